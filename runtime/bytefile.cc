@@ -1,0 +1,155 @@
+// Byte files over POSIX file descriptors (pread, pwrite, fsync).
+#include "runtime/bytefile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace kvt {
+namespace {
+
+constexpr mode_t kFileMode = 0660;
+
+Status done(Status s) {
+  setLastError(s);
+  return s;
+}
+
+}  // namespace
+
+ByteFile::~ByteFile() { close(); }
+
+Status ByteFile::fail(int code, const std::string& detail) {
+  std::string text = errorName(code);
+  if (!name_.empty()) text += ": " + name_;
+  if (!detail.empty()) text += ": " + detail;
+  return done(Status(code, std::move(text)));
+}
+
+Status ByteFile::failErrno(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR: return fail(kFileNotFound);
+    case EACCES:
+    case EPERM:
+    case EROFS: return fail(kAccessDenied);
+    case EEXIST: return fail(kFileExists);
+    case EISDIR: return fail(kBadFile, "not a regular file");
+    default: return fail(kIoError, std::strerror(err));
+  }
+}
+
+Status ByteFile::open(std::string_view name) {
+  close();
+  name_ = std::string(name);
+  int fd = ::open(name_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  bool writable = fd >= 0;
+  if (fd < 0 && (errno == EACCES || errno == EROFS))
+    fd = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return failErrno(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(kBadFile, "not a regular file");
+  }
+  fd_ = fd;
+  writable_ = writable;
+  return done(Status::OK());
+}
+
+Status ByteFile::create(std::string_view name) {
+  close();
+  name_ = std::string(name);
+  int fd = ::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, kFileMode);
+  if (fd < 0) return failErrno(errno);
+  // The umask may have taken group bits away; the suite's stations share the file.
+  if (fchmod(fd, kFileMode) != 0 || fsync(fd) != 0) {
+    int err = errno;
+    ::close(fd);
+    ::unlink(name_.c_str());
+    return failErrno(err);
+  }
+  fd_ = fd;
+  writable_ = true;
+  return done(Status::OK());
+}
+
+void ByteFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  writable_ = false;
+}
+
+Status ByteFile::checkAccess(std::int64_t position) {
+  if (fd_ < 0) return fail(kNotOpen);
+  if (position < 1) return fail(kIoError, "position " + std::to_string(position) + " is before the first byte");
+  return Status::OK();
+}
+
+Status ByteFile::readAt(std::int64_t position, void* out, std::size_t length, std::size_t* got) {
+  *got = 0;
+  if (Status s = checkAccess(position); !s) return s;
+  char* p = static_cast<char*>(out);
+  while (*got < length) {
+    ssize_t n = pread(fd_, p + *got, length - *got, static_cast<off_t>(position - 1 + static_cast<std::int64_t>(*got)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failErrno(errno);
+    if (n == 0) break;  // end of file
+    *got += static_cast<std::size_t>(n);
+  }
+  return Status::OK();
+}
+
+Status ByteFile::get(std::int64_t position, void* out, std::size_t length) {
+  std::size_t got = 0;
+  if (Status s = readAt(position, out, length, &got); !s) return s;
+  std::memset(static_cast<char*>(out) + got, ' ', length - got);
+  return done(Status::OK());
+}
+
+Status ByteFile::put(std::int64_t position, const void* data, std::size_t length) {
+  if (Status s = checkAccess(position); !s) return s;
+  if (!writable_) return fail(kAccessDenied, "opened for reading only");
+  const char* p = static_cast<const char*>(data);
+  std::size_t written = 0;
+  while (written < length) {
+    ssize_t n = pwrite(fd_, p + written, length - written,
+                       static_cast<off_t>(position - 1 + static_cast<std::int64_t>(written)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failErrno(errno);
+    written += static_cast<std::size_t>(n);
+  }
+  if (fsync(fd_) != 0) return failErrno(errno);
+  return done(Status::OK());
+}
+
+Status ByteFile::readRecord(const Layout& layout, void* rec) {
+  if (!layout.byteFile) return fail(kLayoutMismatch, layout.fileName + " is not a byte-file layout");
+  // Start from the image of a cleared record, so that what the file does not hold
+  // reads as blank texts and zero numbers.
+  std::vector<std::uint8_t> cleared(layout.structSize);
+  layout.clear(cleared.data());
+  std::vector<std::uint8_t> img = layout.image(cleared.data());
+  std::vector<std::uint8_t> bytes(img.size());
+  std::size_t got = 0;
+  if (Status s = readAt(1, bytes.data(), bytes.size(), &got); !s) return s;
+  std::memcpy(img.data(), bytes.data(), got);
+  // Decoded aside, so that a bad image leaves the record as it was.
+  std::vector<std::uint8_t> decoded(layout.structSize);
+  std::memcpy(decoded.data(), rec, layout.structSize);
+  if (!layout.fromImage(decoded.data(), img.data())) return fail(kBadFile, "record does not decode");
+  std::memcpy(rec, decoded.data(), layout.structSize);
+  return done(Status::OK());
+}
+
+Status ByteFile::writeRecord(const Layout& layout, const void* rec) {
+  if (!layout.byteFile) return fail(kLayoutMismatch, layout.fileName + " is not a byte-file layout");
+  std::vector<std::uint8_t> img = layout.image(rec);
+  return put(1, img.data(), img.size());
+}
+
+}  // namespace kvt

@@ -1,0 +1,33 @@
+// Error texts and the program-wide last result.
+#include "runtime/status.h"
+
+namespace kvt {
+namespace {
+Status gLast;
+}  // namespace
+
+const char* errorName(int code) {
+  switch (code) {
+    case kOk: return "No Error";
+    case kFileNotFound: return "File Not Found";
+    case kAccessDenied: return "Access Denied";
+    case kEndOfFile: return "Record Not Available";
+    case kRecordNotFound: return "Record Not Found";
+    case kNotOpen: return "File Not Open";
+    case kDuplicateKey: return "Creates Duplicate Key";
+    case kBadFile: return "Invalid Data File";
+    case kLayoutMismatch: return "Invalid Record Declaration";
+    case kBadPassword: return "Invalid Owner Password";
+    case kFileExists: return "File Already Exists";
+    case kFileBusy: return "File Held By Another Station";
+    case kNoRecord: return "No Current Record";
+    case kIoError: return "File System Error";
+  }
+  return "Unknown Error";
+}
+
+int errorCode() { return gLast.code(); }
+const std::string& errorText() { return gLast.text(); }
+void setLastError(const Status& s) { gLast = s; }
+
+}  // namespace kvt

@@ -1,0 +1,545 @@
+// The keyed record store's contracts, on real files in a temporary directory.
+#include "runtime/store.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shared/records/account.h"
+#include "shared/records/logo_set.h"
+#include "shared/records/transact.h"
+#include "testing/temp_dir.h"
+
+namespace kvt {
+namespace {
+
+// A small layout that has every kind of key the store must order.
+struct Item {
+  Str<6> NAME;
+  Long NUM = 0;
+  Short SMALL = 0;
+  Decimal<5, 2> AMT;
+  Str<20> NOTE;
+
+  static const Layout& layout() {
+    static const Layout L = layoutOf<Item>("ITEM.DAT", "ITM", 6 + 4 + 2 + 4)
+                                .field(KVT_FIELD(Item, NAME))
+                                .field(KVT_FIELD(Item, NUM))
+                                .field(KVT_FIELD(Item, SMALL))
+                                .field(KVT_FIELD(Item, AMT))
+                                .key("NAME_KEY", {"NAME"}, KeyRule::Duplicates, KeyCase::Insensitive)
+                                .key("NUM_KEY", {"NUM"}, KeyRule::Unique)
+                                .key("MIX_KEY", {"AMT", "NAME"}, KeyRule::Duplicates)
+                                .memo(KVT_MEMO(Item, NOTE))
+                                .build();
+    return L;
+  }
+};
+constexpr KeyId<Item> NAME_KEY{0}, NUM_KEY{1}, MIX_KEY{2};
+
+std::string bytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct StoreTest : ::testing::Test {
+  testing::TempDir dir;
+  Item IT;
+  RecordFile ITEM{IT};
+
+  void SetUp() override { ASSERT_TRUE(ITEM.create()) << errorText(); }
+  RecPtr add(std::string_view name, Long num, std::int64_t amtCents = 0, std::string_view note = "") {
+    ITEM.clear();
+    IT.NAME = name;
+    IT.NUM = num;
+    IT.AMT = Decimal<5, 2>::fromRaw(amtCents);
+    IT.NOTE = note;
+    Status s = ITEM.add();
+    EXPECT_TRUE(s) << s.text();
+    return ITEM.pointer();
+  }
+  // Names (and pointers) in an order, walked forward with next().
+  std::vector<std::string> walk(int key, bool backwards = false) {
+    std::vector<std::string> out;
+    if (backwards) ITEM.setEnd(key); else ITEM.set(key);
+    while (backwards ? ITEM.previous() : ITEM.next())
+      out.push_back(std::string(IT.NAME.trimmed()) + "/" + std::to_string(IT.NUM));
+    EXPECT_EQ(errorCode(), kEndOfFile);
+    return out;
+  }
+};
+
+TEST_F(StoreTest, FilesAreCreatedOnceWithGroupAccessOnly) {
+  struct stat st;
+  ASSERT_EQ(stat("ITEM.DAT", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
+  ITEM.close();
+  EXPECT_EQ(ITEM.create().code(), kFileExists);
+  // Whatever the umask, the file and its journal stay out of other users' reach.
+  for (mode_t mask : {022, 077}) {
+    mode_t old = umask(mask);
+    Account ACC;
+    RecordFile ACCOUNT(ACC);
+    std::filesystem::remove("ACCOUNT.DAT");
+    ASSERT_TRUE(ACCOUNT.create());
+    ACCOUNT.clear();
+    ASSERT_TRUE(ACCOUNT.hold());
+    ASSERT_TRUE(ACCOUNT.add());  // a write makes a journal
+    ASSERT_EQ(stat("ACCOUNT.DAT", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u) << "umask " << mask;
+    if (stat("ACCOUNT.DAT-journal", &st) == 0) {
+      EXPECT_EQ(st.st_mode & 0007, 0u);
+    }
+    umask(old);
+  }
+}
+
+TEST_F(StoreTest, OpenReportsMissingForeignAndMismatchedFiles) {
+  Account ACC;
+  RecordFile ACCOUNT(ACC);
+  Status s = ACCOUNT.open();
+  EXPECT_EQ(s.code(), kFileNotFound);
+  EXPECT_EQ(errorCode(), kFileNotFound);
+  EXPECT_NE(s.text().find("ACCOUNT.DAT"), std::string::npos);
+
+  struct Case {
+    const char* what;
+    std::string bytes;  // empty: an SQLite file of another table
+    int code;
+  };
+  std::string itemFile = bytesOf("ITEM.DAT");
+  ITEM.close();
+  for (const Case& c : {Case{"text", "ACCT_ID,LAST\n123,SMITH\n", kBadFile}, Case{"empty", "", kLayoutMismatch},
+                        Case{"another file's table", itemFile, kLayoutMismatch}}) {
+    { std::ofstream("ACCOUNT.DAT", std::ios::binary | std::ios::trunc) << c.bytes; }
+    Status r = ACCOUNT.open();
+    EXPECT_EQ(r.code(), c.code) << c.what << ": " << r.text();
+    EXPECT_NE(r.text().find("ACCOUNT.DAT"), std::string::npos) << c.what;
+    EXPECT_FALSE(ACCOUNT.isOpen());
+    EXPECT_EQ(bytesOf("ACCOUNT.DAT"), c.bytes) << c.what << ": the file must not be touched";
+    EXPECT_EQ(ACCOUNT.openOrCreate().code(), c.code) << c.what << ": never replaced";
+  }
+}
+
+TEST_F(StoreTest, KeysOrderWithDuplicatesFoldedCaseBlankPaddingAndSigns) {
+  add("smith", 5, -150);
+  add("Adams", -7, 200);
+  add("SMITH", 3, -150);
+  add("AB", 10, 0);
+  add("AB!", 11, 0);
+  add(std::string("AB\x10", 3), 12, 0);
+  add("Smith", -100, 99999);
+  // Case folded, blank padded (a byte below blank sorts before the shorter text),
+  // duplicates by record pointer.
+  EXPECT_EQ(walk(NAME_KEY.index), (std::vector<std::string>{"AB\x10/12", "AB/10", "AB!/11", "Adams/-7", "smith/5",
+                                                            "SMITH/3", "Smith/-100"}));
+  auto back = walk(NAME_KEY.index, true);
+  std::reverse(back.begin(), back.end());
+  EXPECT_EQ(back, walk(NAME_KEY.index));
+  // Signed numbers.
+  EXPECT_EQ(walk(NUM_KEY.index), (std::vector<std::string>{"Smith/-100", "Adams/-7", "SMITH/3", "smith/5", "AB/10",
+                                                           "AB!/11", "AB\x10/12"}));
+  // Negative decimals first; a case-sensitive text component orders upper case first.
+  EXPECT_EQ(walk(MIX_KEY.index), (std::vector<std::string>{"SMITH/3", "smith/5", "AB\x10/12", "AB/10", "AB!/11",
+                                                           "Adams/-7", "Smith/-100"}));
+  EXPECT_EQ(ITEM.records(), 7);
+}
+
+TEST_F(StoreTest, CursorSetsNextPreviousSkipAndEnds) {
+  for (int i = 1; i <= 6; ++i) add(std::string(1, static_cast<char>('A' + i - 1)), i * 10);  // A/10 .. F/60
+  ITEM.set(NUM_KEY);
+  EXPECT_TRUE(ITEM.bof());
+  EXPECT_FALSE(ITEM.eof());
+  EXPECT_EQ(ITEM.previous().code(), kEndOfFile);
+  ASSERT_TRUE(ITEM.next());
+  EXPECT_EQ(IT.NUM, 10);
+  ASSERT_TRUE(ITEM.previous());  // the record just passed
+  EXPECT_EQ(IT.NUM, 10);
+  EXPECT_TRUE(ITEM.bof());
+
+  IT.NUM = 25;  // not a key value: lands before the first not below
+  ITEM.setValue(NUM_KEY);
+  ASSERT_TRUE(ITEM.next());
+  EXPECT_EQ(IT.NUM, 30);
+  ASSERT_TRUE(ITEM.skip(2));  // over 40, 50
+  ASSERT_TRUE(ITEM.next());
+  EXPECT_EQ(IT.NUM, 60);
+  EXPECT_TRUE(ITEM.eof());
+  EXPECT_EQ(ITEM.next().code(), kEndOfFile);
+  EXPECT_EQ(IT.NUM, 60) << "a failed read leaves the buffer";
+  ASSERT_TRUE(ITEM.skip(-3));  // back over 60, 50, 40
+  ASSERT_TRUE(ITEM.next());
+  EXPECT_EQ(IT.NUM, 40);
+  EXPECT_EQ(ITEM.skip(-10).code(), kEndOfFile);
+  EXPECT_TRUE(ITEM.bof());
+  ASSERT_TRUE(ITEM.next());
+  EXPECT_EQ(IT.NUM, 10);
+
+  ITEM.setEnd(NUM_KEY);
+  EXPECT_TRUE(ITEM.eof());
+  ASSERT_TRUE(ITEM.previous());
+  EXPECT_EQ(IT.NUM, 60);
+
+  // At a record, in key and in physical order.
+  RecPtr third = 3;
+  ASSERT_TRUE(ITEM.setRecord(NUM_KEY, third));
+  ASSERT_TRUE(ITEM.next());
+  EXPECT_EQ(IT.NUM, 30);
+  ASSERT_TRUE(ITEM.setPhysical(5));
+  ASSERT_TRUE(ITEM.next());
+  EXPECT_EQ(IT.NUM, 50);
+  EXPECT_EQ(ITEM.setRecord(NUM_KEY, 99).code(), kRecordNotFound);
+}
+
+TEST_F(StoreTest, CursorSurvivesWritesOfAnotherStation) {
+  for (int i = 1; i <= 5; ++i) add("N" + std::to_string(i), i);
+  Item other;
+  RecordFile OTHER(other);
+  ASSERT_TRUE(OTHER.open());
+
+  ITEM.set(NUM_KEY);
+  ASSERT_TRUE(ITEM.next());
+  ASSERT_TRUE(ITEM.next());  // cursor after 2
+  // The other station deletes the record the cursor stands on and the next one,
+  // and adds one in between.
+  other.NUM = 2;
+  ASSERT_TRUE(OTHER.get(NUM_KEY));
+  ASSERT_TRUE(OTHER.del());
+  other.NUM = 3;
+  ASSERT_TRUE(OTHER.get(NUM_KEY));
+  ASSERT_TRUE(OTHER.del());
+  OTHER.clear();
+  other.NAME = "NEW";
+  other.NUM = 4;
+  EXPECT_EQ(OTHER.add().code(), kDuplicateKey);
+  other.NUM = 3;
+  ASSERT_TRUE(OTHER.add());
+  ASSERT_TRUE(ITEM.next());
+  EXPECT_EQ(IT.NAME, "NEW");
+  ASSERT_TRUE(ITEM.previous());
+  EXPECT_EQ(IT.NAME, "NEW");
+  ASSERT_TRUE(ITEM.previous());
+  EXPECT_EQ(IT.NUM, 1);
+}
+
+TEST_F(StoreTest, PointersAreStableAndNeverReused) {
+  RecPtr a = add("A", 1), b = add("B", 2), c = add("C", 3);
+  EXPECT_LT(a, b);
+  ASSERT_TRUE(ITEM.get(c));
+  ASSERT_TRUE(ITEM.del());
+  EXPECT_EQ(ITEM.pointer(), 0);
+  EXPECT_EQ(ITEM.put().code(), kNoRecord);
+  RecPtr d = add("D", 4);
+  EXPECT_GT(d, c) << "a deleted record's pointer is not given again";
+  ASSERT_TRUE(ITEM.get(b));
+  EXPECT_EQ(IT.NAME, "B");
+  IT.NAME = "B2";
+  ASSERT_TRUE(ITEM.put());
+  ASSERT_TRUE(ITEM.get(b));
+  EXPECT_EQ(IT.NAME, "B2");
+  EXPECT_EQ(ITEM.get(c).code(), kRecordNotFound);
+  EXPECT_EQ(IT.NAME, "B2") << "a read that finds nothing leaves the buffer";
+}
+
+TEST_F(StoreTest, UniqueKeysRefuseDuplicatesOnAddAndRewrite) {
+  add("A", 1);
+  RecPtr b = add("B", 2);
+  IT.NUM = 1;
+  EXPECT_EQ(ITEM.add().code(), kDuplicateKey);
+  ASSERT_TRUE(ITEM.get(b));
+  IT.NUM = 1;
+  EXPECT_EQ(ITEM.put().code(), kDuplicateKey);
+  EXPECT_EQ(errorCode(), kDuplicateKey);
+  ASSERT_TRUE(ITEM.get(b));
+  EXPECT_EQ(IT.NUM, 2);
+  EXPECT_EQ(ITEM.records(), 2);
+
+  // A case-insensitive unique key refuses a value that differs only in case.
+  Account ACC;
+  RecordFile ACCOUNT(ACC);
+  ASSERT_TRUE(ACCOUNT.create());
+  ACC.LAST = "Smith";
+  ACC.FIRST = "Ann";
+  ACC.ACCT_ID = 0;
+  ASSERT_TRUE(ACCOUNT.add());
+  ACC.LAST = "SMITH";
+  ACC.FIRST = "ann";
+  EXPECT_EQ(ACCOUNT.add().code(), kDuplicateKey);
+  ACC.ACCT_ID = 1;
+  EXPECT_TRUE(ACCOUNT.add());
+}
+
+TEST_F(StoreTest, GetByKeyMatchesWholeValueAndMemoTravels) {
+  add("smith", 1, 0, "first, with a comma");
+  add("SMITH", 2);
+  ITEM.clear();
+  IT.NAME = "Smith";
+  ASSERT_TRUE(ITEM.get(NAME_KEY));
+  EXPECT_EQ(IT.NUM, 1) << "the first in key order";
+  EXPECT_EQ(IT.NOTE, "first, with a comma");
+  IT.NAME = "Smit";
+  EXPECT_EQ(ITEM.get(NAME_KEY).code(), kRecordNotFound);
+}
+
+TEST_F(StoreTest, PositionsInKeyOrder) {
+  for (int n : {50, 10, 40, 20, 30}) add("X", n);
+  IT.NUM = 40;
+  ASSERT_TRUE(ITEM.get(NUM_KEY));
+  std::int64_t pos = 0;
+  ASSERT_TRUE(ITEM.position(NUM_KEY, &pos));
+  EXPECT_EQ(pos, 4);
+  ASSERT_TRUE(ITEM.position(NAME_KEY, &pos));
+  EXPECT_EQ(pos, 3) << "duplicates ordered by pointer";
+  ASSERT_TRUE(ITEM.getPosition(NUM_KEY, 2));
+  EXPECT_EQ(IT.NUM, 20);
+  EXPECT_EQ(ITEM.getPosition(NUM_KEY, 6).code(), kRecordNotFound);
+  EXPECT_EQ(ITEM.getPosition(NUM_KEY, 0).code(), kRecordNotFound);
+}
+
+TEST_F(StoreTest, ReadScopeSeesOneSnapshotAndOthersSeeWritesAtOnce) {
+  add("A", 1);
+  Item other;
+  RecordFile OTHER(other);
+  ASSERT_TRUE(OTHER.open());
+  OTHER.clear();
+  other.NUM = 2;
+  ASSERT_TRUE(OTHER.add());
+  EXPECT_EQ(ITEM.records(), 2) << "the next read sees the other station's write";
+  {
+    std::optional<RecordFile::ReadScope> scope(std::in_place, ITEM);
+    EXPECT_EQ(ITEM.records(), 2);
+    std::thread writer([&] {
+      Item w;
+      RecordFile W(w);
+      ASSERT_TRUE(W.open());
+      W.clear();
+      w.NUM = 3;
+      EXPECT_TRUE(W.add());  // waits for the snapshot to end, then writes
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ITEM.records(), 2);
+    EXPECT_EQ(ITEM.hold().code(), kIoError) << "no hold inside a read scope";
+    scope.reset();
+    writer.join();
+  }
+  EXPECT_EQ(ITEM.records(), 3);
+}
+
+TEST_F(StoreTest, MalformedRowIsRefusedAndLeavesTheBuffer) {
+  RecPtr p = add("GOOD", 1);
+  add("BAD", 2);
+  ITEM.close();
+  std::string cmd = "sqlite3 ITEM.DAT \"UPDATE rec SET NAME='x' WHERE NUM=2\"";
+  ASSERT_EQ(testing::runCommand(cmd), 0);
+  ASSERT_TRUE(ITEM.open());
+  ASSERT_TRUE(ITEM.get(p));
+  ITEM.set(NUM_KEY);
+  ASSERT_TRUE(ITEM.next());
+  Status s = ITEM.next();
+  EXPECT_EQ(s.code(), kBadFile) << s.text();
+  EXPECT_NE(s.text().find("NAME"), std::string::npos);
+  EXPECT_EQ(IT.NAME, "GOOD");
+}
+
+TEST_F(StoreTest, OwnerPasswordOpensProtectedFilesOnly) {
+  LogoSet LOGO;
+  RecordFile LOGOSET(LOGO);
+  setenv("KVT_OWNER_PASSWORD", "s3cret-word", 1);
+  ASSERT_TRUE(LOGOSET.create());
+  LOGOSET.close();
+  Status s = LOGOSET.open("wrong");
+  EXPECT_EQ(s.code(), kBadPassword);
+  EXPECT_EQ(s.text().find("wrong"), std::string::npos) << "a password is never shown";
+  EXPECT_TRUE(LOGOSET.open());
+  LOGOSET.close();
+  unsetenv("KVT_OWNER_PASSWORD");
+  EXPECT_EQ(LOGOSET.open().code(), kBadPassword) << "the default password does not open it";
+  EXPECT_EQ(bytesOf("LOGO.SET").find("s3cret-word"), std::string::npos) << "only a derived key is stored";
+  EXPECT_TRUE(LOGOSET.open("s3cret-word"));
+}
+
+// ---------------------------------------------------------------------------------
+// Several processes.
+
+struct Child {
+  pid_t pid = -1;
+  FILE* out = nullptr;
+  std::string line() {
+    char buf[256];
+    return out && std::fgets(buf, sizeof buf, out) ? std::string(buf) : std::string();
+  }
+  int wait() {
+    int st = 0;
+    waitpid(pid, &st, 0);
+    if (out) std::fclose(out);
+    out = nullptr;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
+  }
+};
+
+Child startStation(std::vector<std::string> args) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  Child c;
+  c.pid = fork();
+  if (c.pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    close(fds[1]);
+    std::string exe = std::string(KVT_BIN_DIR) + "/kvt-test-station";
+    std::vector<char*> argv{exe.data()};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  c.out = fdopen(fds[0], "r");
+  return c;
+}
+
+struct StationTest : ::testing::Test {
+  testing::TempDir dir;
+  Account ACC;
+  RecordFile ACCOUNT{ACC};
+  void SetUp() override {
+    ASSERT_TRUE(ACCOUNT.create());
+    ACCOUNT.clear();
+    ACC.ACCT_ID = 1;
+    ACC.LAST = "ONE";
+    ASSERT_TRUE(ACCOUNT.add());
+  }
+};
+
+TEST_F(StationTest, AHoldWaitsForAnotherStationsHoldAndSeesItsWrite) {
+  Child c = startStation({"hold-account", "1", "400"});
+  EXPECT_EQ(c.line(), "ready\n");
+  EXPECT_EQ(c.line(), "held\n");
+  auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ACCOUNT.hold()) << errorText();
+  auto waited = std::chrono::steady_clock::now() - t0;
+  EXPECT_GE(waited, std::chrono::milliseconds(200));
+  ACC.ACCT_ID = 1;
+  ASSERT_TRUE(ACCOUNT.get(ACC_ACCT_KEY));
+  EXPECT_EQ(ACC.EMPLOYMENT, "CHANGED BY CHILD");
+  ACCOUNT.release();
+  EXPECT_EQ(c.wait(), 0);
+
+  // Past the busy timeout the waiting station gets an error, never silence.
+  store::setBusyTimeoutMs(150);
+  Child d = startStation({"hold-account", "1", "1500"});
+  d.line();
+  d.line();
+  Status s = ACCOUNT.hold();
+  EXPECT_EQ(s.code(), kFileBusy) << s.text();
+  EXPECT_FALSE(ACCOUNT.held());
+  store::setBusyTimeoutMs(10000);
+  EXPECT_EQ(d.wait(), 0);
+}
+
+TEST_F(StationTest, TwoStationsHoldingTheSameRecordTakeTurns) {
+  ASSERT_TRUE(ACCOUNT.hold());
+  Child c = startStation({"hold-wait", "1"});
+  EXPECT_EQ(c.line(), "ready\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ACC.ACCT_ID = 1;
+  ASSERT_TRUE(ACCOUNT.get(ACC_ACCT_KEY));
+  ACC.CITY = "PARENT";
+  ASSERT_TRUE(ACCOUNT.put());  // ends the hold; the child goes on
+  int waited = std::atoi(c.line().c_str());
+  EXPECT_GE(waited, 250);
+  EXPECT_EQ(c.wait(), 0);
+  ASSERT_TRUE(ACCOUNT.get(ACC_ACCT_KEY));
+  EXPECT_EQ(ACC.CITY, "PARENT") << "the child re-read under its hold and kept the parent's change";
+}
+
+TEST_F(StationTest, TransactionCommitsAllOrNothing) {
+  Transact TRA;
+  RecordFile TRANSACT(TRA);
+  ASSERT_TRUE(TRANSACT.create());
+  {
+    Transaction tx({&ACCOUNT, &TRANSACT});
+    ASSERT_TRUE(tx.begin());
+    ACC.ACCT_ID = 1;
+    ASSERT_TRUE(ACCOUNT.get(ACC_ACCT_KEY));
+    ACC.CHARGES = 5;
+    ASSERT_TRUE(ACCOUNT.hold());  // inside a transaction: nothing begins
+    ASSERT_TRUE(ACCOUNT.put());   // nor ends
+    TRANSACT.clear();
+    TRA.ACCT_ID = 1;
+    ASSERT_TRUE(TRANSACT.add());
+    // Another station does not see the writes before the commit.
+    Account other;
+    RecordFile OTHER(other);
+    ASSERT_TRUE(OTHER.open());
+    other.ACCT_ID = 1;
+    ASSERT_TRUE(OTHER.get(ACC_ACCT_KEY));
+    EXPECT_EQ(other.CHARGES, (Decimal<11, 0>(0)));
+  }  // not committed: rolled back
+  ACC.ACCT_ID = 1;
+  ASSERT_TRUE(ACCOUNT.get(ACC_ACCT_KEY));
+  EXPECT_EQ(ACC.CHARGES, (Decimal<11, 0>(0)));
+  EXPECT_EQ(TRANSACT.records(), 0);
+
+  Transaction tx({&TRANSACT, &ACCOUNT});
+  ASSERT_TRUE(tx.begin());
+  ACC.CHARGES = 7;
+  ASSERT_TRUE(ACCOUNT.put());
+  TRANSACT.clear();
+  ASSERT_TRUE(TRANSACT.add());
+  ASSERT_TRUE(tx.commit());
+  EXPECT_FALSE(tx.active());
+  ASSERT_TRUE(ACCOUNT.get(ACC_ACCT_KEY));
+  EXPECT_EQ(ACC.CHARGES, (Decimal<11, 0>(7)));
+  EXPECT_EQ(TRANSACT.records(), 1);
+}
+
+TEST_F(StationTest, AStationKilledInsideItsTransactionsLeavesNoPartialPosting) {
+  ACCOUNT.close();
+  {
+    Transact TRA;
+    RecordFile TRANSACT(TRA);
+    ASSERT_TRUE(TRANSACT.create());
+  }
+  std::mt19937 rng(42);
+  std::int64_t posted = 0;
+  for (int round = 0; round < 12; ++round) {
+    Child c = startStation({"post-forever"});
+    ASSERT_EQ(c.line(), "ready\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 120));
+    kill(c.pid, SIGKILL);
+    c.wait();
+    // Every posting is in both files or in neither.
+    Transact TRA;
+    RecordFile TRANSACT(TRA);
+    ASSERT_TRUE(TRANSACT.open());
+    ASSERT_TRUE(ACCOUNT.open());
+    ACC.ACCT_ID = 1;
+    ASSERT_TRUE(ACCOUNT.get(ACC_ACCT_KEY));
+    EXPECT_EQ(ACC.CHARGES.whole(), TRANSACT.records()) << "round " << round;
+    posted = TRANSACT.records();
+    ACCOUNT.close();
+  }
+  EXPECT_GT(posted, 12) << "the station got to post between the kills";
+}
+
+}  // namespace
+}  // namespace kvt

@@ -1,0 +1,85 @@
+// A small station program for the multi-process store tests. Each command works on
+// the files of the current directory:
+//   hold-account ACCT_ID MS     holds the account, rewrites it after MS milliseconds
+//   hold-wait ACCT_ID           holds the account and prints the milliseconds waited
+//   post-forever                posts transactions to ACCOUNT.DAT and TRANSACT.DAT,
+//                               each atomic, until killed
+// It prints "ready" once its files are open, so that a test can time its signals.
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "runtime/store.h"
+#include "shared/records/account.h"
+#include "shared/records/transact.h"
+
+using namespace kvt;
+
+namespace {
+
+int fail(const Status& s) {
+  std::fprintf(stderr, "station: %s\n", s.text().c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  std::string cmd = argv[1];
+  Account ACC;
+  RecordFile ACCOUNT(ACC);
+  if (Status s = ACCOUNT.open(); !s) return fail(s);
+
+  if (cmd == "hold-account" || cmd == "hold-wait") {
+    if (argc < 3) return 2;
+    ACC.ACCT_ID = std::atoll(argv[2]);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    auto t0 = std::chrono::steady_clock::now();
+    if (Status s = ACCOUNT.hold(); !s) return fail(s);
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+    if (Status s = ACCOUNT.get(ACC_ACCT_KEY); !s) return fail(s);
+    if (cmd == "hold-account") {
+      std::printf("held\n");
+      std::fflush(stdout);
+      std::this_thread::sleep_for(std::chrono::milliseconds(argc > 3 ? std::atoi(argv[3]) : 500));
+      ACC.EMPLOYMENT = "CHANGED BY CHILD";
+    } else {
+      std::printf("%lld\n", static_cast<long long>(waited.count()));
+    }
+    if (Status s = ACCOUNT.put(); !s) return fail(s);
+    return 0;
+  }
+
+  if (cmd == "post-forever") {
+    Transact TRA;
+    RecordFile TRANSACT(TRA);
+    if (Status s = TRANSACT.open(); !s) return fail(s);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (Long n = static_cast<Long>(TRANSACT.records()) + 1;; ++n) {
+      Transaction tx({&ACCOUNT, &TRANSACT});
+      if (Status s = tx.begin(); !s) return fail(s);
+      ACC.ACCT_ID = 1;
+      if (Status s = ACCOUNT.get(ACC_ACCT_KEY); !s) return fail(s);
+      ACC.CHARGES += Decimal<11, 0>(1);
+      if (Status s = ACCOUNT.put(); !s) return fail(s);
+      TRANSACT.clear();
+      TRA.ACCT_ID = 1;
+      TRA.PAT_ID = 10;
+      TRA.DATE = n;
+      TRA.TYPE = "C";
+      TRA.STATUS = "*";
+      TRA.AMOUNT = 1;
+      if (Status s = TRANSACT.add(); !s) return fail(s);
+      if (Status s = tx.commit(); !s) return fail(s);
+    }
+  }
+  return 2;
+}

@@ -1,0 +1,359 @@
+// kvt-admin export and import on real files: the CSV form of values, a lossless
+// round trip for every file, all-or-nothing imports that report each bad row by its
+// line, and the refusal of wrong calls.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "runtime/bytefile.h"
+#include "runtime/date.h"
+#include "runtime/store.h"
+#include "shared/records/all.h"
+#include "testing/temp_dir.h"
+#include "tools/admin/commands.h"
+#include "tools/admin/csv.h"
+
+namespace kvt::admin {
+namespace {
+
+using kvt::testing::TempDir;
+
+struct Result {
+  int rc;
+  std::string out, err;
+};
+
+Result admin(const Args& args) {
+  std::ostringstream out, err;
+  int rc = run(args, out, err);
+  return {rc, out.str(), err.str()};
+}
+
+std::string readFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const std::string& name, const std::string& text) {
+  std::ofstream(name, std::ios::binary) << text;
+}
+
+// A record of any layout.
+struct Rec {
+  explicit Rec(const Layout& l) : words((l.structSize + 15) / 16) { l.clear(data()); }
+  void* data() { return words.data(); }
+  std::vector<std::max_align_t> words;
+};
+
+// Every field filled to its limits: full-width texts with bytes that need \xHH,
+// a backslash, a comma and a quote; the most negative numbers a field holds
+// (plus variant, so that unique keys differ); a leap day; a memo with a comma and
+// a line break.
+Rec filled(const Layout& l, int variant) {
+  Rec r(l);
+  const std::string pattern = std::string("\x01\\\xE9\",\x7F") + " tail";
+  for (const FieldDesc& f : l.fields) {
+    switch (f.kind) {
+      case FieldKind::Str: {
+        std::string t = std::string(1, static_cast<char>('a' + variant)) + pattern;
+        while (t.size() < f.width) t += static_cast<char>('K' + t.size() % 10);
+        f.setText(r.data(), t.substr(0, f.width));
+        break;
+      }
+      case FieldKind::Date: f.setInt(r.data(), *dayNumber(2024, 2, 29) + variant); break;
+      case FieldKind::Byte: f.setInt(r.data(), f.maxValue() - variant); break;
+      default: f.setInt(r.data(), f.minValue() + variant); break;
+    }
+  }
+  if (l.memo) l.memo->setText(r.data(), "first line, with a comma\nsecond line " + std::to_string(variant));
+  return r;
+}
+
+void store(const Layout& l, std::vector<Rec>& recs) {
+  if (l.byteFile) {
+    ByteFile f;
+    ASSERT_TRUE(f.create(l.fileName));
+    ASSERT_TRUE(f.writeRecord(l, recs.at(0).data()));
+    return;
+  }
+  Rec buf(l);
+  RecordFile f(l, buf.data());
+  ASSERT_TRUE(f.create()) << errorText();
+  for (Rec& r : recs) {
+    std::memcpy(buf.data(), r.data(), l.structSize);
+    ASSERT_TRUE(f.add()) << errorText();
+  }
+}
+
+std::vector<Rec> load(const Layout& l) {
+  std::vector<Rec> recs;
+  Rec buf(l);
+  if (l.byteFile) {
+    ByteFile f;
+    EXPECT_TRUE(f.open(l.fileName));
+    EXPECT_TRUE(f.readRecord(l, buf.data()));
+    recs.push_back(buf);
+    return recs;
+  }
+  RecordFile f(l, buf.data());
+  EXPECT_TRUE(f.open()) << errorText();
+  f.setPhysical();
+  while (f.next()) recs.push_back(buf);
+  return recs;
+}
+
+TEST(ImportExportTest, ExportWritesHeaderAndValuesAsPlainText) {
+  TempDir dir;
+  const Layout& l = Patient::layout();
+  Rec r(l);
+  auto& p = *static_cast<Patient*>(r.data());
+  p.FIRST = "Ann";
+  p.LAST = "O\\Neil";
+  p.DOB = *dayNumber(1960, 1, 1);
+  p.ACCT_ID = Decimal<11, 0>(123456789);
+  p.ADDRESS = " 12 Elm St, Apt \"B\"";
+  p.ZIP = 2134;
+  p.PHON_HOME = Decimal<11, 0>(-5);
+  p.FAMILY = "caf\xE9\t";
+  p.PAT_ID = Decimal<13, 0>(1234567890);
+  p.OBSERV = "x\r\ny";
+  std::vector<Rec> recs{r};
+  store(l, recs);
+
+  Result res = admin({"export", "patient.dat"});
+  ASSERT_EQ(res.rc, 0) << res.err;
+  EXPECT_EQ(res.out,
+            "FIRST,LAST,SEX,DOB,ACCT_ID,ADDRESS,CITY,STATE,ZIP,ZIP4,PHON_HOME,PHON_WORK,EMPLOYMENT,RELATIVE,"
+            "PHON_REL,REFER_NAME,REFER_ADDR,LAST_APPT,HABIT1,HABIT2,HABIT3,FAMILY,ALERGY_GEN,ALERGY_MED,"
+            "APPT_DATE,PAT_ID,OBSERV\r\n"
+            "Ann,O\\x5CNeil,,1960-01-01,123456789,\" 12 Elm St, Apt \"\"B\"\"\",,,2134,0,-5,0,,,0,,,,,,,"
+            "caf\\xE9\\x09,,,,1234567890,x\\x0D\\x0Ay\r\n");
+
+  // Decimals keep exactly their decimals.
+  const Layout& t = Transact::layout();
+  Rec tr(t);
+  static_cast<Transact*>(tr.data())->AMOUNT = Decimal<9, 2>::fromRaw(-1250);
+  std::vector<Rec> trs{tr};
+  store(t, trs);
+  res = admin({"export", "TRANSACT.DAT", "t.csv"});
+  ASSERT_EQ(res.rc, 0) << res.err;
+  EXPECT_NE(readFile("t.csv").find(",-12.50,"), std::string::npos) << readFile("t.csv");
+}
+
+TEST(ImportExportTest, EveryFileSurvivesExportImportExport) {
+  for (const Layout* l : allLayouts()) {
+    SCOPED_TRACE(l->fileName);
+    std::vector<Rec> recs;
+    recs.push_back(filled(*l, 0));
+    if (!l->byteFile) recs.push_back(filled(*l, 1));
+    std::string first;
+    {
+      TempDir source;
+      store(*l, recs);
+      Result res = admin({"export", l->fileName});
+      ASSERT_EQ(res.rc, 0) << res.err;
+      first = res.out;
+    }
+    TempDir target;
+    writeFile("in.csv", first);
+    Result res = admin({"import", l->fileName, "in.csv"});
+    ASSERT_EQ(res.rc, 0) << res.err;
+    res = admin({"export", l->fileName});
+    ASSERT_EQ(res.rc, 0) << res.err;
+    EXPECT_EQ(res.out, first);
+    std::vector<Rec> back = load(*l);
+    ASSERT_EQ(back.size(), recs.size());
+    for (std::size_t i = 0; i < recs.size(); ++i) EXPECT_TRUE(l->equal(back[i].data(), recs[i].data())) << i;
+    if (l->memo) EXPECT_NE(first.find("with a comma\\x0Asecond"), std::string::npos);
+  }
+}
+
+TEST(ImportExportTest, ImportAddsAfterTheRecordsThere) {
+  TempDir dir;
+  const Layout& l = Account::layout();
+  writeFile("a.csv", "ACCT_ID,LAST,FIRST,ADDRESS,CITY,STATE,ZIP,ZIP4,PHONE,SEX,EMPLOYMENT,CHARGES,PAYMENTS,"
+                     "INSURANCE1,INSURANCE2\n"
+                     "2,Two,,,,,,,,,,,,,\n"
+                     "1,One,,,,,,,,,,,-0.5,,\n");
+  Result res = admin({"import", "ACCOUNT.DAT", "a.csv"});  // creates the file
+  ASSERT_EQ(res.rc, 0) << res.err;
+  writeFile("b.csv", "ACCT_ID,ADDRESS,CITY,STATE,ZIP,ZIP4,PHONE,FIRST,LAST,SEX,EMPLOYMENT,CHARGES,PAYMENTS,"
+                     "INSURANCE1,INSURANCE2\r\n"
+                     "0,,,,,,,,Zero,,,,,,\r\n");
+  res = admin({"import", "ACCOUNT.DAT", "b.csv"});
+  ASSERT_EQ(res.rc, 0) << res.err;
+  std::vector<std::string> order;
+  for (Rec& r : load(l)) order.push_back(std::string(static_cast<Account*>(r.data())->LAST.trimmed()));
+  EXPECT_EQ(order, (std::vector<std::string>{"Two", "One", "Zero"}));
+  EXPECT_EQ(static_cast<Account*>(load(l)[1].data())->PAYMENTS.raw(), -50);
+}
+
+// A CSV of layout l: the header in layout order and one row per entry, each field
+// "1" (texts "X", dates a valid date) unless the entry gives it.
+std::string csvOf(const Layout& l, const std::vector<std::map<std::string, std::string>>& rows) {
+  std::vector<std::string> header;
+  for (const FieldDesc& f : l.fields) header.push_back(f.name);
+  if (l.memo) header.push_back(l.memo->name);
+  std::string text = csvRecord(header);
+  for (const auto& given : rows) {
+    std::vector<std::string> row;
+    for (const std::string& name : header) {
+      int i = l.fieldIndex(name);
+      auto it = given.find(name);
+      if (it != given.end()) row.push_back(it->second);
+      else if (i < 0 || l.fields[static_cast<std::size_t>(i)].isText()) row.push_back("X");
+      else row.push_back(l.fields[static_cast<std::size_t>(i)].kind == FieldKind::Date ? "2001-02-03" : "1");
+    }
+    text += csvRecord(row);
+  }
+  return text;
+}
+
+struct BadImport {
+  const char* name;
+  const Layout* layout;
+  std::string csv;
+  std::string message;  // one line of the report
+};
+
+TEST(ImportErrorsTest, EachBadRowIsReportedByLineAndNothingIsWritten) {
+  const Layout& acc = Account::layout();
+  const Layout& pat = Patient::layout();
+  const std::string accHeader = csvOf(acc, {});
+  const std::vector<BadImport> cases = {
+      {"missing column", &acc, "ACCT_ID,LAST\r\n1,x\r\n", "A.CSV:1: column ADDRESS missing"},
+      {"unknown column", &acc, "NAME," + accHeader, "A.CSV:1: unknown column \"NAME\""},
+      {"column twice", &acc, "LAST," + accHeader, "A.CSV:1: column LAST twice"},
+      {"text too long", &acc, csvOf(acc, {{{"ACCT_ID", "1"}}, {{"ACCT_ID", "2"}, {"LAST", "Abcdefghijklmnopq"}}}),
+       "A.CSV:3: LAST: \"Abcdefghijklmnopq\" is 17 characters, the field holds 16"},
+      {"integer out of range", &acc, csvOf(acc, {{{"ZIP", "123456789012"}}}),
+       "A.CSV:2: ZIP: 123456789012 is out of range"},
+      {"short out of range", &acc, csvOf(acc, {{{"INSURANCE1", "32768"}}}),
+       "A.CSV:2: INSURANCE1: 32768 is out of range"},
+      {"decimal out of range", &acc, csvOf(acc, {{{"CHARGES", "-100000000000"}}}),
+       "A.CSV:2: CHARGES: -100000000000 is out of range"},
+      {"too many decimals", &acc, csvOf(acc, {{{"PAYMENTS", "1.005"}}}),
+       "A.CSV:2: PAYMENTS: 1.005 has more than 2 decimals"},
+      {"not a number", &acc, csvOf(acc, {{{"ZIP", "12a"}}}), "A.CSV:2: ZIP: 12a is not a number"},
+      {"bad escape", &acc, csvOf(acc, {{{"CITY", "a\\qb"}}}),
+       "A.CSV:2: CITY: backslash not followed by xHH in \"a\\x5Cqb\""},
+      {"bad date", &pat, csvOf(pat, {{{"DOB", "2023-02-29"}}}),
+       "A.CSV:2: DOB: 2023-02-29 is not a date (yyyy-mm-dd)"},
+      {"field count", &acc, accHeader + "1,2,3\r\n", "A.CSV:2: 3 fields, the header has 15"},
+      {"malformed quote, after a row spanning lines", &acc,
+       csvOf(acc, {{{"ADDRESS", "two\nlines"}}}) + "\"open\r\n", "A.CSV:4: quoted field not closed"},
+      {"bad row after a row spanning lines", &acc,
+       csvOf(acc, {{{"ADDRESS", "two\nlines"}}, {{"ACCT_ID", "2"}, {"ZIP", "x"}}}), "A.CSV:4: ZIP: x is not a number"},
+      {"duplicate inside the CSV", &acc, csvOf(acc, {{{"ACCT_ID", "7"}, {"LAST", "A"}}, {{"ACCT_ID", "7"}, {"LAST", "B"}}}),
+       "A.CSV:3: ACCT_KEY: duplicate of line 2"},
+      {"case-folded duplicate inside the CSV", &acc,
+       csvOf(acc, {{{"ACCT_ID", "7"}, {"LAST", "Jones"}, {"FIRST", "Bo"}},
+                   {{"ACCT_ID", "7"}, {"LAST", "JONES "}, {"FIRST", "bO"}}}),
+       "A.CSV:3: NAME_KEY: duplicate of line 2"},
+      {"duplicate of a record there", &acc, csvOf(acc, {{{"ACCT_ID", "8"}}, {{"ACCT_ID", "100"}}}),
+       "A.CSV:3: ACCT_KEY: duplicate of record 1 of ACCOUNT.DAT"},
+      {"case-folded duplicate of a record there", &acc,
+       csvOf(acc, {{{"ACCT_ID", "100"}, {"LAST", "SMITH"}, {"FIRST", "ann"}}}),
+       "A.CSV:2: NAME_KEY: duplicate of record 1 of ACCOUNT.DAT"},
+      {"unique keys of other files", &pat, csvOf(pat, {{{"PAT_ID", "11"}}, {{"PAT_ID", "11"}}}),
+       "A.CSV:3: PAT_KEY: duplicate of line 2"},
+  };
+  for (const BadImport& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const Layout& l = *c.layout;
+    Rec existing(l);
+    if (&l == &acc) {
+      auto& a = *static_cast<Account*>(existing.data());
+      a.ACCT_ID = Decimal<11, 0>(100);
+      a.LAST = "Smith";
+      a.FIRST = "Ann";
+    }
+    std::vector<Rec> recs{existing};
+    store(l, recs);
+    const std::string before = readFile(l.fileName);
+    writeFile("A.CSV", c.csv);
+    Result res = admin({"import", l.fileName, "A.CSV"});
+    EXPECT_EQ(res.rc, 1);
+    EXPECT_NE(res.err.find(c.message + "\n"), std::string::npos) << res.err;
+    EXPECT_EQ(readFile(l.fileName), before);
+  }
+}
+
+TEST(ImportErrorsTest, AFailedImportCreatesNoFile) {
+  TempDir dir;
+  const Layout& acc = Account::layout();
+  writeFile("a.csv", csvOf(acc, {{{"ACCT_ID", "1"}}, {{"ACCT_ID", "1"}}}));
+  EXPECT_EQ(admin({"import", "ACCOUNT.DAT", "a.csv"}).rc, 1);
+  EXPECT_FALSE(std::filesystem::exists("ACCOUNT.DAT"));
+}
+
+TEST(ImportExportTest, CommSetIsOneRowOfTwelveBytes) {
+  TempDir dir;
+  const Layout& l = CommSet::layout();
+  writeFile("c.csv", "DIAL_PREFIX,AREA_CODE,COM_PORT,BAUD_RATE\n9,212,2,02400\n");
+  Result res = admin({"import", "COMM.SET", "c.csv"});
+  ASSERT_EQ(res.rc, 0) << res.err;
+  EXPECT_EQ(readFile("COMM.SET"), "0240022129  ");
+
+  writeFile("two.csv", csvOf(l, {{}, {}}));
+  res = admin({"import", "COMM.SET", "two.csv"});
+  EXPECT_EQ(res.rc, 1);
+  EXPECT_NE(res.err.find("two.csv: 2 data rows; COMM.SET takes exactly one\n"), std::string::npos) << res.err;
+  writeFile("long.csv", csvOf(l, {{{"AREA_CODE", "1234"}}}));
+  EXPECT_EQ(admin({"import", "COMM.SET", "long.csv"}).rc, 1);
+  EXPECT_EQ(readFile("COMM.SET"), "0240022129  ");
+
+  writeFile("COMM.SET", "024");  // a short file reads blank where it ends
+  res = admin({"export", "COMM.SET"});
+  ASSERT_EQ(res.rc, 0) << res.err;
+  EXPECT_EQ(res.out, "BAUD_RATE,COM_PORT,AREA_CODE,DIAL_PREFIX\r\n024,,,\r\n");
+}
+
+TEST(ImportExportTest, WrongCallsExplainThemselvesWithStatusTwo) {
+  TempDir dir;
+  const std::vector<std::pair<Args, std::string>> cases = {
+      {{"export"}, "export takes FILE and an optional CSV"},
+      {{"export", "ACCOUNT.DAT", "a", "b"}, "export takes FILE and an optional CSV"},
+      {{"import", "ACCOUNT.DAT"}, "import takes FILE and CSV"},
+      {{"export", "NOPE.DAT"}, "unknown file 'NOPE.DAT'; the files are ACCOUNT.DAT, PATIENT.DAT"},
+      {{"import", "ACC.DAT", "x.csv"}, "unknown file 'ACC.DAT'"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(message);
+    std::vector<std::string> argv{args};
+    Result res = admin(argv);
+    EXPECT_EQ(res.rc, 2);
+    EXPECT_NE(res.err.find(message), std::string::npos) << res.err;
+    EXPECT_NE(res.err.find("usage: kvt-admin export FILE [CSV]"), std::string::npos);
+  }
+  // Failures of the files themselves are status 1.
+  EXPECT_EQ(admin({"export", "ACCOUNT.DAT"}).rc, 1);
+  EXPECT_EQ(admin({"import", "ACCOUNT.DAT", "missing.csv"}).rc, 1);
+}
+
+TEST(ImportExportTest, AWrongOwnerPasswordIsRefusedWithoutShowingIt) {
+  TempDir dir;
+  const char* saved = std::getenv("KVT_OWNER_PASSWORD");
+  std::string old = saved ? saved : "";
+  ::setenv("KVT_OWNER_PASSWORD", "RIGHTPW", 1);
+  std::vector<Rec> recs{filled(LogoSet::layout(), 0)};
+  store(LogoSet::layout(), recs);
+  ::setenv("KVT_OWNER_PASSWORD", "WRONGPW", 1);
+  Result res = admin({"export", "LOGO.SET"});
+  if (saved) ::setenv("KVT_OWNER_PASSWORD", old.c_str(), 1);
+  else ::unsetenv("KVT_OWNER_PASSWORD");
+  EXPECT_EQ(res.rc, 1);
+  EXPECT_NE(res.err.find("LOGO.SET"), std::string::npos) << res.err;
+  EXPECT_EQ(res.err.find("PW"), std::string::npos) << res.err;
+  EXPECT_EQ(res.out, "");
+}
+
+}  // namespace
+}  // namespace kvt::admin

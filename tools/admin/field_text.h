@@ -1,0 +1,35 @@
+// A field's value as CSV text and back, driven by the field's description, for
+// kvt-admin's import and export. Export writes one canonical text per value, and
+// import reads it back to the same value:
+//  - texts without their trailing blanks; a byte outside printable ASCII (below
+//    0x20 or above 0x7E) and the backslash as \xHH (upper-case hex). Import decodes
+//    \xHH (either case), refuses any other backslash, takes every other byte as
+//    it is, and refuses a text longer than the field (trailing blanks aside);
+//  - integers as plain numbers, decimals with a point and exactly the field's
+//    decimals ("-12.50", "123456789"). Import takes an optional sign, refuses more
+//    decimals than the field has and values outside the field's range; an empty
+//    text is 0;
+//  - dates as yyyy-mm-dd, empty for 0 (no date); a day number whose year has no
+//    four-digit form is written as the plain day number, and read back so.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "runtime/layout.h"
+
+namespace kvt::admin {
+
+std::string escapeBytes(std::string_view bytes);
+// false, with the reason, when a backslash does not start \xHH.
+bool unescapeBytes(std::string_view text, std::string* bytes, std::string* reason);
+
+std::string fieldText(const FieldDesc& f, const void* rec);
+std::string memoText(const MemoDesc& m, const void* rec);
+
+// Sets the field (or memo) of rec from its CSV text. false, with the reason
+// ("123456789012 is out of range"), when the text is refused; rec is then unchanged.
+bool setFieldText(const FieldDesc& f, void* rec, std::string_view text, std::string* reason);
+bool setMemoText(const MemoDesc& m, void* rec, std::string_view text, std::string* reason);
+
+}  // namespace kvt::admin
