@@ -68,7 +68,8 @@ std::string quoted(std::string_view name) {
   return s + "\"";
 }
 
-// The comparison columns of an order: -1 is physical order.
+// The columns of an order (-1 is physical order) as they stand in its index and
+// ORDER BY, with the collation of case-insensitive text components.
 std::vector<std::string> orderColumns(const Layout& l, int order) {
   if (order < 0) return {"ptr"};
   const KeyDesc& k = l.keys[static_cast<std::size_t>(order)];
@@ -79,6 +80,27 @@ std::vector<std::string> orderColumns(const Layout& l, int order) {
   }
   if (!k.unique) cols.push_back("p");
   return cols;
+}
+
+// A row-value comparison "(a,b,p) > (?1,?2 COLLATE NOCASE,?3)" of an order. The
+// collation goes on the values: with it on the columns, SQLite scans the index
+// instead of seeking into it.
+std::string orderComparison(const Layout& l, int order, const char* op) {
+  if (order < 0) return std::string("ptr") + op + "?1";
+  const KeyDesc& k = l.keys[static_cast<std::size_t>(order)];
+  std::string cols, vals;
+  int at = 1;
+  for (int fi : k.fields) {
+    const FieldDesc& f = l.fields[static_cast<std::size_t>(fi)];
+    if (at > 1) cols += ",", vals += ",";
+    cols += quoted(f.name);
+    vals += "?" + std::to_string(at++) + (k.nocase && f.isText() ? " COLLATE NOCASE" : "");
+  }
+  if (!k.unique) {
+    cols += ",p";
+    vals += ",?" + std::to_string(at);
+  }
+  return "(" + cols + ")" + op + "(" + vals + ")";
 }
 
 std::string joined(const std::vector<std::string>& v, const char* sep, const char* suffix = "") {
@@ -240,18 +262,16 @@ std::string statementSql(const Layout& l, const std::string& schema, int op, int
   std::vector<std::string> cols = orderColumns(l, order);
   const std::string asc = " ORDER BY " + joined(cols, ",");
   const std::string desc = " ORDER BY " + joined(cols, ",", " DESC");
-  const std::string row = "(" + joined(cols, ",") + ")";
-  const std::string vals = "(" + placeholders(cols.size()) + ")";
   const std::string offset = " LIMIT 1 OFFSET ?" + std::to_string(cols.size() + 1);
   using O = int;
   switch (op) {
     case O(0): return sel + asc + " LIMIT 1 OFFSET ?1";                       // First
     case O(1): return sel + desc + " LIMIT 1 OFFSET ?1";                      // Last
-    case O(2): return sel + " WHERE " + row + ">" + vals + asc + offset;       // NextGt
-    case O(3): return sel + " WHERE " + row + ">=" + vals + asc + offset;      // NextGe
-    case O(4): return sel + " WHERE " + row + "<" + vals + desc + offset;      // PrevLt
-    case O(5): return sel + " WHERE " + row + "<=" + vals + desc + offset;     // PrevLe
-    case O(6): return "SELECT count(*) FROM " + t + " WHERE " + row + "<" + vals;  // CountLt
+    case O(2): return sel + " WHERE " + orderComparison(l, order, ">") + asc + offset;       // NextGt
+    case O(3): return sel + " WHERE " + orderComparison(l, order, ">=") + asc + offset;      // NextGe
+    case O(4): return sel + " WHERE " + orderComparison(l, order, "<") + desc + offset;      // PrevLt
+    case O(5): return sel + " WHERE " + orderComparison(l, order, "<=") + desc + offset;     // PrevLe
+    case O(6): return "SELECT count(*) FROM " + t + " WHERE " + orderComparison(l, order, "<");  // CountLt
     case O(7): {                                                               // GetEq
       std::string w;
       const KeyDesc& k = l.keys[static_cast<std::size_t>(order)];

@@ -3,7 +3,9 @@
 // line, and the refusal of wrong calls.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -46,7 +48,9 @@ void writeFile(const std::string& name, const std::string& text) {
 
 // A record of any layout.
 struct Rec {
-  explicit Rec(const Layout& l) : words((l.structSize + 15) / 16) { l.clear(data()); }
+  explicit Rec(const Layout& l) : words((l.structSize + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)) {
+    l.clear(data());
+  }
   void* data() { return words.data(); }
   std::vector<std::max_align_t> words;
 };
@@ -170,7 +174,9 @@ TEST(ImportExportTest, EveryFileSurvivesExportImportExport) {
     std::vector<Rec> back = load(*l);
     ASSERT_EQ(back.size(), recs.size());
     for (std::size_t i = 0; i < recs.size(); ++i) EXPECT_TRUE(l->equal(back[i].data(), recs[i].data())) << i;
-    if (l->memo) EXPECT_NE(first.find("with a comma\\x0Asecond"), std::string::npos);
+    if (l->memo) {
+      EXPECT_NE(first.find("with a comma\\x0Asecond"), std::string::npos);
+    }
   }
 }
 
@@ -242,7 +248,7 @@ TEST(ImportErrorsTest, EachBadRowIsReportedByLineAndNothingIsWritten) {
        "A.CSV:2: PAYMENTS: 1.005 has more than 2 decimals"},
       {"not a number", &acc, csvOf(acc, {{{"ZIP", "12a"}}}), "A.CSV:2: ZIP: 12a is not a number"},
       {"bad escape", &acc, csvOf(acc, {{{"CITY", "a\\qb"}}}),
-       "A.CSV:2: CITY: backslash not followed by xHH in \"a\\x5Cqb\""},
+       "A.CSV:2: CITY: backslash not followed by xHH in \"a\\qb\""},
       {"bad date", &pat, csvOf(pat, {{{"DOB", "2023-02-29"}}}),
        "A.CSV:2: DOB: 2023-02-29 is not a date (yyyy-mm-dd)"},
       {"field count", &acc, accHeader + "1,2,3\r\n", "A.CSV:2: 3 fields, the header has 15"},
@@ -318,7 +324,15 @@ TEST(ImportExportTest, CommSetIsOneRowOfTwelveBytes) {
 
 TEST(ImportExportTest, WrongCallsExplainThemselvesWithStatusTwo) {
   TempDir dir;
+  // Failures of the files themselves are status 1.
+  EXPECT_EQ(admin({"export", "ACCOUNT.DAT"}).rc, 1);
+  EXPECT_EQ(admin({"import", "ACCOUNT.DAT", "missing.csv"}).rc, 1);
+
+  std::vector<Rec> none;
+  store(Account::layout(), none);
+  const std::string before = readFile("ACCOUNT.DAT");
   const std::vector<std::pair<Args, std::string>> cases = {
+      {{"export", "ACCOUNT.DAT", "./ACCOUNT.DAT"}, "the CSV would overwrite ACCOUNT.DAT"},
       {{"export"}, "export takes FILE and an optional CSV"},
       {{"export", "ACCOUNT.DAT", "a", "b"}, "export takes FILE and an optional CSV"},
       {{"import", "ACCOUNT.DAT"}, "import takes FILE and CSV"},
@@ -327,15 +341,15 @@ TEST(ImportExportTest, WrongCallsExplainThemselvesWithStatusTwo) {
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(message);
-    std::vector<std::string> argv{args};
-    Result res = admin(argv);
+    Result res = admin(args);
     EXPECT_EQ(res.rc, 2);
     EXPECT_NE(res.err.find(message), std::string::npos) << res.err;
     EXPECT_NE(res.err.find("usage: kvt-admin export FILE [CSV]"), std::string::npos);
   }
-  // Failures of the files themselves are status 1.
-  EXPECT_EQ(admin({"export", "ACCOUNT.DAT"}).rc, 1);
-  EXPECT_EQ(admin({"import", "ACCOUNT.DAT", "missing.csv"}).rc, 1);
+  EXPECT_EQ(readFile("ACCOUNT.DAT"), before);
+  Result help = admin({"import", "--help"});
+  EXPECT_EQ(help.rc, 0);
+  EXPECT_NE(help.out.find("exactly once each, in any order"), std::string::npos);
 }
 
 TEST(ImportExportTest, AWrongOwnerPasswordIsRefusedWithoutShowingIt) {

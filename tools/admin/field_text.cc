@@ -23,6 +23,14 @@ int hexDigit(char c) {
   return -1;
 }
 
+// A CSV text as messages show it: bytes outside printable ASCII as \xHH, the rest
+// (backslashes too) as written.
+std::string shownText(std::string_view t) {
+  std::string out;
+  for (char c : t) out += c == '\\' ? std::string(1, c) : escapeBytes(std::string_view(&c, 1));
+  return out;
+}
+
 std::string_view trimRight(std::string_view t) {
   while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
   return t;
@@ -126,7 +134,7 @@ bool unescapeBytes(std::string_view text, std::string* bytes, std::string* reaso
         continue;
       }
     }
-    *reason = "backslash not followed by xHH in \"" + escapeBytes(text) + "\"";
+    *reason = "backslash not followed by xHH in \"" + shownText(text) + "\"";
     return false;
   }
   return true;
@@ -148,7 +156,7 @@ std::string fieldText(const FieldDesc& f, const void* rec) {
 std::string memoText(const MemoDesc& m, const void* rec) { return escapeBytes(trimRight(m.getText(rec))); }
 
 bool setFieldText(const FieldDesc& f, void* rec, std::string_view text, std::string* reason) {
-  std::string shown = escapeBytes(text);
+  std::string shown = shownText(text);
   if (f.kind == FieldKind::Str) {
     std::string bytes;
     if (!decodeText(text, f.width, &bytes, reason)) return false;

@@ -4,13 +4,15 @@
 // all rows in one transaction, or leaves the file exactly as it was.
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <ostream>
 #include <sstream>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "runtime/bytefile.h"
 #include "runtime/store.h"
@@ -55,7 +57,7 @@ std::string knownFiles() {
 }
 
 int wrongCall(std::ostream& err, const std::string& why) {
-  err << "kvt-admin: " << why << "\n" << kUsage;
+  err << "kvt-admin: " << why << "\n" << kUsage << "kvt-admin import --help tells the rules of the CSV.\n";
   return 2;
 }
 
@@ -260,7 +262,7 @@ int Importer::writeRecords() {
     for (std::size_t k = 0; k < l_.keys.size(); ++k) {
       if (!l_.keys[k].unique) continue;
       std::memcpy(buffer.data(), row.rec.data(), l_.structSize);
-      s = file.get(static_cast<int>(k));
+      s = file.getByKey(static_cast<int>(k));
       if (s) {
         problem(row.line, l_.keys[k].name + ": duplicate of record " + std::to_string(file.pointer()) + " of " +
                               l_.fileName);
