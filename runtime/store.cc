@@ -54,7 +54,7 @@ int busyHandler(void* arg, int count) {
   auto now = std::chrono::steady_clock::now();
   if (count == 0) b->start = now;
   if (now - b->start >= std::chrono::milliseconds(gBusyTimeoutMs)) return 0;
-  std::uniform_int_distribution<int> pause(200, 2000);
+  std::uniform_int_distribution<int> pause(100, 1000);
   std::this_thread::sleep_for(std::chrono::microseconds(pause(b->rng)));
   return 1;
 }

@@ -464,11 +464,26 @@ TEST_F(StationTest, TwoStationsHoldingTheSameRecordTakeTurns) {
   ASSERT_TRUE(ACCOUNT.get(ACC_ACCT_KEY));
   ACC.CITY = "PARENT";
   ASSERT_TRUE(ACCOUNT.put());  // ends the hold; the child goes on
-  int waited = std::atoi(c.line().c_str());
-  EXPECT_GE(waited, 250);
+  c.line();
   EXPECT_EQ(c.wait(), 0);
   ASSERT_TRUE(ACCOUNT.get(ACC_ACCT_KEY));
   EXPECT_EQ(ACC.CITY, "PARENT") << "the child re-read under its hold and kept the parent's change";
+  EXPECT_EQ(ACC.EMPLOYMENT, "CHILD AFTER WAIT");
+}
+
+TEST_F(StationTest, EightStationsUpdatingOneRecordLoseNoUpdate) {
+  std::vector<Child> stations;
+  for (int i = 0; i < 8; ++i) stations.push_back(startStation({"increment", "1", "40"}));
+  for (Child& c : stations) ASSERT_EQ(c.line(), "ready\n");
+  long longest = 0;
+  for (Child& c : stations) {
+    longest = std::max(longest, std::atol(c.line().c_str()));
+    EXPECT_EQ(c.wait(), 0);
+  }
+  ACC.ACCT_ID = 1;
+  ASSERT_TRUE(ACCOUNT.get(ACC_ACCT_KEY));
+  EXPECT_EQ(ACC.CHARGES.whole(), 8 * 40);
+  RecordProperty("longest_hold_wait_ms", static_cast<int>(longest));
 }
 
 TEST_F(StationTest, TransactionCommitsAllOrNothing) {

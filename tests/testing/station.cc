@@ -2,12 +2,15 @@
 // the files of the current directory:
 //   hold-account ACCT_ID MS     holds the account, rewrites it after MS milliseconds
 //   hold-wait ACCT_ID           holds the account and prints the milliseconds waited
+//   increment ACCT_ID N         N times: hold, re-read, add 1 to CHARGES, rewrite;
+//                               prints the longest wait for a hold in ms
 //   post-forever                posts transactions to ACCOUNT.DAT and TRANSACT.DAT,
 //                               each atomic, until killed
 // It prints "ready" once its files are open, so that a test can time its signals.
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,8 +55,28 @@ int main(int argc, char** argv) {
       ACC.EMPLOYMENT = "CHANGED BY CHILD";
     } else {
       std::printf("%lld\n", static_cast<long long>(waited.count()));
+      ACC.EMPLOYMENT = "CHILD AFTER WAIT";
     }
     if (Status s = ACCOUNT.put(); !s) return fail(s);
+    return 0;
+  }
+
+  if (cmd == "increment") {
+    if (argc < 4) return 2;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    long longest = 0;
+    for (int i = 0, n = std::atoi(argv[3]); i < n; ++i) {
+      auto t0 = std::chrono::steady_clock::now();
+      if (Status s = ACCOUNT.hold(); !s) return fail(s);
+      longest = std::max<long>(longest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - t0).count());
+      ACC.ACCT_ID = std::atoll(argv[2]);
+      if (Status s = ACCOUNT.get(ACC_ACCT_KEY); !s) return fail(s);
+      ACC.CHARGES += Decimal<11, 0>(1);
+      if (Status s = ACCOUNT.put(); !s) return fail(s);
+    }
+    std::printf("%ld\n", longest);
     return 0;
   }
 

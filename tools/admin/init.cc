@@ -1,0 +1,82 @@
+// kvt-admin init: creates, in the current directory, every data and settings file
+// that is missing, empty. A file that exists is never touched: it is opened to see
+// that it is one of ours (a store file of the right layout, LOGO.SET with the
+// platform's owner password, COMM.SET a readable regular file), and one that cannot
+// be opened is reported and left as it is.
+#include <cstddef>
+#include <ostream>
+#include <vector>
+
+#include "runtime/bytefile.h"
+#include "runtime/store.h"
+#include "shared/records/all.h"
+#include "tools/admin/commands.h"
+
+namespace kvt::admin {
+namespace {
+
+const char kUsage[] = "usage: kvt-admin init\n";
+
+enum class Outcome { Present, Created, Unusable };
+
+struct Result {
+  Outcome outcome;
+  Status status;  // why the file is unusable
+};
+
+Result ensureByteFile(const Layout& l) {
+  ByteFile f;
+  Status s = f.open(l.fileName);
+  if (s) return {Outcome::Present, s};
+  if (s.code() != kFileNotFound) return {Outcome::Unusable, s};
+  s = f.create(l.fileName);
+  return {s ? Outcome::Created : Outcome::Unusable, s};
+}
+
+Result ensureRecordFile(const Layout& l) {
+  // A record buffer of the layout; only the store's checks of the file are used.
+  std::vector<std::max_align_t> buffer((l.structSize + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
+  l.clear(buffer.data());
+  RecordFile f(l, buffer.data());
+  Status s = f.open();
+  if (s) return {Outcome::Present, s};
+  if (s.code() != kFileNotFound) return {Outcome::Unusable, s};
+  s = f.create();  // a protected file gets the platform's owner password
+  return {s ? Outcome::Created : Outcome::Unusable, s};
+}
+
+}  // namespace
+
+int cmdInit(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << kUsage << "Creates every missing data and settings file of the current directory, empty.\n";
+    return 0;
+  }
+  if (!args.empty()) {
+    err << "kvt-admin: init takes no arguments\n" << kUsage;
+    return 2;
+  }
+  int created = 0, present = 0, unusable = 0;
+  for (const Layout* l : allLayouts()) {
+    Result r = l->byteFile ? ensureByteFile(*l) : ensureRecordFile(*l);
+    switch (r.outcome) {
+      case Outcome::Created:
+        ++created;
+        out << "init: created " << l->fileName << "\n";
+        break;
+      case Outcome::Present:
+        ++present;
+        break;
+      case Outcome::Unusable:
+        ++unusable;
+        err << "kvt-admin: init: " << l->fileName << " left as it is: " << r.status.text() << "\n";
+        break;
+    }
+  }
+  out << "init: " << allLayouts().size() << " files: " << created << " created, " << present << " already present";
+  if (unusable > 0) out << ", " << unusable << " unusable";
+  out << "\n";
+  return unusable > 0 ? 1 : 0;
+}
+
+}  // namespace kvt::admin
