@@ -234,8 +234,11 @@ class DataDir {
     auto it = folders_.find(n);
     if (it != folders_.end()) return it->second;
     std::string dir = root_ + "/" + std::to_string(n);
-    std::filesystem::create_directory(dir);
-    build(dir, Shape::of(n));
+    if (!reusable(dir, n)) {
+      std::filesystem::remove_all(dir);
+      std::filesystem::create_directories(dir);
+      build(dir, Shape::of(n));
+    }
     return folders_.emplace(n, dir).first->second;
   }
 
@@ -249,17 +252,36 @@ class DataDir {
   }
 
  private:
+  // KVT_BENCH_DIR names a directory to keep the files in and reuse on the next run.
   DataDir() {
+    const char* kept = std::getenv("KVT_BENCH_DIR");
+    if (kept && *kept) {
+      root_ = std::filesystem::absolute(kept);
+      std::filesystem::create_directories(root_);
+      keep_ = true;
+      return;
+    }
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvt-store-bench-XXXXXX";
     if (!mkdtemp(pattern.data())) failHard("cannot make a directory like " + pattern);
     root_ = pattern;
-    keep_ = std::getenv("KVT_BENCH_KEEP") != nullptr;
   }
   ~DataDir() {
     std::error_code ec;
-    if (keep_) std::fprintf(stderr, "store_bench: data kept in %s\n", root_.c_str());
-    else std::filesystem::remove_all(root_, ec);
+    if (!keep_) std::filesystem::remove_all(root_, ec);
+  }
+
+  // A file left by an earlier run with KVT_BENCH_DIR: the store opens it and it
+  // holds n records (the benchmarks never write it; writes go to copies).
+  static bool reusable(const std::string& dir, std::int64_t n) {
+    if (!std::filesystem::exists(dir + "/TRANSACT.DAT")) return false;
+    bool ok = false;
+    inFolder(dir, [&] {
+      Transact rec;
+      RecordFile f(rec);
+      ok = f.open() && f.records() == n;
+    });
+    return ok;
   }
 
   static void build(const std::string& dir, const Shape& shape) {

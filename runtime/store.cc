@@ -635,7 +635,7 @@ Status RecordFile::getByKey(int key) {
   return done(Status::OK());
 }
 
-Status RecordFile::get(RecPtr pointer) {
+Status RecordFile::getByPointer(RecPtr pointer) {
   if (!isOpen()) return fail(kNotOpen, "");
   sqlite3_stmt* s = KVT_STMT(Op::ByPtr, -1);
   if (!s) return sqlFail(sqlite3_errcode(active_->db), "read");

@@ -19,7 +19,8 @@
 //       previous()         reads the record before the cursor and moves before it
 //       skip(n)            moves over n records (n < 0: backwards), reading nothing
 //       eof() / bof()      nothing follows / precedes the cursor
-//     get(), getPosition() and writes do not move the cursor.
+//     Direct reads (get, getByKey, getByPointer, getPosition) and writes do not
+//     move the cursor.
 //  3. The record last read, found or added is the current record; put() and del()
 //     act on it, pointer() names it. Record pointers are never reused.
 //  4. Unique keys refuse a duplicate value (error 40) on add() and put().
@@ -82,11 +83,14 @@ class RecordFile {
   void clear();  // the buffer: texts blank, numbers 0
 
   // Direct reads into the buffer; the cursor does not move.
-  // get(key): the first record whose key equals the buffer's key value.
+  // get(key): the first record whose key equals the buffer's key value. A key is
+  // named by its KeyId (getByKey takes its index, for code generic over layouts);
+  // reads by record pointer have their own name, so that neither is taken for the
+  // other.
   template <class R>
   Status get(KeyId<R> k) { return getByKey(keyIndex(k)); }
   Status getByKey(int key);
-  Status get(RecPtr pointer);
+  Status getByPointer(RecPtr pointer);
 
   // Sequential reads (invariant 2). The physical order is record-pointer order.
   void set(int key);

@@ -60,7 +60,7 @@ std::string_view journalCategory(TransKind kind);
 // transaction's account, or nullptr when it was not found: EXP:DESCR is then blank.
 // Returns false and leaves exp unchanged for a charge or a transaction of another
 // type; throws DecimalRangeError (exp unchanged) when TRA:AMOUNT does not fit
-// EXP:AMOUNT (at most 99999.99).
+// EXP:AMOUNT, which has two integer digits fewer.
 bool journalEntry(const Transact& t, const Account* acc, Expense& exp);
 
 }  // namespace kvt

@@ -243,19 +243,19 @@ TEST_F(StoreTest, CursorSurvivesWritesOfAnotherStation) {
 TEST_F(StoreTest, PointersAreStableAndNeverReused) {
   RecPtr a = add("A", 1), b = add("B", 2), c = add("C", 3);
   EXPECT_LT(a, b);
-  ASSERT_TRUE(ITEM.get(c));
+  ASSERT_TRUE(ITEM.getByPointer(c));
   ASSERT_TRUE(ITEM.del());
   EXPECT_EQ(ITEM.pointer(), 0);
   EXPECT_EQ(ITEM.put().code(), kNoRecord);
   RecPtr d = add("D", 4);
   EXPECT_GT(d, c) << "a deleted record's pointer is not given again";
-  ASSERT_TRUE(ITEM.get(b));
+  ASSERT_TRUE(ITEM.getByPointer(b));
   EXPECT_EQ(IT.NAME, "B");
   IT.NAME = "B2";
   ASSERT_TRUE(ITEM.put());
-  ASSERT_TRUE(ITEM.get(b));
+  ASSERT_TRUE(ITEM.getByPointer(b));
   EXPECT_EQ(IT.NAME, "B2");
-  EXPECT_EQ(ITEM.get(c).code(), kRecordNotFound);
+  EXPECT_EQ(ITEM.getByPointer(c).code(), kRecordNotFound);
   EXPECT_EQ(IT.NAME, "B2") << "a read that finds nothing leaves the buffer";
 }
 
@@ -264,11 +264,11 @@ TEST_F(StoreTest, UniqueKeysRefuseDuplicatesOnAddAndRewrite) {
   RecPtr b = add("B", 2);
   IT.NUM = 1;
   EXPECT_EQ(ITEM.add().code(), kDuplicateKey);
-  ASSERT_TRUE(ITEM.get(b));
+  ASSERT_TRUE(ITEM.getByPointer(b));
   IT.NUM = 1;
   EXPECT_EQ(ITEM.put().code(), kDuplicateKey);
   EXPECT_EQ(errorCode(), kDuplicateKey);
-  ASSERT_TRUE(ITEM.get(b));
+  ASSERT_TRUE(ITEM.getByPointer(b));
   EXPECT_EQ(IT.NUM, 2);
   EXPECT_EQ(ITEM.records(), 2);
 
@@ -350,7 +350,7 @@ TEST_F(StoreTest, MalformedRowIsRefusedAndLeavesTheBuffer) {
   std::string cmd = "sqlite3 ITEM.DAT \"UPDATE rec SET NAME='x' WHERE NUM=2\"";
   ASSERT_EQ(testing::runCommand(cmd), 0);
   ASSERT_TRUE(ITEM.open());
-  ASSERT_TRUE(ITEM.get(p));
+  ASSERT_TRUE(ITEM.getByPointer(p));
   ITEM.set(NUM_KEY);
   ASSERT_TRUE(ITEM.next());
   Status s = ITEM.next();

@@ -155,7 +155,7 @@ TEST(ImportExportTest, EveryFileSurvivesExportImportExport) {
     SCOPED_TRACE(l->fileName);
     std::vector<Rec> recs;
     recs.push_back(filled(*l, 0));
-    if (!l->byteFile) recs.push_back(filled(*l, 1));
+    if (!l->keys.empty()) recs.push_back(filled(*l, 1));  // settings files hold one record
     std::string first;
     {
       TempDir source;
@@ -320,6 +320,22 @@ TEST(ImportExportTest, CommSetIsOneRowOfTwelveBytes) {
   res = admin({"export", "COMM.SET"});
   ASSERT_EQ(res.rc, 0) << res.err;
   EXPECT_EQ(res.out, "BAUD_RATE,COM_PORT,AREA_CODE,DIAL_PREFIX\r\n024,,,\r\n");
+}
+
+TEST(ImportExportTest, ASettingsImportReplacesTheRecordTheProgramsRead) {
+  TempDir dir;
+  std::string header;
+  for (const FieldDesc& f : PrintSet::layout().fields) header += (header.empty() ? "" : ",") + f.name;
+  writeFile("p1.csv", header + "\n" + "\\x1BW1" + std::string(18, ',') + "\n");
+  ASSERT_EQ(admin({"import", "PRINT.SET", "p1.csv"}).rc, 0);
+  writeFile("p2.csv", header + "\n" + "\\x1BW2" + std::string(18, ',') + "\n");
+  Result res = admin({"import", "PRINT.SET", "p2.csv"});
+  ASSERT_EQ(res.rc, 0) << res.err;
+  std::vector<Rec> recs = load(PrintSet::layout());
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(static_cast<PrintSet*>(recs[0].data())->CODEGRP.WIDE_ON, "\x1BW2");
+  writeFile("two.csv", header + "\n" + std::string(18, ',') + "\n" + std::string(18, ',') + "\n");
+  EXPECT_EQ(admin({"import", "PRINT.SET", "two.csv"}).rc, 1);
 }
 
 TEST(ImportExportTest, WrongCallsExplainThemselvesWithStatusTwo) {

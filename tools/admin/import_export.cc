@@ -32,8 +32,9 @@ const char kHelp[] =
     "export writes the records of FILE in record order as CSV, to the file CSV or to\n"
     "standard output. import adds the rows of CSV to FILE (created when missing): its\n"
     "header row names every field and the memo exactly once each, in any order; every\n"
-    "row is checked first, and then all rows are written or none. COMM.SET takes\n"
-    "exactly one row, which replaces its settings. Bytes outside printable ASCII and\n"
+    "row is checked first, and then all rows are written or none. The settings files\n"
+    "LOGO.SET, PRINT.SET and COMM.SET take exactly one row, which replaces their\n"
+    "settings record (the programs read only that one). Bytes outside printable ASCII and\n"
     "the backslash are written \\xHH; dates are yyyy-mm-dd, empty for none.\n";
 
 // A record of any layout, aligned for the record structs, cleared when made.
@@ -127,6 +128,10 @@ struct Row {
   RecordBuffer rec;
   int line;
 };
+
+// The settings files hold one record that the programs read (record 1); an import
+// replaces it rather than adding a second one nobody reads.
+bool isSettingsRecord(const Layout& l) { return l.byteFile || l.keys.empty(); }
 
 class Importer {
  public:
@@ -236,6 +241,8 @@ int Importer::failed(bool removeNewFile) {
 }
 
 int Importer::writeRecords() {
+  if (isSettingsRecord(l_) && dataRows_ != 1 && problems_.empty())
+    problem(0, std::to_string(dataRows_) + " data rows; " + l_.fileName + " takes exactly one");
   RecordBuffer buffer(l_);
   RecordFile file(l_, buffer.data());
   Status s = file.open();
@@ -276,9 +283,14 @@ int Importer::writeRecords() {
     file.close();
     return failed(created);
   }
+  bool replaced = false;
+  if (isSettingsRecord(l_)) {
+    file.setPhysical();
+    replaced = static_cast<bool>(file.next());
+  }
   for (const Row& row : rows_) {
     std::memcpy(buffer.data(), row.rec.data(), l_.structSize);
-    s = file.add();
+    s = replaced ? file.put() : file.add();
     if (!s) {
       problem(row.line, s.text());
       tx.rollback();
@@ -293,13 +305,16 @@ int Importer::writeRecords() {
     return failed(created);
   }
   file.close();
-  err_ << l_.fileName << ": " << rows_.size() << (rows_.size() == 1 ? " record" : " records") << " added from "
-       << csvName_ << "\n";
+  if (replaced)
+    err_ << l_.fileName << ": settings record replaced from " << csvName_ << "\n";
+  else
+    err_ << l_.fileName << ": " << rows_.size() << (rows_.size() == 1 ? " record" : " records") << " added from "
+         << csvName_ << "\n";
   return 0;
 }
 
 int Importer::writeByteFile() {
-  if (dataRows_ != 1 && problems_.empty())
+  if (isSettingsRecord(l_) && dataRows_ != 1 && problems_.empty())
     problem(0, std::to_string(dataRows_) + " data rows; " + l_.fileName + " takes exactly one");
   if (!problems_.empty()) return failed(false);
   ByteFile file;

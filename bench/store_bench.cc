@@ -1,0 +1,382 @@
+// Benchmarks of the keyed record store on TRANSACT.DAT, each operation beside the
+// same work done by bare prepared SQLite statements on the same file in the same
+// journal mode: BM_<Operation>/store/<records> and BM_<Operation>/bare/<records>.
+// The figure that matters is the ratio of the two. Reads walk TRA_BILL_KEY
+// (STATUS, ACCT_ID, DATE with duplicates); adds write pending transactions.
+// The data files are built once per size (bench_data.h) and removed at exit;
+// KVT_BENCH_DIR=<dir> keeps them there and reuses them on the next run.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_data.h"
+
+namespace kvt::bench {
+namespace {
+
+constexpr int kPage = 16;             // records of one page fill
+constexpr int kAdds = 200;            // single adds timed: a few ms each at synchronous FULL
+constexpr int kBatch = 1000;          // adds in one transaction
+constexpr int kBatches = 10;          // transactions of kBatch adds timed
+constexpr std::size_t kProbes = 4096;  // random key values for the seeks
+
+const std::string kOrder = "\"STATUS\",\"ACCT_ID\",\"DATE\",p";
+const std::string kOrderDesc = "\"STATUS\" DESC,\"ACCT_ID\" DESC,\"DATE\" DESC,p DESC";
+const std::string kSelect = std::string("SELECT ") + kColumns + " FROM \"rec\"";
+
+// A key value of TRA_BILL_KEY to seek to.
+struct Probe {
+  char status;
+  std::int64_t account;
+  Date date;
+};
+
+// One data file with the store and the bare connection open on it.
+struct Sized {
+  Sized(std::int64_t n, std::string folder) : shape(Shape::of(n)), dir(std::move(folder)), file(rec) {
+    DataDir::inFolder(dir, [&] {
+      if (!file.open()) failHard("cannot open TRANSACT.DAT: " + errorText());
+    });
+    bare = std::make_unique<Bare>(dir + "/TRANSACT.DAT");
+    first = bare->prepare(kSelect + " ORDER BY " + kOrder + " LIMIT 1");
+    last = bare->prepare(kSelect + " ORDER BY " + kOrderDesc + " LIMIT 1");
+    nextGt = bare->prepare(kSelect + " WHERE (" + kOrder + ")>(?1,?2,?3,?4) ORDER BY " + kOrder + " LIMIT 1");
+    prevLt = bare->prepare(kSelect + " WHERE (" + kOrder + ")<(?1,?2,?3,?4) ORDER BY " + kOrderDesc + " LIMIT 1");
+    nextGe = bare->prepare(kSelect + " WHERE (\"STATUS\",\"ACCT_ID\",\"DATE\")>=(?1,?2,?3) ORDER BY " + kOrder +
+                           " LIMIT 1");
+    atOffset = bare->prepare(kSelect + " ORDER BY " + kOrder + " LIMIT 1 OFFSET ?1");
+    countLt = bare->prepare("SELECT count(*) FROM \"rec\" WHERE (" + kOrder + ")<(?1,?2,?3,?4)");
+    insert = bare->prepare(kInsert);
+    begin = bare->prepare("BEGIN");
+    beginImmediate = bare->prepare("BEGIN IMMEDIATE");
+    commit = bare->prepare("COMMIT");
+
+    std::mt19937_64 rng(42);
+    for (std::size_t i = 0; i < kProbes; ++i) {
+      bool pending = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(shape.records)) < shape.pending;
+      probes.push_back({pending ? ' ' : '*', 1 + static_cast<std::int64_t>(rng() % static_cast<unsigned>(shape.accounts)),
+                        shape.first + static_cast<Date>(rng() % static_cast<unsigned>(shape.days))});
+    }
+  }
+
+  Shape shape;
+  std::string dir;
+  Transact rec;  // the store's record buffer
+  RecordFile file;
+  std::unique_ptr<Bare> bare;
+  Transact bareRec;  // where the bare reads copy their rows
+  sqlite3_stmt *first, *last, *nextGt, *prevLt, *nextGe, *atOffset, *countLt, *insert, *begin, *beginImmediate,
+      *commit;
+  std::vector<Probe> probes;
+  std::mt19937_64 rng{7};
+};
+
+// The file of n records for reads: never written.
+Sized& sized(std::int64_t n) {
+  static std::map<std::int64_t, std::unique_ptr<Sized>> all;
+  auto& s = all[n];
+  if (!s) s = std::make_unique<Sized>(n, DataDir::get().folder(n));
+  return *s;
+}
+
+// A fresh copy of the file of n records for one run of a write benchmark, so that
+// the reads, and the writes of the other side, never meet its records.
+Sized& writable(std::int64_t n) {
+  static std::map<std::int64_t, std::unique_ptr<Sized>> all;
+  auto& s = all[n];
+  s.reset();
+  std::string dir = DataDir::get().folder(n) + "-written";
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(DataDir::get().folder(n) + "/TRANSACT.DAT", dir + "/TRANSACT.DAT",
+                             std::filesystem::copy_options::overwrite_existing);
+  s = std::make_unique<Sized>(n, dir);
+  return *s;
+}
+
+// ---------------------------------------------------------------------------------
+// The two sides, with the same operations.
+
+class StoreSide {
+ public:
+  explicit StoreSide(Sized& d) : d_(d), f_(d.file) {}
+
+  void start(bool forward) { forward ? f_.set(TRA_BILL_KEY) : f_.setEnd(TRA_BILL_KEY); }
+  bool step(bool forward) { return static_cast<bool>(forward ? f_.next() : f_.previous()); }
+  template <class F>
+  void inRead(F&& f) {
+    RecordFile::ReadScope scope(f_);
+    f();
+  }
+  bool seek(const Probe& p) {
+    d_.rec.STATUS = std::string_view(&p.status, 1);
+    d_.rec.ACCT_ID = decltype(d_.rec.ACCT_ID)::fromRaw(p.account);
+    d_.rec.DATE = p.date;
+    f_.setValue(TRA_BILL_KEY);
+    return static_cast<bool>(f_.next());
+  }
+  bool goToPosition(std::int64_t pos) { return static_cast<bool>(f_.getPosition(TRA_BILL_KEY, pos)); }
+  std::int64_t position() {
+    std::int64_t pos = 0;
+    if (!f_.position(TRA_BILL_KEY, &pos)) failHard("position: " + errorText());
+    return pos;
+  }
+  std::int64_t pointer() const { return f_.pointer(); }
+  void add() {
+    freshRecord(&d_.rec, d_.shape, d_.rng);
+    if (!f_.add()) failHard("add: " + errorText());
+  }
+  void addBatch(int n) {
+    Transaction t{&f_};
+    if (!t.begin()) failHard("begin: " + errorText());
+    for (int i = 0; i < n; ++i) add();
+    if (!t.commit()) failHard("commit: " + errorText());
+  }
+
+ private:
+  Sized& d_;
+  RecordFile& f_;
+};
+
+class BareSide {
+ public:
+  explicit BareSide(Sized& d) : d_(d) {}
+
+  void start(bool) { started_ = false; }
+  // A keyset step from the last row read, re-bound per call.
+  bool step(bool forward) {
+    sqlite3_stmt* s = forward ? d_.first : d_.last;
+    if (started_) {
+      s = forward ? d_.nextGt : d_.prevLt;
+      sqlite3_bind_text(s, 1, &status_, 1, SQLITE_STATIC);
+      sqlite3_bind_int64(s, 2, account_);
+      sqlite3_bind_int64(s, 3, date_);
+      sqlite3_bind_int64(s, 4, ptr_);
+    }
+    return readOne(s);
+  }
+  template <class F>
+  void inRead(F&& f) {
+    d_.bare->run(d_.begin);
+    f();
+    d_.bare->run(d_.commit);
+  }
+  bool seek(const Probe& p) {
+    sqlite3_stmt* s = d_.nextGe;
+    sqlite3_bind_text(s, 1, &p.status, 1, SQLITE_STATIC);
+    sqlite3_bind_int64(s, 2, p.account);
+    sqlite3_bind_int64(s, 3, p.date);
+    return readOne(s);
+  }
+  bool goToPosition(std::int64_t pos) {
+    sqlite3_bind_int64(d_.atOffset, 1, pos - 1);
+    return readOne(d_.atOffset);
+  }
+  // Counts the records before the last row read.
+  std::int64_t position() {
+    sqlite3_stmt* s = d_.countLt;
+    sqlite3_bind_text(s, 1, &status_, 1, SQLITE_STATIC);
+    sqlite3_bind_int64(s, 2, account_);
+    sqlite3_bind_int64(s, 3, date_);
+    sqlite3_bind_int64(s, 4, ptr_);
+    if (sqlite3_step(s) != SQLITE_ROW) failHard("count: " + std::string(sqlite3_errmsg(d_.bare->db())));
+    std::int64_t n = sqlite3_column_int64(s, 0);
+    sqlite3_reset(s);
+    return n + 1;
+  }
+  std::int64_t pointer() const { return ptr_; }
+  void add() {
+    d_.bare->run(d_.beginImmediate);
+    insertOne();
+    d_.bare->run(d_.commit);
+  }
+  void addBatch(int n) {
+    d_.bare->run(d_.beginImmediate);
+    for (int i = 0; i < n; ++i) insertOne();
+    d_.bare->run(d_.commit);
+  }
+
+ private:
+  bool readOne(sqlite3_stmt* s) {
+    if (sqlite3_step(s) != SQLITE_ROW) {
+      sqlite3_reset(s);
+      started_ = false;
+      return false;
+    }
+    ptr_ = readRow(s, &d_.bareRec);
+    sqlite3_reset(s);
+    status_ = d_.bareRec.STATUS[0];
+    account_ = d_.bareRec.ACCT_ID.raw();
+    date_ = d_.bareRec.DATE;
+    started_ = true;
+    return true;
+  }
+  void insertOne() {
+    freshRecord(&d_.bareRec, d_.shape, d_.rng);
+    bindRow(d_.insert, d_.bareRec);
+    d_.bare->run(d_.insert);
+  }
+
+  Sized& d_;
+  bool started_ = false;
+  char status_ = ' ';
+  std::int64_t account_ = 0, date_ = 0, ptr_ = 0;
+};
+
+// Both sides must walk the same order, or the comparison means nothing.
+bool sameOrder(Sized& d) {
+  StoreSide a(d);
+  BareSide b(d);
+  for (bool forward : {true, false}) {
+    a.start(forward);
+    b.start(forward);
+    for (int i = 0; i < 2000; ++i) {
+      bool x = a.step(forward), y = b.step(forward);
+      if (x != y || (x && a.pointer() != b.pointer())) return false;
+      if (!x) break;
+    }
+  }
+  return true;
+}
+
+Sized& checked(benchmark::State& state) {
+  Sized& d = sized(state.range(0));
+  static std::map<std::int64_t, bool> verdicts;
+  auto [it, fresh] = verdicts.emplace(state.range(0), false);
+  if (fresh) it->second = sameOrder(d);
+  if (!it->second) state.SkipWithError("the store and the bare statements walk different orders");
+  return d;
+}
+
+// ---------------------------------------------------------------------------------
+// The benchmarks.
+
+template <class Side>
+void BM_Walk(benchmark::State& state, bool forward) {
+  Sized& d = checked(state);
+  Side side(d);
+  side.start(forward);
+  for (auto _ : state) {
+    if (!side.step(forward)) {
+      side.start(forward);
+      side.step(forward);
+    }
+  }
+  state.counters["records/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+template <class Side>
+void BM_Page(benchmark::State& state, bool forward) {
+  Sized& d = checked(state);
+  Side side(d);
+  side.start(forward);
+  for (auto _ : state) {
+    side.inRead([&] {
+      for (int i = 0; i < kPage; ++i) {
+        if (!side.step(forward)) {
+          side.start(forward);
+          side.step(forward);
+        }
+      }
+    });
+  }
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kPage), benchmark::Counter::kIsRate);
+}
+
+template <class Side>
+void BM_SetValueNext(benchmark::State& state) {
+  Sized& d = checked(state);
+  Side side(d);
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(side.seek(d.probes[i++ % d.probes.size()]));
+  state.counters["seeks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+template <class Side>
+void BM_Position(benchmark::State& state) {
+  Sized& d = checked(state);
+  Side side(d);
+  const std::int64_t middle = d.shape.records / 2;
+  if (!side.goToPosition(middle)) {
+    state.SkipWithError("no record in the middle of the key");
+    return;
+  }
+  std::int64_t pos = 0;
+  for (auto _ : state) pos = side.position();
+  if (pos != middle) state.SkipWithError("position() counted a different number of records");
+  state.counters["counted/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(pos), benchmark::Counter::kIsRate);
+}
+
+template <class Side>
+void BM_Add(benchmark::State& state) {
+  Side side(writable(state.range(0)));
+  for (auto _ : state) side.add();
+  state.counters["adds/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+template <class Side>
+void BM_AddInTransaction(benchmark::State& state) {
+  Side side(writable(state.range(0)));
+  for (auto _ : state) side.addBatch(kBatch);
+  state.counters["adds/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kBatch), benchmark::Counter::kIsRate);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+}
+
+// Store beside bare for each operation.
+template <class Fn>
+void pair(const std::string& name, Fn store, Fn bare, void (*tune)(benchmark::internal::Benchmark*) = nullptr) {
+  for (auto [side, fn] : {std::pair{"store", store}, std::pair{"bare", bare}}) {
+    benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark((name + "/" + side).c_str(), fn);
+    sizes(b);
+    if (tune) tune(b);
+  }
+}
+
+void registerAll() {
+  using State = benchmark::State;
+  using Fn = void (*)(State&);
+  pair<Fn>("BM_WalkNext", [](State& s) { BM_Walk<StoreSide>(s, true); }, [](State& s) { BM_Walk<BareSide>(s, true); });
+  pair<Fn>("BM_WalkPrevious", [](State& s) { BM_Walk<StoreSide>(s, false); },
+           [](State& s) { BM_Walk<BareSide>(s, false); });
+  pair<Fn>("BM_PageNext", [](State& s) { BM_Page<StoreSide>(s, true); }, [](State& s) { BM_Page<BareSide>(s, true); });
+  pair<Fn>("BM_PagePrevious", [](State& s) { BM_Page<StoreSide>(s, false); },
+           [](State& s) { BM_Page<BareSide>(s, false); });
+  pair<Fn>("BM_SetValueNext", BM_SetValueNext<StoreSide>, BM_SetValueNext<BareSide>);
+  pair<Fn>("BM_Position", BM_Position<StoreSide>, BM_Position<BareSide>);
+  pair<Fn>("BM_Add", BM_Add<StoreSide>, BM_Add<BareSide>, [](benchmark::internal::Benchmark* b) { b->Iterations(kAdds); });
+  pair<Fn>("BM_AddInTransaction", BM_AddInTransaction<StoreSide>, BM_AddInTransaction<BareSide>,
+           [](benchmark::internal::Benchmark* b) { b->Iterations(kBatches); });
+}
+
+}  // namespace
+}  // namespace kvt::bench
+
+int main(int argc, char** argv) {
+  // A modest default minimum time keeps the whole run at 1,000,000 records short.
+  std::vector<char*> args(argv, argv + argc);
+  bool minTimeGiven = false;
+  for (int i = 1; i < argc; ++i) minTimeGiven |= std::strncmp(argv[i], "--benchmark_min_time", 20) == 0;
+  static char defaultMinTime[] = "--benchmark_min_time=0.5";
+  if (!minTimeGiven) args.push_back(defaultMinTime);
+  int n = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&n, args.data());
+  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+  benchmark::AddCustomContext("sqlite", sqlite3_libversion());
+  benchmark::AddCustomContext("data", kvt::bench::DataDir::get().root());
+  kvt::bench::registerAll();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,104 @@
+// kvt-admin demo DIR: makes a demo office in DIR (created with its parents when
+// missing): the files of init, filled with the office of demo_data.h, and then
+// checked. DIR must not hold any data or settings file yet, so an office in use is
+// never mixed with demo records. The working directory is DIR while the office is
+// made and is put back afterwards.
+#include <cctype>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "runtime/date.h"
+#include "tools/admin/commands.h"
+#include "tools/admin/demo_data.h"
+
+namespace kvt::admin {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kUsage[] = "usage: kvt-admin demo DIR\n";
+
+// A data or settings file by its extension, in any letter case.
+bool isOfficeFile(const fs::path& p) {
+  std::string ext = p.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext == ".DAT" || ext == ".SET";
+}
+
+// Goes into a directory and back out when the scope ends.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const fs::path& dir, std::error_code& ec) {
+    previous_ = fs::current_path(ec);
+    if (!ec) fs::current_path(dir, ec);
+    entered_ = !ec;
+  }
+  ~WorkingDirectory() {
+    std::error_code ignored;
+    if (entered_) fs::current_path(previous_, ignored);
+  }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  fs::path previous_;
+  bool entered_ = false;
+};
+
+int fail(std::ostream& err, int code, const std::string& why) {
+  err << "kvt-admin: demo: " << why << "\n";
+  return code;
+}
+
+}  // namespace
+
+int cmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << kUsage << "Makes a demo office (doctors, accounts, patients, a year of transactions) in DIR.\n";
+    return 0;
+  }
+  if (args.size() != 1 || args[0].empty()) {
+    err << "kvt-admin: demo takes one directory\n" << kUsage;
+    return 2;
+  }
+  const fs::path dir = args[0];
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return fail(err, 2, "cannot create " + dir.string() + ": " + ec.message());
+  if (!fs::is_directory(dir, ec)) return fail(err, 2, dir.string() + " is not a directory");
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (isOfficeFile(it->path()))
+      return fail(err, 2, dir.string() + " already holds " + it->path().filename().string() +
+                              "; a demo office needs a directory without data or settings files");
+  }
+  if (ec) return fail(err, 2, "cannot read " + dir.string() + ": " + ec.message());
+  const fs::path where = fs::absolute(dir, ec).lexically_normal();
+
+  WorkingDirectory inside(dir, ec);
+  if (ec) return fail(err, 2, "cannot enter " + dir.string() + ": " + ec.message());
+  std::ostringstream initOut;
+  if (cmdInit({}, initOut, err) != 0) return fail(err, 1, "could not create the files of " + where.string());
+
+  DemoCounts n;
+  try {
+    if (Status s = fillDemoOffice(&n); !s) return fail(err, 1, s.text());
+  } catch (const DecimalRangeError& e) {
+    return fail(err, 1, std::string("a demo amount out of range: ") + e.what());
+  }
+  // The office must pass its own check; a failure here is a fault of the demo data.
+  std::ostringstream report;
+  if (cmdCheck({}, report, err) != 0) {
+    err << report.str();
+    return fail(err, 1, "the demo office's books do not agree (see above)");
+  }
+  out << "demo: office in " << where.string() << "\n"
+      << "demo: " << n.doctors << " doctors, " << n.companies << " insurance companies, " << n.messages
+      << " invoice messages, " << n.accounts << " accounts, " << n.patients << " patients, " << n.transactions
+      << " transactions, " << n.journalEntries << " journal entries up to " << isoDate(demoBaseDate()) << "\n"
+      << report.str();
+  return 0;
+}
+
+}  // namespace kvt::admin
