@@ -1,8 +1,8 @@
 // Data of the store benchmarks: TRANSACT.DAT files of a given number of records,
-// each built once in its own folder under a temporary directory that goes at exit,
-// and a bare SQLite connection on such a file that reads and writes rows the way
-// the store does (all columns, copied into a Transact), as the baseline the
-// store's figures are set beside.
+// each built once in its own folder under a temporary directory that goes at exit
+// (or under KVT_BENCH_DIR, kept and reused), and a bare SQLite connection on such
+// a file that reads and writes rows the way the store does (all columns, copied
+// into a Transact): the baseline the store's figures are set beside.
 //
 // The data: ACCT_IDs from min(20,000, n/5) accounts, up to three patients each,
 // dates spread evenly over eight years in record-pointer order (transactions are
@@ -117,7 +117,8 @@ class Bare {
 
 template <std::size_t N>
 void copyText(Str<N>* to, sqlite3_stmt* s, int col) {
-  to->assign({reinterpret_cast<const char*>(sqlite3_column_text(s, col)), static_cast<std::size_t>(sqlite3_column_bytes(s, col))});
+  to->assign({reinterpret_cast<const char*>(sqlite3_column_text(s, col)),
+              static_cast<std::size_t>(sqlite3_column_bytes(s, col))});
 }
 
 // Copies a row selected with kColumns into t; returns its record pointer.
@@ -154,8 +155,8 @@ inline void bindRow(sqlite3_stmt* s, const Transact& t) {
 
 inline void fillRecord(Transact* t, std::int64_t patId, int account, Date date, char type, int tran, bool pending,
                        std::mt19937_64& rng) {
-  static const char* const kTexts[] = {"Office visit", "Follow-up visit", "Laboratory work", "Injection",
-                                       "Payment - thank you", "Insurance payment", "Adjustment", "X-ray"};
+  static const char* const kTexts[] = {"Office visit",        "Follow-up visit",   "Laboratory work", "Injection",
+                                       "Payment - thank you", "Insurance payment", "Adjustment",      "X-ray"};
   t->PAT_ID = decltype(t->PAT_ID)::fromRaw(patId);
   t->ACCT_ID = decltype(t->ACCT_ID)::fromRaw(account);
   t->DOC_ID = static_cast<Byte>(1 + rng() % 6);

@@ -20,10 +20,10 @@
 namespace kvt::bench {
 namespace {
 
-constexpr int kPage = 16;             // records of one page fill
-constexpr int kAdds = 200;            // single adds timed: a few ms each at synchronous FULL
-constexpr int kBatch = 1000;          // adds in one transaction
-constexpr int kBatches = 10;          // transactions of kBatch adds timed
+constexpr int kPage = 16;              // records of one page fill
+constexpr int kAdds = 200;             // single adds timed: a few ms each at synchronous FULL
+constexpr int kBatch = 1000;           // adds in one transaction
+constexpr int kBatches = 10;           // transactions of kBatch adds timed
 constexpr std::size_t kProbes = 4096;  // random key values for the seeks
 
 const std::string kOrder = "\"STATUS\",\"ACCT_ID\",\"DATE\",p";
@@ -48,10 +48,14 @@ struct Sized {
     last = bare->prepare(kSelect + " ORDER BY " + kOrderDesc + " LIMIT 1");
     nextGt = bare->prepare(kSelect + " WHERE (" + kOrder + ")>(?1,?2,?3,?4) ORDER BY " + kOrder + " LIMIT 1");
     prevLt = bare->prepare(kSelect + " WHERE (" + kOrder + ")<(?1,?2,?3,?4) ORDER BY " + kOrderDesc + " LIMIT 1");
-    nextGe = bare->prepare(kSelect + " WHERE (\"STATUS\",\"ACCT_ID\",\"DATE\")>=(?1,?2,?3) ORDER BY " + kOrder +
-                           " LIMIT 1");
+    nextGe =
+        bare->prepare(kSelect + " WHERE (\"STATUS\",\"ACCT_ID\",\"DATE\")>=(?1,?2,?3) ORDER BY " + kOrder + " LIMIT 1");
     atOffset = bare->prepare(kSelect + " ORDER BY " + kOrder + " LIMIT 1 OFFSET ?1");
     countLt = bare->prepare("SELECT count(*) FROM \"rec\" WHERE (" + kOrder + ")<(?1,?2,?3,?4)");
+    const std::string count = "(SELECT count(*) FROM \"rec\" WHERE ";
+    countSplit = bare->prepare("SELECT " + count + "\"STATUS\"<?1)+" + count + "\"STATUS\"=?1 AND \"ACCT_ID\"<?2)+" +
+                               count + "\"STATUS\"=?1 AND \"ACCT_ID\"=?2 AND \"DATE\"<?3)+" + count +
+                               "\"STATUS\"=?1 AND \"ACCT_ID\"=?2 AND \"DATE\"=?3 AND p<?4)");
     insert = bare->prepare(kInsert);
     begin = bare->prepare("BEGIN");
     beginImmediate = bare->prepare("BEGIN IMMEDIATE");
@@ -60,7 +64,8 @@ struct Sized {
     std::mt19937_64 rng(42);
     for (std::size_t i = 0; i < kProbes; ++i) {
       bool pending = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(shape.records)) < shape.pending;
-      probes.push_back({pending ? ' ' : '*', 1 + static_cast<std::int64_t>(rng() % static_cast<unsigned>(shape.accounts)),
+      probes.push_back({pending ? ' ' : '*',
+                        1 + static_cast<std::int64_t>(rng() % static_cast<unsigned>(shape.accounts)),
                         shape.first + static_cast<Date>(rng() % static_cast<unsigned>(shape.days))});
     }
   }
@@ -71,8 +76,8 @@ struct Sized {
   RecordFile file;
   std::unique_ptr<Bare> bare;
   Transact bareRec;  // where the bare reads copy their rows
-  sqlite3_stmt *first, *last, *nextGt, *prevLt, *nextGe, *atOffset, *countLt, *insert, *begin, *beginImmediate,
-      *commit;
+  sqlite3_stmt *first, *last, *nextGt, *prevLt, *nextGe, *atOffset, *countLt, *countSplit, *insert, *begin,
+      *beginImmediate, *commit;
   std::vector<Probe> probes;
   std::mt19937_64 rng{7};
 };
@@ -146,6 +151,7 @@ class StoreSide {
 class BareSide {
  public:
   explicit BareSide(Sized& d) : d_(d) {}
+  Sized& sized() const { return d_; }
 
   void start(bool) { started_ = false; }
   // A keyset step from the last row read, re-bound per call.
@@ -178,17 +184,7 @@ class BareSide {
     return readOne(d_.atOffset);
   }
   // Counts the records before the last row read.
-  std::int64_t position() {
-    sqlite3_stmt* s = d_.countLt;
-    sqlite3_bind_text(s, 1, &status_, 1, SQLITE_STATIC);
-    sqlite3_bind_int64(s, 2, account_);
-    sqlite3_bind_int64(s, 3, date_);
-    sqlite3_bind_int64(s, 4, ptr_);
-    if (sqlite3_step(s) != SQLITE_ROW) failHard("count: " + std::string(sqlite3_errmsg(d_.bare->db())));
-    std::int64_t n = sqlite3_column_int64(s, 0);
-    sqlite3_reset(s);
-    return n + 1;
-  }
+  std::int64_t position() { return countBefore(d_.countLt); }
   std::int64_t pointer() const { return ptr_; }
   void add() {
     d_.bare->run(d_.beginImmediate);
@@ -199,6 +195,18 @@ class BareSide {
     d_.bare->run(d_.beginImmediate);
     for (int i = 0; i < n; ++i) insertOne();
     d_.bare->run(d_.commit);
+  }
+
+ protected:
+  std::int64_t countBefore(sqlite3_stmt* s) {
+    sqlite3_bind_text(s, 1, &status_, 1, SQLITE_STATIC);
+    sqlite3_bind_int64(s, 2, account_);
+    sqlite3_bind_int64(s, 3, date_);
+    sqlite3_bind_int64(s, 4, ptr_);
+    if (sqlite3_step(s) != SQLITE_ROW) failHard("count: " + std::string(sqlite3_errmsg(d_.bare->db())));
+    std::int64_t n = sqlite3_column_int64(s, 0);
+    sqlite3_reset(s);
+    return n + 1;
   }
 
  private:
@@ -226,6 +234,15 @@ class BareSide {
   bool started_ = false;
   char status_ = ' ';
   std::int64_t account_ = 0, date_ = 0, ptr_ = 0;
+};
+
+// The count of position() as a sum of plain index ranges, one per key component
+// (an equality prefix and one strict bound): SQLite re-tests a row-value bound on
+// every row it counts, and these it need not.
+class BareSplitCount : public BareSide {
+ public:
+  using BareSide::BareSide;
+  std::int64_t position() { return countBefore(sized().countSplit); }
 };
 
 // Both sides must walk the same order, or the comparison means nothing.
@@ -267,7 +284,8 @@ void BM_Walk(benchmark::State& state, bool forward) {
       side.step(forward);
     }
   }
-  state.counters["records/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 template <class Side>
@@ -310,8 +328,8 @@ void BM_Position(benchmark::State& state) {
   std::int64_t pos = 0;
   for (auto _ : state) pos = side.position();
   if (pos != middle) state.SkipWithError("position() counted a different number of records");
-  state.counters["counted/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(pos), benchmark::Counter::kIsRate);
+  state.counters["counted/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(pos),
+                                                   benchmark::Counter::kIsRate);
 }
 
 template <class Side>
@@ -346,15 +364,19 @@ void pair(const std::string& name, Fn store, Fn bare, void (*tune)(benchmark::in
 void registerAll() {
   using State = benchmark::State;
   using Fn = void (*)(State&);
-  pair<Fn>("BM_WalkNext", [](State& s) { BM_Walk<StoreSide>(s, true); }, [](State& s) { BM_Walk<BareSide>(s, true); });
-  pair<Fn>("BM_WalkPrevious", [](State& s) { BM_Walk<StoreSide>(s, false); },
-           [](State& s) { BM_Walk<BareSide>(s, false); });
-  pair<Fn>("BM_PageNext", [](State& s) { BM_Page<StoreSide>(s, true); }, [](State& s) { BM_Page<BareSide>(s, true); });
-  pair<Fn>("BM_PagePrevious", [](State& s) { BM_Page<StoreSide>(s, false); },
-           [](State& s) { BM_Page<BareSide>(s, false); });
+  pair<Fn>(
+      "BM_WalkNext", [](State& s) { BM_Walk<StoreSide>(s, true); }, [](State& s) { BM_Walk<BareSide>(s, true); });
+  pair<Fn>(
+      "BM_WalkPrevious", [](State& s) { BM_Walk<StoreSide>(s, false); }, [](State& s) { BM_Walk<BareSide>(s, false); });
+  pair<Fn>(
+      "BM_PageNext", [](State& s) { BM_Page<StoreSide>(s, true); }, [](State& s) { BM_Page<BareSide>(s, true); });
+  pair<Fn>(
+      "BM_PagePrevious", [](State& s) { BM_Page<StoreSide>(s, false); }, [](State& s) { BM_Page<BareSide>(s, false); });
   pair<Fn>("BM_SetValueNext", BM_SetValueNext<StoreSide>, BM_SetValueNext<BareSide>);
   pair<Fn>("BM_Position", BM_Position<StoreSide>, BM_Position<BareSide>);
-  pair<Fn>("BM_Add", BM_Add<StoreSide>, BM_Add<BareSide>, [](benchmark::internal::Benchmark* b) { b->Iterations(kAdds); });
+  sizes(benchmark::RegisterBenchmark("BM_Position/bare-split", BM_Position<BareSplitCount>));
+  pair<Fn>("BM_Add", BM_Add<StoreSide>, BM_Add<BareSide>,
+           [](benchmark::internal::Benchmark* b) { b->Iterations(kAdds); });
   pair<Fn>("BM_AddInTransaction", BM_AddInTransaction<StoreSide>, BM_AddInTransaction<BareSide>,
            [](benchmark::internal::Benchmark* b) { b->Iterations(kBatches); });
 }

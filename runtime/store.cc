@@ -616,6 +616,34 @@ std::int64_t RecordFile::records() {
 
 void RecordFile::clear() { layout_.clear(buffer_); }
 
+// Steps a bound one-row query and decodes the row into the scratch record; the
+// statement is reset. notFound is the error when there is no row.
+Status RecordFile::readRow(sqlite3_stmt* s, int notFound, std::int64_t* ptr) {
+  StmtReset r{s};
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_DONE) return fail(notFound, notFound == kEndOfFile ? "no more records" : "");
+  if (rc != SQLITE_ROW) return sqlFail(rc, "read");
+  std::string fault;
+  if (!decodeRow(s, layout_, scratch_.data(), ptr, &fault))
+    return fail(kBadFile, "record " + std::to_string(*ptr) + ": " + fault);
+  return Status::OK();
+}
+
+// The record of a pointer into the scratch record, nothing else changed.
+Status RecordFile::readPointer(RecPtr pointer, std::int64_t* ptr) {
+  sqlite3_stmt* s = KVT_STMT(Op::ByPtr, -1);
+  if (!s) return sqlFail(sqlite3_errcode(active_->db), "read");
+  sqlite3_bind_int64(s, 1, pointer);
+  return readRow(s, kRecordNotFound, ptr);
+}
+
+// The scratch record becomes the buffer and the current record.
+Status RecordFile::takeRow(std::int64_t ptr) {
+  std::memcpy(buffer_, scratch_.data(), layout_.structSize);
+  current_ = static_cast<RecPtr>(ptr);
+  return done(Status::OK());
+}
+
 Status RecordFile::getByKey(int key) {
   if (!isOpen()) return fail(kNotOpen, "");
   sqlite3_stmt* s = KVT_STMT(Op::GetEq, key);
@@ -623,33 +651,16 @@ Status RecordFile::getByKey(int key) {
   const KeyDesc& k = layout_.keys[static_cast<std::size_t>(key)];
   int at = 1;
   for (int fi : k.fields) bindField(s, at++, layout_.fields[static_cast<std::size_t>(fi)], buffer_);
-  StmtReset r{s};
-  int rc = sqlite3_step(s);
-  if (rc == SQLITE_DONE) return fail(kRecordNotFound, "");
-  if (rc != SQLITE_ROW) return sqlFail(rc, "read");
   std::int64_t ptr;
-  std::string fault;
-  if (!decodeRow(s, layout_, scratch_.data(), &ptr, &fault)) return fail(kBadFile, fault);
-  std::memcpy(buffer_, scratch_.data(), layout_.structSize);
-  current_ = static_cast<RecPtr>(ptr);
-  return done(Status::OK());
+  Status st = readRow(s, kRecordNotFound, &ptr);
+  return st ? takeRow(ptr) : st;
 }
 
 Status RecordFile::getByPointer(RecPtr pointer) {
   if (!isOpen()) return fail(kNotOpen, "");
-  sqlite3_stmt* s = KVT_STMT(Op::ByPtr, -1);
-  if (!s) return sqlFail(sqlite3_errcode(active_->db), "read");
-  sqlite3_bind_int64(s, 1, pointer);
-  StmtReset r{s};
-  int rc = sqlite3_step(s);
-  if (rc == SQLITE_DONE) return fail(kRecordNotFound, "");
-  if (rc != SQLITE_ROW) return sqlFail(rc, "read");
   std::int64_t ptr;
-  std::string fault;
-  if (!decodeRow(s, layout_, scratch_.data(), &ptr, &fault)) return fail(kBadFile, "record " + std::to_string(pointer) + ": " + fault);
-  std::memcpy(buffer_, scratch_.data(), layout_.structSize);
-  current_ = pointer;
-  return done(Status::OK());
+  Status st = readPointer(pointer, &ptr);
+  return st ? takeRow(ptr) : st;
 }
 
 void RecordFile::set(int key) {
@@ -673,16 +684,9 @@ void RecordFile::setPhysical() { set(-1); }
 
 Status RecordFile::setRecord(int key, RecPtr pointer) {
   if (!isOpen()) return fail(kNotOpen, "");
-  sqlite3_stmt* s = KVT_STMT(Op::ByPtr, -1);
-  if (!s) return sqlFail(sqlite3_errcode(active_->db), "read");
-  sqlite3_bind_int64(s, 1, pointer);
-  StmtReset r{s};
-  int rc = sqlite3_step(s);
-  if (rc == SQLITE_DONE) return fail(kRecordNotFound, "");
-  if (rc != SQLITE_ROW) return sqlFail(rc, "read");
   std::int64_t ptr;
-  std::string fault;
-  if (!decodeRow(s, layout_, scratch_.data(), &ptr, &fault)) return fail(kBadFile, fault);
+  Status st = readPointer(pointer, &ptr);
+  if (!st) return st;
   std::memcpy(cursor_->rec.data(), scratch_.data(), layout_.structSize);
   cursor_->order = key;
   cursor_->where = Cursor::Before;
@@ -692,6 +696,25 @@ Status RecordFile::setRecord(int key, RecPtr pointer) {
 
 Status RecordFile::setPhysical(RecPtr pointer) { return setRecord(-1, pointer); }
 
+// The statement of one keyset step from the cursor, bound, with `offset` records
+// passed over; nullptr when the cursor stands at that end of the order.
+sqlite3_stmt* RecordFile::stepStatement(bool forward, int offset) {
+  const Cursor& c = *cursor_;
+  Op op;
+  if (forward) {
+    if (c.where == Cursor::End) return nullptr;
+    op = c.where == Cursor::Start ? Op::First : c.where == Cursor::After ? Op::NextGt : Op::NextGe;
+  } else {
+    if (c.where == Cursor::Start) return nullptr;
+    op = c.where == Cursor::End ? Op::Last : c.where == Cursor::After ? Op::PrevLe : Op::PrevLt;
+  }
+  sqlite3_stmt* s = KVT_STMT(op, c.order);
+  if (!s) return nullptr;
+  int n = op == Op::First || op == Op::Last ? 0 : bindOrder(s, layout_, c.order, c.rec.data(), c.ptr);
+  sqlite3_bind_int(s, n + 1, offset);
+  return s;
+}
+
 // One keyset step from the cursor: `count` records forward or back. With `read`
 // the record reached goes to the buffer and becomes current; otherwise (skip) only
 // the cursor moves. Without a record there the cursor stays for a read, and goes to
@@ -699,40 +722,20 @@ Status RecordFile::setPhysical(RecPtr pointer) { return setRecord(-1, pointer); 
 Status RecordFile::move(bool forward, int count, bool read) {
   if (!isOpen()) return fail(kNotOpen, "");
   Cursor& c = *cursor_;
-  Op op;
-  bool bound = true;
-  if (forward) {
-    if (c.where == Cursor::End) return fail(kEndOfFile, "end of file");
-    op = c.where == Cursor::Start ? Op::First : c.where == Cursor::After ? Op::NextGt : Op::NextGe;
-  } else {
-    if (c.where == Cursor::Start) return fail(kEndOfFile, "beginning of file");
-    op = c.where == Cursor::End ? Op::Last : c.where == Cursor::After ? Op::PrevLe : Op::PrevLt;
+  sqlite3_stmt* s = stepStatement(forward, count - 1);
+  if (!s) {
+    if (!(forward ? c.where == Cursor::End : c.where == Cursor::Start))
+      return sqlFail(sqlite3_errcode(active_->db), "read");
+    return fail(kEndOfFile, forward ? "end of file" : "beginning of file");
   }
-  if (op == Op::First || op == Op::Last) bound = false;
-  sqlite3_stmt* s = KVT_STMT(op, c.order);
-  if (!s) return sqlFail(sqlite3_errcode(active_->db), "read");
-  int n = bound ? bindOrder(s, layout_, c.order, c.rec.data(), c.ptr) : 0;
-  sqlite3_bind_int(s, n + 1, count - 1);
   std::int64_t ptr = 0;
-  std::string fault;
-  {
-    StmtReset r{s};
-    int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE) {
-      if (!read) c.where = forward ? Cursor::End : Cursor::Start;
-      return fail(kEndOfFile, forward ? "end of file" : "beginning of file");
-    }
-    if (rc != SQLITE_ROW) return sqlFail(rc, "read");
-    if (!decodeRow(s, layout_, scratch_.data(), &ptr, &fault)) return fail(kBadFile, fault);
-  }
+  Status st = readRow(s, kEndOfFile, &ptr);
+  if (st.code() == kEndOfFile && !read) c.where = forward ? Cursor::End : Cursor::Start;
+  if (!st) return st;
   std::memcpy(c.rec.data(), scratch_.data(), layout_.structSize);
   c.ptr = ptr;
   c.where = forward ? Cursor::After : Cursor::Before;
-  if (read) {
-    std::memcpy(buffer_, scratch_.data(), layout_.structSize);
-    current_ = static_cast<RecPtr>(ptr);
-  }
-  return done(Status::OK());
+  return read ? takeRow(ptr) : done(Status::OK());
 }
 
 Status RecordFile::next() { return move(true, 1, true); }
@@ -743,47 +746,24 @@ Status RecordFile::skip(int n) {
   return move(n > 0, n > 0 ? n : -n, false);
 }
 
-bool RecordFile::eof() {
-  if (!isOpen()) return true;
-  Cursor& c = *cursor_;
-  if (c.where == Cursor::End) return true;
-  Op op = c.where == Cursor::Start ? Op::First : c.where == Cursor::After ? Op::NextGt : Op::NextGe;
-  sqlite3_stmt* s = KVT_STMT(op, c.order);
-  if (!s) return true;
-  int n = op == Op::First ? 0 : bindOrder(s, layout_, c.order, c.rec.data(), c.ptr);
-  sqlite3_bind_int(s, n + 1, 0);
+// Whether a record follows (or precedes) the cursor; an error reads as none.
+bool RecordFile::probe(bool forward) {
+  if (!isOpen()) return false;
+  sqlite3_stmt* s = stepStatement(forward, 0);
+  if (!s) return false;
   StmtReset r{s};
-  return sqlite3_step(s) != SQLITE_ROW;
+  return sqlite3_step(s) == SQLITE_ROW;
 }
 
-bool RecordFile::bof() {
-  if (!isOpen()) return true;
-  Cursor& c = *cursor_;
-  if (c.where == Cursor::Start) return true;
-  Op op = c.where == Cursor::End ? Op::Last : c.where == Cursor::After ? Op::PrevLe : Op::PrevLt;
-  sqlite3_stmt* s = KVT_STMT(op, c.order);
-  if (!s) return true;
-  int n = op == Op::Last ? 0 : bindOrder(s, layout_, c.order, c.rec.data(), c.ptr);
-  sqlite3_bind_int(s, n + 1, 0);
-  StmtReset r{s};
-  return sqlite3_step(s) != SQLITE_ROW;
-}
+bool RecordFile::eof() { return !probe(true); }
+bool RecordFile::bof() { return !probe(false); }
 
 Status RecordFile::position(int key, std::int64_t* pos) {
   if (!isOpen()) return fail(kNotOpen, "");
   if (current_ == 0) return fail(kNoRecord, "");
-  sqlite3_stmt* s = KVT_STMT(Op::ByPtr, -1);
-  if (!s) return sqlFail(sqlite3_errcode(active_->db), "read");
-  sqlite3_bind_int64(s, 1, current_);
   std::int64_t ptr;
-  std::string fault;
-  {
-    StmtReset r{s};
-    int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE) return fail(kRecordNotFound, "");
-    if (rc != SQLITE_ROW) return sqlFail(rc, "read");
-    if (!decodeRow(s, layout_, scratch_.data(), &ptr, &fault)) return fail(kBadFile, fault);
-  }
+  Status st = readPointer(current_, &ptr);
+  if (!st) return st;
   sqlite3_stmt* c = KVT_STMT(Op::CountLt, key);
   if (!c) return sqlFail(sqlite3_errcode(active_->db), "count");
   bindOrder(c, layout_, key, scratch_.data(), ptr);
@@ -800,16 +780,9 @@ Status RecordFile::getPosition(int key, std::int64_t pos) {
   sqlite3_stmt* s = KVT_STMT(Op::First, key);
   if (!s) return sqlFail(sqlite3_errcode(active_->db), "read");
   sqlite3_bind_int64(s, 1, pos - 1);
-  StmtReset r{s};
-  int rc = sqlite3_step(s);
-  if (rc == SQLITE_DONE) return fail(kRecordNotFound, "");
-  if (rc != SQLITE_ROW) return sqlFail(rc, "read");
   std::int64_t ptr;
-  std::string fault;
-  if (!decodeRow(s, layout_, scratch_.data(), &ptr, &fault)) return fail(kBadFile, fault);
-  std::memcpy(buffer_, scratch_.data(), layout_.structSize);
-  current_ = static_cast<RecPtr>(ptr);
-  return done(Status::OK());
+  Status st = readRow(s, kRecordNotFound, &ptr);
+  return st ? takeRow(ptr) : st;
 }
 
 // ---------------------------------------------------------------------------------

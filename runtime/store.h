@@ -49,6 +49,7 @@
 #include "runtime/status.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace kvt {
 
@@ -160,7 +161,12 @@ class RecordFile {
   Status checkSchema();
   Status checkPassword(std::string_view password);
   Status configure(sqlite3* db, const char* schema);
+  sqlite3_stmt* stepStatement(bool forward, int offset);
   Status move(bool forward, int count, bool read);
+  bool probe(bool forward);
+  Status readRow(sqlite3_stmt* s, int notFound, std::int64_t* ptr);
+  Status readPointer(RecPtr pointer, std::int64_t* ptr);
+  Status takeRow(std::int64_t ptr);
   Status runWrite(int op);
   Status begin(bool immediate);
   Status commit();

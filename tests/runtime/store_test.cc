@@ -24,10 +24,13 @@
 #include "shared/records/account.h"
 #include "shared/records/logo_set.h"
 #include "shared/records/transact.h"
+#include "testing/files.h"
 #include "testing/temp_dir.h"
 
 namespace kvt {
 namespace {
+
+using testing::readFile;
 
 // A small layout that has every kind of key the store must order.
 struct Item {
@@ -52,13 +55,6 @@ struct Item {
   }
 };
 constexpr KeyId<Item> NAME_KEY{0}, NUM_KEY{1}, MIX_KEY{2};
-
-std::string bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 struct StoreTest : ::testing::Test {
   testing::TempDir dir;
@@ -125,7 +121,7 @@ TEST_F(StoreTest, OpenReportsMissingForeignAndMismatchedFiles) {
     std::string bytes;  // empty: an SQLite file of another table
     int code;
   };
-  std::string itemFile = bytesOf("ITEM.DAT");
+  std::string itemFile = readFile("ITEM.DAT");
   ITEM.close();
   for (const Case& c : {Case{"text", "ACCT_ID,LAST\n123,SMITH\n", kBadFile}, Case{"empty", "", kLayoutMismatch},
                         Case{"another file's table", itemFile, kLayoutMismatch}}) {
@@ -134,7 +130,7 @@ TEST_F(StoreTest, OpenReportsMissingForeignAndMismatchedFiles) {
     EXPECT_EQ(r.code(), c.code) << c.what << ": " << r.text();
     EXPECT_NE(r.text().find("ACCOUNT.DAT"), std::string::npos) << c.what;
     EXPECT_FALSE(ACCOUNT.isOpen());
-    EXPECT_EQ(bytesOf("ACCOUNT.DAT"), c.bytes) << c.what << ": the file must not be touched";
+    EXPECT_EQ(readFile("ACCOUNT.DAT"), c.bytes) << c.what << ": the file must not be touched";
     EXPECT_EQ(ACCOUNT.openOrCreate().code(), c.code) << c.what << ": never replaced";
   }
 }
@@ -372,7 +368,7 @@ TEST_F(StoreTest, OwnerPasswordOpensProtectedFilesOnly) {
   LOGOSET.close();
   unsetenv("KVT_OWNER_PASSWORD");
   EXPECT_EQ(LOGOSET.open().code(), kBadPassword) << "the default password does not open it";
-  EXPECT_EQ(bytesOf("LOGO.SET").find("s3cret-word"), std::string::npos) << "only a derived key is stored";
+  EXPECT_EQ(readFile("LOGO.SET").find("s3cret-word"), std::string::npos) << "only a derived key is stored";
   EXPECT_TRUE(LOGOSET.open("s3cret-word"));
 }
 

@@ -17,32 +17,18 @@
 #include "runtime/bytefile.h"
 #include "runtime/store.h"
 #include "shared/records/all.h"
+#include "testing/files.h"
 #include "testing/temp_dir.h"
 #include "tools/admin/commands.h"
+#include "tools/admin_harness.h"
 
 namespace kvt::admin {
 namespace {
 
 namespace fs = std::filesystem;
 using kvt::testing::TempDir;
-
-struct Result {
-  int rc;
-  std::string out, err;
-};
-
-Result admin(const Args& args) {
-  std::ostringstream out, err;
-  int rc = run(args, out, err);
-  return {rc, out.str(), err.str()};
-}
-
-std::string bytesOf(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using kvt::testing::readFile;
+using kvt::testing::writeFile;
 
 // The line of a report that holds every one of the texts, or "".
 std::string lineWith(const std::string& report, std::initializer_list<std::string> texts) {
@@ -74,7 +60,7 @@ struct FileState {
 std::map<std::string, FileState> officeFiles() {
   std::map<std::string, FileState> files;
   for (const Layout* l : allLayouts())
-    if (fs::exists(l->fileName)) files[l->fileName] = {bytesOf(l->fileName), fs::last_write_time(l->fileName)};
+    if (fs::exists(l->fileName)) files[l->fileName] = {readFile(l->fileName), fs::last_write_time(l->fileName)};
   return files;
 }
 
@@ -134,11 +120,11 @@ TEST(AdminInitTest, AFileThatCannotBeOpenedIsReportedAndLeftAsItIs) {
   for (const Case& c : cases) {
     TempDir dir;
     c.make();
-    std::string bytes = fs::is_regular_file(c.file) ? bytesOf(c.file) : "";
+    std::string bytes = fs::is_regular_file(c.file) ? readFile(c.file) : "";
     Result r = admin({"init"});
     EXPECT_EQ(r.rc, 1) << c.what;
     EXPECT_NE(lineWith(r.err, {c.file, "left as it is"}), "") << c.what << ": " << r.err;
-    if (fs::is_regular_file(c.file)) EXPECT_EQ(bytesOf(c.file), bytes) << c.what;
+    if (fs::is_regular_file(c.file)) EXPECT_EQ(readFile(c.file), bytes) << c.what;
     else EXPECT_TRUE(fs::is_directory(c.file)) << c.what;
     EXPECT_EQ(officeFiles().size(), allLayouts().size()) << c.what << ": the other files are created";
   }
@@ -270,7 +256,7 @@ TEST(AdminDemoTest, RefusesADirectoryWithOfficeFilesAndWrongCalls) {
   Result r = admin({"demo", "busy"});
   EXPECT_EQ(r.rc, 2);
   EXPECT_NE(lineWith(r.err, {"account.dat"}), "") << r.err;
-  EXPECT_EQ(bytesOf("busy/account.dat"), "x");
+  EXPECT_EQ(readFile("busy/account.dat"), "x");
   EXPECT_FALSE(fs::exists("busy/PATIENT.DAT"));
 
   for (const Args& args : {Args{"demo"}, Args{"demo", "a", "b"}, Args{"init", "x"}, Args{"check", "x"}}) {

@@ -15,36 +15,18 @@
 #include "runtime/date.h"
 #include "runtime/store.h"
 #include "shared/records/all.h"
+#include "testing/files.h"
 #include "testing/temp_dir.h"
 #include "tools/admin/commands.h"
+#include "tools/admin_harness.h"
 #include "tools/admin/csv.h"
 
 namespace kvt::admin {
 namespace {
 
 using kvt::testing::TempDir;
-
-struct Result {
-  int rc;
-  std::string out, err;
-};
-
-Result admin(const Args& args) {
-  std::ostringstream out, err;
-  int rc = run(args, out, err);
-  return {rc, out.str(), err.str()};
-}
-
-std::string readFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& name, const std::string& text) {
-  std::ofstream(name, std::ios::binary) << text;
-}
+using kvt::testing::readFile;
+using kvt::testing::writeFile;
 
 // A record of any layout.
 struct Rec {
