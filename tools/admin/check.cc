@@ -28,6 +28,7 @@
 #include "shared/records/patient.h"
 #include "shared/records/transact.h"
 #include "tools/admin/commands.h"
+#include "tools/admin/field_text.h"
 
 namespace kvt::admin {
 namespace {
@@ -48,20 +49,7 @@ std::string acctText(std::int64_t acctId) {
 std::string dateText(Date d) { return d == 0 ? "no date" : isoDate(d); }
 
 // A text field in quotes, bytes outside printable ASCII as \xHH.
-std::string quoted(std::string_view t) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string s = "\"";
-  for (unsigned char c : t) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      s += static_cast<char>(c);
-    } else {
-      s += "\\x";
-      s += kHex[c >> 4];
-      s += kHex[c & 15];
-    }
-  }
-  return s + "\"";
-}
+std::string quoted(std::string_view t) { return "\"" + escapeBytes(t) + "\""; }
 
 struct AccountSums {
   RecPtr ptr = 0;
