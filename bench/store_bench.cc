@@ -1,18 +1,24 @@
 // Benchmarks of the keyed record store on TRANSACT.DAT, each operation beside the
 // same work done by bare prepared SQLite statements on the same file in the same
-// journal mode: BM_<Operation>/store/<records> and BM_<Operation>/bare/<records>.
+// journal mode: BM_<Operation>/store/<records> and BM_<Operation>/bare/<records>,
+// and BM_<Operation>/paired/<records> running both in turn for a steadier ratio.
 // The figure that matters is the ratio of the two. Reads walk TRA_BILL_KEY
 // (STATUS, ACCT_ID, DATE with duplicates); adds write pending transactions.
 // The data files are built once per size (bench_data.h) and removed at exit;
 // KVT_BENCH_DIR=<dir> keeps them there and reuses them on the next run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bench/bench_data.h"
@@ -22,6 +28,7 @@ namespace {
 
 constexpr int kPage = 16;              // records of one page fill
 constexpr int kAdds = 200;             // single adds timed: a few ms each at synchronous FULL
+constexpr int kAddChunk = 5;           // single adds per side in turn when paired
 constexpr int kBatch = 1000;           // adds in one transaction
 constexpr int kBatches = 10;           // transactions of kBatch adds timed
 constexpr std::size_t kProbes = 4096;  // random key values for the seeks
@@ -100,6 +107,10 @@ Sized& writable(std::int64_t n) {
   std::filesystem::create_directories(dir);
   std::filesystem::copy_file(DataDir::get().folder(n) + "/TRANSACT.DAT", dir + "/TRANSACT.DAT",
                              std::filesystem::copy_options::overwrite_existing);
+  // The copy on disk now, or the first commit's fsync would write all of it.
+  int fd = ::open((dir + "/TRANSACT.DAT").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || fsync(fd) != 0) failHard("cannot sync the copy in " + dir);
+  ::close(fd);
   s = std::make_unique<Sized>(n, dir);
   return *s;
 }
@@ -273,8 +284,8 @@ Sized& checked(benchmark::State& state) {
 // ---------------------------------------------------------------------------------
 // The benchmarks.
 
-template <class Side>
-void BM_Walk(benchmark::State& state, bool forward) {
+template <class Side, bool forward>
+void BM_Walk(benchmark::State& state) {
   Sized& d = checked(state);
   Side side(d);
   side.start(forward);
@@ -288,8 +299,8 @@ void BM_Walk(benchmark::State& state, bool forward) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-template <class Side>
-void BM_Page(benchmark::State& state, bool forward) {
+template <class Side, bool forward>
+void BM_Page(benchmark::State& state) {
   Sized& d = checked(state);
   Side side(d);
   side.start(forward);
@@ -347,38 +358,122 @@ void BM_AddInTransaction(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations() * kBatch), benchmark::Counter::kIsRate);
 }
 
+// ---------------------------------------------------------------------------------
+// Paired runs: the same work on both sides in alternating chunks of a few ms, with
+// the median time per operation of each and the median of the chunks' ratios. The
+// machine's drift between one benchmark and the next (often 10-20% here) cancels
+// out of such a ratio; the Time column of a paired row covers both sides and
+// means nothing by itself.
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// init(side) prepares a side once; unit(side) is one unit of work of `ops`
+// operations; a chunk is `chunk` units.
+template <class Init, class Unit>
+void paired(benchmark::State& state, Sized& d, Init init, Unit unit, int chunk, int ops) {
+  StoreSide store(d);
+  BareSide bare(d);
+  init(store);
+  init(bare);
+  auto timed = [&](auto& side) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < chunk; ++i) unit(side);
+    std::chrono::duration<double, std::micro> t = std::chrono::steady_clock::now() - t0;
+    return t.count() / (chunk * ops);
+  };
+  std::vector<double> storeUs, bareUs, ratios;
+  for (auto _ : state) {
+    storeUs.push_back(timed(store));
+    bareUs.push_back(timed(bare));
+    ratios.push_back(storeUs.back() / bareUs.back());
+  }
+  state.counters["store_us"] = median(storeUs);
+  state.counters["bare_us"] = median(bareUs);
+  state.counters["ratio"] = median(ratios);
+}
+
+template <bool Forward>
+void BM_WalkPaired(benchmark::State& state) {
+  auto step = [](auto& side) {
+    if (!side.step(Forward)) side.start(Forward), side.step(Forward);
+  };
+  paired(
+      state, checked(state), [](auto& side) { side.start(Forward); }, step, 1000, 1);
+}
+
+template <bool Forward>
+void BM_PagePaired(benchmark::State& state) {
+  auto page = [](auto& side) {
+    side.inRead([&] {
+      for (int i = 0; i < kPage; ++i)
+        if (!side.step(Forward)) side.start(Forward), side.step(Forward);
+    });
+  };
+  paired(
+      state, checked(state), [](auto& side) { side.start(Forward); }, page, 64, kPage);
+}
+
+void BM_SetValueNextPaired(benchmark::State& state) {
+  Sized& d = checked(state);
+  std::size_t i = 0, j = 0;
+  paired(
+      state, d, [](auto&) {},
+      [&](auto& side) {
+        std::size_t& k = std::is_same_v<std::decay_t<decltype(side)>, StoreSide> ? i : j;
+        side.seek(d.probes[k++ % d.probes.size()]);
+      },
+      1000, 1);
+}
+
+void BM_PositionPaired(benchmark::State& state) {
+  Sized& d = checked(state);
+  const std::int64_t middle = d.shape.records / 2;
+  paired(
+      state, d, [&](auto& side) { side.goToPosition(middle); },
+      [](auto& side) { benchmark::DoNotOptimize(side.position()); }, 1, 1);
+}
+
+void BM_AddPaired(benchmark::State& state) {
+  paired(
+      state, writable(state.range(0)), [](auto&) {}, [](auto& side) { side.add(); }, kAddChunk, 1);
+}
+
+void BM_AddInTransactionPaired(benchmark::State& state) {
+  paired(
+      state, writable(state.range(0)), [](auto&) {}, [](auto& side) { side.addBatch(kBatch); }, 1, kBatch);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   b->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 }
 
-// Store beside bare for each operation.
-template <class Fn>
-void pair(const std::string& name, Fn store, Fn bare, void (*tune)(benchmark::internal::Benchmark*) = nullptr) {
-  for (auto [side, fn] : {std::pair{"store", store}, std::pair{"bare", bare}}) {
+// Store, bare, and both in turn for each operation; writes take a fixed number
+// of iterations (each side's own, and the paired chunks).
+using Fn = void (*)(benchmark::State&);
+void compare(const std::string& name, Fn store, Fn bare, Fn both, int iterations = 0, int pairedIterations = 0) {
+  for (auto [side, fn] : {std::pair{"store", store}, std::pair{"bare", bare}, std::pair{"paired", both}}) {
     benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark((name + "/" + side).c_str(), fn);
     sizes(b);
-    if (tune) tune(b);
+    int n = fn == both ? pairedIterations : iterations;
+    if (n > 0) b->Iterations(n);
   }
 }
 
 void registerAll() {
-  using State = benchmark::State;
-  using Fn = void (*)(State&);
-  pair<Fn>(
-      "BM_WalkNext", [](State& s) { BM_Walk<StoreSide>(s, true); }, [](State& s) { BM_Walk<BareSide>(s, true); });
-  pair<Fn>(
-      "BM_WalkPrevious", [](State& s) { BM_Walk<StoreSide>(s, false); }, [](State& s) { BM_Walk<BareSide>(s, false); });
-  pair<Fn>(
-      "BM_PageNext", [](State& s) { BM_Page<StoreSide>(s, true); }, [](State& s) { BM_Page<BareSide>(s, true); });
-  pair<Fn>(
-      "BM_PagePrevious", [](State& s) { BM_Page<StoreSide>(s, false); }, [](State& s) { BM_Page<BareSide>(s, false); });
-  pair<Fn>("BM_SetValueNext", BM_SetValueNext<StoreSide>, BM_SetValueNext<BareSide>);
-  pair<Fn>("BM_Position", BM_Position<StoreSide>, BM_Position<BareSide>);
+  compare("BM_WalkNext", BM_Walk<StoreSide, true>, BM_Walk<BareSide, true>, BM_WalkPaired<true>);
+  compare("BM_WalkPrevious", BM_Walk<StoreSide, false>, BM_Walk<BareSide, false>, BM_WalkPaired<false>);
+  compare("BM_PageNext", BM_Page<StoreSide, true>, BM_Page<BareSide, true>, BM_PagePaired<true>);
+  compare("BM_PagePrevious", BM_Page<StoreSide, false>, BM_Page<BareSide, false>, BM_PagePaired<false>);
+  compare("BM_SetValueNext", BM_SetValueNext<StoreSide>, BM_SetValueNext<BareSide>, BM_SetValueNextPaired);
+  compare("BM_Position", BM_Position<StoreSide>, BM_Position<BareSide>, BM_PositionPaired);
   sizes(benchmark::RegisterBenchmark("BM_Position/bare-split", BM_Position<BareSplitCount>));
-  pair<Fn>("BM_Add", BM_Add<StoreSide>, BM_Add<BareSide>,
-           [](benchmark::internal::Benchmark* b) { b->Iterations(kAdds); });
-  pair<Fn>("BM_AddInTransaction", BM_AddInTransaction<StoreSide>, BM_AddInTransaction<BareSide>,
-           [](benchmark::internal::Benchmark* b) { b->Iterations(kBatches); });
+  compare("BM_Add", BM_Add<StoreSide>, BM_Add<BareSide>, BM_AddPaired, kAdds, kAdds / kAddChunk);
+  compare("BM_AddInTransaction", BM_AddInTransaction<StoreSide>, BM_AddInTransaction<BareSide>,
+          BM_AddInTransactionPaired, kBatches, kBatches);
 }
 
 }  // namespace

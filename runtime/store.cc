@@ -82,25 +82,55 @@ std::vector<std::string> orderColumns(const Layout& l, int order) {
   return cols;
 }
 
-// A row-value comparison "(a,b,p) > (?1,?2 COLLATE NOCASE,?3)" of an order. The
-// collation goes on the values: with it on the columns, SQLite scans the index
-// instead of seeking into it.
-std::string orderComparison(const Layout& l, int order, const char* op) {
-  if (order < 0) return std::string("ptr") + op + "?1";
+// The columns of a key's order and the parameters they compare with: "?2 COLLATE
+// NOCASE" for a case-insensitive text. The collation goes on the values: with it on
+// the columns, SQLite scans the index instead of seeking into it.
+void orderTerms(const Layout& l, int order, std::vector<std::string>* cols, std::vector<std::string>* vals) {
   const KeyDesc& k = l.keys[static_cast<std::size_t>(order)];
-  std::string cols, vals;
   int at = 1;
   for (int fi : k.fields) {
     const FieldDesc& f = l.fields[static_cast<std::size_t>(fi)];
-    if (at > 1) cols += ",", vals += ",";
-    cols += quoted(f.name);
-    vals += "?" + std::to_string(at++) + (k.nocase && f.isText() ? " COLLATE NOCASE" : "");
+    cols->push_back(quoted(f.name));
+    std::string v = "?";
+    v += std::to_string(at++);
+    if (k.nocase && f.isText()) v += " COLLATE NOCASE";
+    vals->push_back(v);
   }
   if (!k.unique) {
-    cols += ",p";
-    vals += ",?" + std::to_string(at);
+    cols->push_back("p");
+    vals->push_back("?" + std::to_string(at));
   }
-  return "(" + cols + ")" + op + "(" + vals + ")";
+}
+
+// A row-value comparison "(a,b,p) > (?1,?2 COLLATE NOCASE,?3)" of an order.
+std::string orderComparison(const Layout& l, int order, const char* op) {
+  if (order < 0) return std::string("ptr") + op + "?1";
+  std::vector<std::string> cols, vals;
+  orderTerms(l, order, &cols, &vals);
+  std::string c, v;
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    if (i) c += ',', v += ',';
+    c += cols[i];
+    v += vals[i];
+  }
+  return "(" + c + ")" + op + "(" + v + ")";
+}
+
+// The number of records before a key value, as a sum of index ranges: the records
+// below it on the first column, plus those equal on the first and below on the
+// second, and so on. SQLite counts a single row-value range by testing the whole
+// row value on every entry it passes; each of these is a plain index range.
+std::string countBefore(const Layout& l, const std::string& table, int order) {
+  if (order < 0) return "SELECT count(*) FROM " + table + " WHERE ptr<?1";
+  std::vector<std::string> cols, vals;
+  orderTerms(l, order, &cols, &vals);
+  std::string sum, equal;
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    if (i) sum += "+";
+    sum += "(SELECT count(*) FROM " + table + " WHERE " + equal + cols[i] + "<" + vals[i] + ")";
+    equal += cols[i] + "=" + vals[i] + " AND ";
+  }
+  return "SELECT " + sum;
 }
 
 std::string joined(const std::vector<std::string>& v, const char* sep, const char* suffix = "") {
@@ -157,13 +187,28 @@ int execSql(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c
 
 enum class RecordFile::Op : int { First, Last, NextGt, NextGe, PrevLt, PrevLe, CountLt, GetEq, ByPtr, Insert, Update, Delete, Count, kCount };
 
+// Transaction control, prepared once per connection: each hold, write and read
+// scope runs two of these, and parsing them every time would cost more than a read.
+enum class Txn { Begin, BeginImmediate, Commit, Rollback };
+
 struct RecordFile::Channel {
   sqlite3* db = nullptr;
+  sqlite3_stmt* txn[4] = {};
   bool ownsDb = false;  // the file's own connection; a transaction's belongs to its group
   BusyState busy;
   std::string schema;  // "main" on the own connection, "fN" in a transaction's
   std::vector<sqlite3_stmt*> stmts;
+  int run(Txn t) {
+    static const char* const kSql[] = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
+    sqlite3_stmt*& s = txn[static_cast<int>(t)];
+    if (!s && sqlite3_prepare_v3(db, kSql[static_cast<int>(t)], -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+      return sqlite3_errcode(db);
+    int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
   ~Channel() {
+    for (sqlite3_stmt* s : txn) sqlite3_finalize(s);
     for (sqlite3_stmt* s : stmts) sqlite3_finalize(s);
     if (ownsDb) sqlite3_close_v2(db);
   }
@@ -271,7 +316,7 @@ std::string statementSql(const Layout& l, const std::string& schema, int op, int
     case O(3): return sel + " WHERE " + orderComparison(l, order, ">=") + asc + offset;      // NextGe
     case O(4): return sel + " WHERE " + orderComparison(l, order, "<") + desc + offset;      // PrevLt
     case O(5): return sel + " WHERE " + orderComparison(l, order, "<=") + desc + offset;     // PrevLe
-    case O(6): return "SELECT count(*) FROM " + t + " WHERE " + orderComparison(l, order, "<");  // CountLt
+    case O(6): return countBefore(l, t, order);                                // CountLt
     case O(7): {                                                               // GetEq
       std::string w;
       const KeyDesc& k = l.keys[static_cast<std::size_t>(order)];
@@ -577,7 +622,7 @@ void RecordFile::close() {
       ++it;
     }
   }
-  if (held_) execSql(own_->db, "ROLLBACK");
+  if (held_) own_->run(Txn::Rollback);
   own_.reset();
   active_ = nullptr;
   held_ = false;
@@ -790,14 +835,14 @@ Status RecordFile::getPosition(int key, std::int64_t pos) {
 
 Status RecordFile::begin(bool immediate) {
   if (readScopes_ > 0) return fail(kIoError, "a hold or write inside a read scope of the same file");
-  int rc = execSql(own_->db, immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+  int rc = own_->run(immediate ? Txn::BeginImmediate : Txn::Begin);
   if (rc != SQLITE_OK) return sqlFail(rc, "begin");
   inTxn_ = true;
   return Status::OK();
 }
 
 Status RecordFile::commit() {
-  int rc = execSql(own_->db, "COMMIT");
+  int rc = own_->run(Txn::Commit);
   if (rc != SQLITE_OK) {
     Status s = sqlFail(rc, "commit");
     rollback();
@@ -808,7 +853,7 @@ Status RecordFile::commit() {
 }
 
 void RecordFile::rollback() {
-  if (sqlite3_get_autocommit(own_->db) == 0) execSql(own_->db, "ROLLBACK");
+  if (sqlite3_get_autocommit(own_->db) == 0) own_->run(Txn::Rollback);
   inTxn_ = false;
 }
 
@@ -939,7 +984,7 @@ Status Transaction::begin() {
     group_ = g.get();
     gGroups.push_back(std::move(g));
   }
-  int rc = execSql(group_->db, "BEGIN IMMEDIATE");
+  int rc = group_->channels[0]->run(Txn::BeginImmediate);
   if (rc != SQLITE_OK) {
     RecordFile* f = files_[0];
     f->active_ = group_->channels[0].get();
@@ -972,7 +1017,7 @@ Status Transaction::commit() {
     setLastError(s);
     return s;
   }
-  int rc = execSql(group_->db, "COMMIT");
+  int rc = group_->channels[0]->run(Txn::Commit);
   if (rc != SQLITE_OK) {
     Status s = files_[0]->sqlFail(rc, "commit");
     rollback();
@@ -985,7 +1030,7 @@ Status Transaction::commit() {
 
 void Transaction::rollback() {
   if (!active_) return;
-  if (sqlite3_get_autocommit(group_->db) == 0) execSql(group_->db, "ROLLBACK");
+  if (sqlite3_get_autocommit(group_->db) == 0) group_->channels[0]->run(Txn::Rollback);
   detach();
 }
 

@@ -308,6 +308,23 @@ TEST_F(StoreTest, PositionsInKeyOrder) {
   EXPECT_EQ(IT.NUM, 20);
   EXPECT_EQ(ITEM.getPosition(NUM_KEY, 6).code(), kRecordNotFound);
   EXPECT_EQ(ITEM.getPosition(NUM_KEY, 0).code(), kRecordNotFound);
+
+  // Every record's position in every order is its place in a walk of that order,
+  // on keys of several components, duplicates and folded case.
+  add("x", 60, -5);
+  add("Y", 70, 0);
+  add("y", 80, -5);
+  for (int key : {-1, NAME_KEY.index, NUM_KEY.index, MIX_KEY.index}) {
+    if (key < 0) ITEM.setPhysical(); else ITEM.set(key);
+    std::int64_t expected = 0;
+    while (ITEM.next()) {
+      ++expected;
+      if (key < 0) continue;  // physical order has no position query
+      ASSERT_TRUE(ITEM.position(key, &pos));
+      EXPECT_EQ(pos, expected) << "key " << key << " record " << ITEM.pointer();
+    }
+    EXPECT_EQ(expected, 8);
+  }
 }
 
 TEST_F(StoreTest, ReadScopeSeesOneSnapshotAndOthersSeeWritesAtOnce) {
