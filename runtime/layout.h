@@ -82,6 +82,21 @@ struct Layout {
   bool fromImage(void* rec, const std::uint8_t* img) const;
 };
 
+// A record of a layout chosen at run time (tools generic over all files): storage
+// aligned for any record struct, cleared when made.
+class AnyRecord {
+ public:
+  explicit AnyRecord(const Layout& l)
+      : words_((l.structSize + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)) {
+    l.clear(data());
+  }
+  void* data() { return words_.data(); }
+  const void* data() const { return words_.data(); }
+
+ private:
+  std::vector<std::max_align_t> words_;
+};
+
 // Key constant of a record type: ACC_NAME_KEY is KeyId<Account>{1}.
 template <class R>
 struct KeyId {

@@ -75,7 +75,7 @@ TEST(AdminInitTest, CreatesEveryMissingFileOnceAndThenTouchesNothing) {
       EXPECT_TRUE(f.open(l->fileName)) << l->fileName;
       EXPECT_EQ(fs::file_size(l->fileName), 0u) << l->fileName;
     } else {
-      std::vector<std::max_align_t> buf((l->structSize + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
+      AnyRecord buf(*l);
       RecordFile f(*l, buf.data());
       Status s = f.open();  // LOGO.SET with the platform's owner password
       EXPECT_TRUE(s) << s.text();

@@ -28,14 +28,7 @@ using kvt::testing::TempDir;
 using kvt::testing::readFile;
 using kvt::testing::writeFile;
 
-// A record of any layout.
-struct Rec {
-  explicit Rec(const Layout& l) : words((l.structSize + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)) {
-    l.clear(data());
-  }
-  void* data() { return words.data(); }
-  std::vector<std::max_align_t> words;
-};
+using Rec = AnyRecord;
 
 // Every field filled to its limits: full-width texts with bytes that need \xHH,
 // a backslash, a comma and a quote; the most negative numbers a field holds

@@ -37,20 +37,6 @@ const char kHelp[] =
     "settings record (the programs read only that one). Bytes outside printable ASCII and\n"
     "the backslash are written \\xHH; dates are yyyy-mm-dd, empty for none.\n";
 
-// A record of any layout, aligned for the record structs, cleared when made.
-class RecordBuffer {
- public:
-  explicit RecordBuffer(const Layout& l)
-      : words_((l.structSize + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)) {
-    l.clear(data());
-  }
-  void* data() { return words_.data(); }
-  const void* data() const { return words_.data(); }
-
- private:
-  std::vector<std::max_align_t> words_;
-};
-
 std::string knownFiles() {
   std::string s;
   for (const Layout* l : allLayouts()) s += (s.empty() ? "" : ", ") + l->fileName;
@@ -86,7 +72,7 @@ std::vector<std::string> rowText(const Layout& l, const void* rec) {
 
 // The whole CSV of a file's records.
 Status exportText(const Layout& l, std::string* csv) {
-  RecordBuffer rec(l);
+  AnyRecord rec(l);
   *csv = csvRecord(columnNames(l));
   if (l.byteFile) {
     ByteFile file;
@@ -125,7 +111,7 @@ std::string keyValue(const Layout& l, const KeyDesc& k, const void* rec) {
 }
 
 struct Row {
-  RecordBuffer rec;
+  AnyRecord rec;
   int line;
 };
 
@@ -194,7 +180,7 @@ void Importer::readRows(CsvReader& reader) {
                             std::to_string(target_.size()));
       continue;
     }
-    Row row{RecordBuffer(l_), csv.line};
+    Row row{AnyRecord(l_), csv.line};
     bool good = true;
     for (std::size_t c = 0; c < csv.fields.size(); ++c) {
       std::size_t t = static_cast<std::size_t>(target_[c]);
@@ -243,7 +229,7 @@ int Importer::failed(bool removeNewFile) {
 int Importer::writeRecords() {
   if (isSettingsRecord(l_) && dataRows_ != 1 && problems_.empty())
     problem(0, std::to_string(dataRows_) + " data rows; " + l_.fileName + " takes exactly one");
-  RecordBuffer buffer(l_);
+  AnyRecord buffer(l_);
   RecordFile file(l_, buffer.data());
   Status s = file.open();
   bool created = false;

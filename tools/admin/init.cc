@@ -34,9 +34,7 @@ Result ensureByteFile(const Layout& l) {
 }
 
 Result ensureRecordFile(const Layout& l) {
-  // A record buffer of the layout; only the store's checks of the file are used.
-  std::vector<std::max_align_t> buffer((l.structSize + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
-  l.clear(buffer.data());
+  AnyRecord buffer(l);  // only the store's checks of the file are used
   RecordFile f(l, buffer.data());
   Status s = f.open();
   if (s) return {Outcome::Present, s};
