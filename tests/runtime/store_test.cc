@@ -267,6 +267,19 @@ TEST_F(StoreTest, UniqueKeysRefuseDuplicatesOnAddAndRewrite) {
   ASSERT_TRUE(ITEM.getByPointer(b));
   EXPECT_EQ(IT.NUM, 2);
   EXPECT_EQ(ITEM.records(), 2);
+  // A refused write under a hold still ends the hold: others can write at once.
+  ASSERT_TRUE(ITEM.hold());
+  IT.NUM = 1;
+  EXPECT_EQ(ITEM.put().code(), kDuplicateKey);
+  EXPECT_FALSE(ITEM.held());
+  store::setBusyTimeoutMs(100);
+  Item other;
+  RecordFile OTHER(other);
+  ASSERT_TRUE(OTHER.open());
+  OTHER.clear();
+  other.NUM = 3;
+  EXPECT_TRUE(OTHER.add()) << errorText();
+  store::setBusyTimeoutMs(10000);
 
   // A case-insensitive unique key refuses a value that differs only in case.
   Account ACC;
