@@ -185,7 +185,11 @@ int execSql(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c
 // ---------------------------------------------------------------------------------
 // Channels, cursors, statements.
 
-enum class RecordFile::Op : int { First, Last, NextGt, NextGe, PrevLt, PrevLe, CountLt, GetEq, ByPtr, Insert, Update, Delete, Count, kCount };
+namespace {
+// The prepared statements of a file, one set per order.
+enum class Op : int { First, Last, NextGt, NextGe, PrevLt, PrevLe, CountLt, GetEq, ByPtr, Insert, Update, Delete, Count, kCount };
+}  // namespace
+
 
 // Transaction control, prepared once per connection: each hold, write and read
 // scope runs two of these, and parsing them every time would cost more than a read.
@@ -301,44 +305,44 @@ std::string selectList(const Layout& l) {
 }
 
 // SQL of one statement of a file on a schema.
-std::string statementSql(const Layout& l, const std::string& schema, int op, int order) {
+std::string statementSql(const Layout& l, const std::string& schema, Op op, int order) {
   const std::string t = quoted(schema) + ".\"rec\"";
   const std::string sel = "SELECT " + selectList(l) + " FROM " + t;
   std::vector<std::string> cols = orderColumns(l, order);
   const std::string asc = " ORDER BY " + joined(cols, ",");
   const std::string desc = " ORDER BY " + joined(cols, ",", " DESC");
   const std::string offset = " LIMIT 1 OFFSET ?" + std::to_string(cols.size() + 1);
-  using O = int;
   switch (op) {
-    case O(0): return sel + asc + " LIMIT 1 OFFSET ?1";                       // First
-    case O(1): return sel + desc + " LIMIT 1 OFFSET ?1";                      // Last
-    case O(2): return sel + " WHERE " + orderComparison(l, order, ">") + asc + offset;       // NextGt
-    case O(3): return sel + " WHERE " + orderComparison(l, order, ">=") + asc + offset;      // NextGe
-    case O(4): return sel + " WHERE " + orderComparison(l, order, "<") + desc + offset;      // PrevLt
-    case O(5): return sel + " WHERE " + orderComparison(l, order, "<=") + desc + offset;     // PrevLe
-    case O(6): return countBefore(l, t, order);                                // CountLt
-    case O(7): {                                                               // GetEq
+    case Op::First: return sel + asc + " LIMIT 1 OFFSET ?1";
+    case Op::Last: return sel + desc + " LIMIT 1 OFFSET ?1";
+    case Op::NextGt: return sel + " WHERE " + orderComparison(l, order, ">") + asc + offset;
+    case Op::NextGe: return sel + " WHERE " + orderComparison(l, order, ">=") + asc + offset;
+    case Op::PrevLt: return sel + " WHERE " + orderComparison(l, order, "<") + desc + offset;
+    case Op::PrevLe: return sel + " WHERE " + orderComparison(l, order, "<=") + desc + offset;
+    case Op::CountLt: return countBefore(l, t, order);
+    case Op::GetEq: {
       std::string w;
       const KeyDesc& k = l.keys[static_cast<std::size_t>(order)];
       for (std::size_t i = 0; i < k.fields.size(); ++i) w += (i ? " AND " : "") + cols[i] + "=?" + std::to_string(i + 1);
       return sel + " WHERE " + w + asc + " LIMIT 1";
     }
-    case O(8): return sel + " WHERE ptr=?1";  // ByPtr
-    case O(9): {                              // Insert
+    case Op::ByPtr: return sel + " WHERE ptr=?1";
+    case Op::Insert: {
       std::vector<std::string> names;
       for (const FieldDesc& f : l.fields) names.push_back(quoted(f.name));
       if (l.memo) names.push_back(quoted(l.memo->name));
       return "INSERT INTO " + t + "(" + joined(names, ",") + ") VALUES(" + placeholders(names.size()) + ")";
     }
-    case O(10): {  // Update
+    case Op::Update: {
       std::vector<std::string> sets;
       std::size_t i = 1;
       for (const FieldDesc& f : l.fields) sets.push_back(quoted(f.name) + "=?" + std::to_string(i++));
       if (l.memo) sets.push_back(quoted(l.memo->name) + "=?" + std::to_string(i++));
       return "UPDATE " + t + " SET " + joined(sets, ",") + " WHERE ptr=?" + std::to_string(i);
     }
-    case O(11): return "DELETE FROM " + t + " WHERE ptr=?1";  // Delete
-    case O(12): return "SELECT count(*) FROM " + t;           // Count
+    case Op::Delete: return "DELETE FROM " + t + " WHERE ptr=?1";
+    case Op::Count: return "SELECT count(*) FROM " + t;
+    case Op::kCount: break;
   }
   return {};
 }
@@ -638,7 +642,7 @@ void RecordFile::close() {
 
 namespace {
 
-sqlite3_stmt* statement(RecordFile::Channel& ch, const Layout& l, int op, int order) {
+sqlite3_stmt* statement(RecordFile::Channel& ch, const Layout& l, Op op, int order) {
   std::size_t slot = static_cast<std::size_t>(op) * (l.keys.size() + 1) + static_cast<std::size_t>(order + 1);
   if (!ch.stmts[slot]) ch.stmts[slot] = prepareOn(ch, statementSql(l, ch.schema, op, order));
   return ch.stmts[slot];
@@ -646,7 +650,7 @@ sqlite3_stmt* statement(RecordFile::Channel& ch, const Layout& l, int op, int or
 
 }  // namespace
 
-#define KVT_STMT(op, order) statement(*active_, layout_, static_cast<int>(op), (order))
+#define KVT_STMT(op, order) statement(*active_, layout_, (op), (order))
 
 std::int64_t RecordFile::records() {
   if (!isOpen()) return fail(kNotOpen, ""), -1;
@@ -872,7 +876,7 @@ void RecordFile::release() {
   held_ = false;
 }
 
-Status RecordFile::runWrite(int opNo) {
+Status RecordFile::runWrite(int opNo) {  // an Op
   if (!isOpen()) return fail(kNotOpen, "");
   Op op = static_cast<Op>(opNo);
   if (op != Op::Insert && current_ == 0) return fail(kNoRecord, "");
@@ -977,7 +981,7 @@ Status Transaction::begin() {
       auto ch = std::make_unique<RecordFile::Channel>();
       ch->db = g->db;
       ch->schema = schema;
-      ch->stmts.assign(static_cast<std::size_t>(RecordFile::Op::kCount) * (files_[i]->layout_.keys.size() + 1), nullptr);
+      ch->stmts.assign(static_cast<std::size_t>(Op::kCount) * (files_[i]->layout_.keys.size() + 1), nullptr);
       g->channels.push_back(std::move(ch));
     }
     if (!s) return failWith(Status(kIoError, "File System Error: " + files_[0]->name() + " (" + s.text() + ")"));

@@ -145,7 +145,6 @@ class RecordFile {
  private:
   friend class Transaction;
   struct Cursor;
-  enum class Op : int;
 
   template <class R>
   int keyIndex(KeyId<R> k) const {

@@ -84,6 +84,21 @@ constexpr std::int64_t pow10(int n) {
 }
 }  // namespace detail
 
+// Plain text of a scaled integer with `decimals` places: optional minus, digits, a
+// point and exactly `decimals` digits ("-12.50"). Decimal::toString and the field
+// texts of generic tools both write numbers this way.
+inline std::string scaledText(std::int64_t raw, int decimals) {
+  std::uint64_t a = raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+  std::uint64_t scale = static_cast<std::uint64_t>(detail::pow10(decimals));
+  std::string s = std::to_string(a / scale);
+  if (decimals > 0) {
+    std::string f = std::to_string(a % scale);
+    s += '.';
+    s += std::string(static_cast<std::size_t>(decimals) - f.size(), '0') + f;
+  }
+  return raw < 0 ? "-" + s : s;
+}
+
 // How a conversion to fewer decimals treats the digits it drops.
 enum class Rounding { Cut, HalfAwayFromZero };
 
@@ -145,16 +160,7 @@ class Decimal {
   double toDouble() const { return static_cast<double>(raw_) / static_cast<double>(kScale); }
 
   // Plain text: optional minus, digits, and D decimals after a point ("-12.50").
-  std::string toString() const {
-    std::int64_t a = raw_ < 0 ? -raw_ : raw_;
-    std::string s = std::to_string(a / kScale);
-    if constexpr (D > 0) {
-      std::string f = std::to_string(a % kScale);
-      s += '.';
-      s += std::string(static_cast<std::size_t>(D) - f.size(), '0') + f;
-    }
-    return raw_ < 0 ? "-" + s : s;
-  }
+  std::string toString() const { return scaledText(raw_, D); }
   // Parses plain text as written by toString (fewer decimals allowed, no exponent,
   // no thousands separators). Fails on more decimals than D or a value out of range.
   static std::optional<Decimal> parse(std::string_view t) {

@@ -73,19 +73,6 @@ bool hasFourDigitYear(Date d) {
   return y >= 0 && y <= 9999;
 }
 
-std::string decimalText(std::int64_t raw, int decimals) {
-  std::uint64_t a = raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
-  std::uint64_t scale = 1;
-  for (int i = 0; i < decimals; ++i) scale *= 10;
-  std::string s = std::to_string(a / scale);
-  if (decimals > 0) {
-    std::string f = std::to_string(a % scale);
-    s += '.';
-    s += std::string(static_cast<std::size_t>(decimals) - f.size(), '0') + f;
-  }
-  return raw < 0 ? "-" + s : s;
-}
-
 // Decodes text and checks its length against width (trailing blanks aside).
 bool decodeText(std::string_view text, std::size_t width, std::string* bytes, std::string* reason) {
   if (!unescapeBytes(text, bytes, reason)) return false;
@@ -143,7 +130,7 @@ bool unescapeBytes(std::string_view text, std::string* bytes, std::string* reaso
 std::string fieldText(const FieldDesc& f, const void* rec) {
   switch (f.kind) {
     case FieldKind::Str: return escapeBytes(trimRight(f.getText(rec)));
-    case FieldKind::Decimal: return decimalText(f.getInt(rec), f.decDigits);
+    case FieldKind::Decimal: return scaledText(f.getInt(rec), f.decDigits);
     case FieldKind::Date: {
       Date d = static_cast<Date>(f.getInt(rec));
       if (d == 0) return "";
