@@ -1,0 +1,628 @@
+// The accept engine (rules in accept.h).
+#include "runtime/accept.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "runtime/console.h"
+
+namespace kvt {
+namespace {
+
+bool isFunction(Key k) { return int(k) >= int(Key::F1) && int(k) <= int(Key::F10); }
+
+std::string fit(std::string_view s, int width) {
+  std::string out(s.substr(0, std::min<size_t>(s.size(), size_t(std::max(width, 0)))));
+  out.resize(size_t(std::max(width, 0)), ' ');
+  return out;
+}
+
+}  // namespace
+
+// ---- declarations ---------------------------------------------------------
+
+int Fields::add(Field f) {
+  fields_.push_back(std::move(f));
+  return int(fields_.size());
+}
+
+int Fields::hidden() { return add(Field{}); }
+
+int Fields::entry(int row, int col, Picture picture, Attr attr, EntryOptions options) {
+  Field f;
+  f.kind = FieldKind::Entry;
+  f.row = row;
+  f.col = col;
+  f.rows = 1;
+  f.cols = picture.width();
+  f.attr = attr;
+  f.picture = std::move(picture);
+  f.options = options;
+  formatEdit(f);
+  return add(std::move(f));
+}
+
+int Fields::menu(std::vector<MenuItem> items, Attr normal, Attr highlight) {
+  if (items.empty()) throw std::invalid_argument("a menu field needs at least one item");
+  Field f;
+  f.kind = FieldKind::Menu;
+  f.items = std::move(items);
+  f.attr = normal;
+  f.attr2 = highlight;
+  return add(std::move(f));
+}
+
+int Fields::list(int top, int left, int rows, int cols, Attr bar) {
+  Field f;
+  f.kind = FieldKind::List;
+  f.row = top;
+  f.col = left;
+  f.rows = std::max(rows, 1);
+  f.cols = cols;
+  f.attr2 = bar;
+  f.filled = f.rows;
+  return add(std::move(f));
+}
+
+int Fields::text(int top, int left, int rows, int cols, Attr attr) {
+  Field f;
+  f.kind = FieldKind::Text;
+  f.row = top;
+  f.col = left;
+  f.rows = std::max(rows, 1);
+  f.cols = std::max(cols, 1);
+  f.attr = attr;
+  f.edit.assign(size_t(f.rows * f.cols), ' ');
+  return add(std::move(f));
+}
+
+int Fields::pause(int row, int col, std::string text, Attr attr) {
+  Field f;
+  f.kind = FieldKind::Pause;
+  f.row = row;
+  f.col = col;
+  f.attr = attr;
+  f.pauseText = std::move(text);
+  return add(std::move(f));
+}
+
+void Fields::setDescriptionLine(int row, int col, int width, Attr attr) {
+  descRow_ = row;
+  descCol_ = col;
+  descWidth_ = width;
+  descAttr_ = attr;
+}
+
+void Fields::alert(Key k) { alerts_.set(size_t(int(k)) % alerts_.size()); }
+void Fields::clearAlerts() { alerts_.reset(); }
+bool Fields::alerted(Key k) const { return alerts_.test(size_t(int(k)) % alerts_.size()); }
+
+Fields::Field& Fields::at(int n) {
+  if (n < 1 || n > count()) throw std::out_of_range("no field " + std::to_string(n) + " on this screen");
+  return fields_[size_t(n - 1)];
+}
+
+const Fields::Field& Fields::at(int n) const {
+  if (n < 1 || n > count()) throw std::out_of_range("no field " + std::to_string(n) + " on this screen");
+  return fields_[size_t(n - 1)];
+}
+
+void Fields::select(int n) {
+  at(n);
+  current_ = n;
+}
+
+// ---- values ----------------------------------------------------------------
+
+void Fields::formatEdit(Field& f) {
+  if (f.picture->kind() == Picture::Kind::Text)
+    f.edit = f.picture->format(std::string_view(f.textValue));
+  else
+    f.edit = f.picture->format(f.numberValue);
+}
+
+bool Fields::takeEdit(Field& f) {
+  if (f.picture->kind() == Picture::Kind::Text) {
+    f.textValue = f.picture->parseText(f.edit);
+    return true;
+  }
+  auto v = f.picture->parseNumber(f.edit);
+  if (!v) return false;
+  f.numberValue = *v;
+  return true;
+}
+
+void Fields::setText(int n, std::string_view s) {
+  Field& f = at(n);
+  if (f.kind == FieldKind::Text) {
+    f.edit = fit(s, f.rows * f.cols);
+  } else if (f.kind == FieldKind::Entry && f.picture->kind() == Picture::Kind::Text) {
+    f.textValue = f.picture->parseText(f.picture->format(s));
+    formatEdit(f);
+  } else if (f.kind == FieldKind::Pause) {
+    f.pauseText = std::string(s);
+  } else {
+    throw std::logic_error("field " + std::to_string(n) + " holds no text");
+  }
+  show(n);
+}
+
+std::string Fields::text(int n) const {
+  const Field& f = at(n);
+  if (f.kind == FieldKind::Text) return f.edit;
+  if (f.kind == FieldKind::Entry && f.picture->kind() == Picture::Kind::Text) return f.textValue;
+  if (f.kind == FieldKind::Pause) return f.pauseText;
+  throw std::logic_error("field " + std::to_string(n) + " holds no text");
+}
+
+void Fields::setNumber(int n, std::int64_t v) {
+  Field& f = at(n);
+  if (f.kind != FieldKind::Entry || f.picture->kind() == Picture::Kind::Text)
+    throw std::logic_error("field " + std::to_string(n) + " holds no number");
+  f.numberValue = v;
+  formatEdit(f);
+  show(n);
+}
+
+std::int64_t Fields::number(int n) const {
+  const Field& f = at(n);
+  if (f.kind != FieldKind::Entry || f.picture->kind() == Picture::Kind::Text)
+    throw std::logic_error("field " + std::to_string(n) + " holds no number");
+  return f.numberValue;
+}
+
+std::string Fields::editText(int n) const {
+  const Field& f = at(n);
+  return f.kind == FieldKind::Entry || f.kind == FieldKind::Text ? f.edit : std::string();
+}
+
+void Fields::setChoice(int n, int c) {
+  Field& f = at(n);
+  if (f.kind == FieldKind::Menu)
+    f.choice = std::clamp(c, 1, int(f.items.size()));
+  else if (f.kind == FieldKind::List)
+    f.choice = std::clamp(c, 1, f.rows);
+  else
+    throw std::logic_error("field " + std::to_string(n) + " has no choice");
+  show(n);
+}
+
+int Fields::choice(int n) const { return at(n).choice; }
+
+void Fields::setLines(int n, int filled) {
+  Field& f = at(n);
+  if (f.kind != FieldKind::List) throw std::logic_error("field " + std::to_string(n) + " is not a list");
+  f.filled = std::clamp(filled, 0, f.rows);
+}
+
+int Fields::lines(int n) const { return at(n).filled; }
+
+// ---- drawing ---------------------------------------------------------------
+
+void Fields::show(int n) {
+  Field& f = at(n);
+  Screen& s = screen();
+  switch (f.kind) {
+    case FieldKind::Entry:
+      s.text(f.row, f.col, f.edit, f.attr);
+      break;
+    case FieldKind::Text:
+      for (int r = 0; r < f.rows; ++r)
+        s.text(f.row + r, f.col, std::string_view(f.edit).substr(size_t(r * f.cols), size_t(f.cols)), f.attr);
+      break;
+    case FieldKind::Menu:
+      for (size_t i = 0; i < f.items.size(); ++i)
+        s.text(f.items[i].row, f.items[i].col, f.items[i].text, int(i) + 1 == f.choice ? f.attr2 : f.attr);
+      break;
+    case FieldKind::Pause:
+      s.text(f.row, f.col, f.pauseText, f.attr);
+      break;
+    case FieldKind::Hidden:
+    case FieldKind::List:
+      break;
+  }
+}
+
+void Fields::showAll() {
+  for (int n = 1; n <= count(); ++n) show(n);
+}
+
+void Fields::showDescription(const Field& f) {
+  bool any = std::any_of(f.items.begin(), f.items.end(), [](const MenuItem& i) { return !i.description.empty(); });
+  if (!any) return;
+  screen().text(descRow_, descCol_, fit(f.items[size_t(f.choice - 1)].description, descWidth_), descAttr_);
+}
+
+void Fields::paintBar(Field& f, bool on) {
+  Screen& s = screen();
+  if (barRow_ != 0) {
+    // Restore what the bar covered, except cells the procedure has redrawn since.
+    for (int c = 0; c < int(barSaved_.size()); ++c) {
+      int col = f.col + c;
+      if (Screen::onScreen(barRow_, col) && s.at(barRow_, col).attr == f.attr2)
+        s.put(barRow_, col, s.at(barRow_, col).glyph, barSaved_[size_t(c)]);
+    }
+    barRow_ = 0;
+    barSaved_.clear();
+  }
+  if (!on) return;
+  barRow_ = f.row + f.choice - 1;
+  for (int c = 0; c < f.cols; ++c) {
+    int col = f.col + c;
+    barSaved_.push_back(Screen::onScreen(barRow_, col) ? s.at(barRow_, col).attr : Attr{});
+  }
+  s.paint(barRow_, f.col, 1, f.cols, f.attr2);
+}
+
+void Fields::placeCursor(int n) {
+  Field& f = at(n);
+  Screen& s = screen();
+  switch (f.kind) {
+    case FieldKind::Entry:
+      s.showCursor(f.row, f.col + std::min(pos_, std::max(f.cols - 1, 0)));
+      break;
+    case FieldKind::Text:
+      s.showCursor(f.row + pos_ / f.cols, f.col + pos_ % f.cols);
+      break;
+    case FieldKind::Menu:
+    case FieldKind::Pause:
+      s.hideCursor();
+      break;
+    case FieldKind::Hidden:
+    case FieldKind::List:
+      break;
+  }
+}
+
+// ---- the accept loop ---------------------------------------------------------
+
+Key Fields::nextKey() {
+  if (typeAhead_) {
+    Key k = *typeAhead_;
+    typeAhead_.reset();
+    return k;
+  }
+  return console::waitKey();
+}
+
+int Fields::previousVisible(int n) const {
+  for (int m = n - 1; m >= 1; --m)
+    if (at(m).kind != FieldKind::Hidden) return m;
+  return 0;
+}
+
+void Fields::finishEarly(int n) {
+  Field& f = at(n);
+  if (f.kind != FieldKind::Entry) return;
+  if (!takeEdit(f)) console::beep();
+  formatEdit(f);
+  show(n);
+}
+
+Key Fields::accept() {
+  if (fields_.empty()) throw std::logic_error("accept on a screen without fields");
+  if (current_ < 1 || current_ > count()) current_ = 1;
+  int n = 0;
+  for (;;) {
+    if (n != current_) {
+      // A field starts being edited.
+      if (n != 0 && at(n).kind == FieldKind::List) paintBar(at(n), false);
+      n = current_;
+      Field& f = at(n);
+      pos_ = 0;
+      fresh_ = true;
+      if (f.kind == FieldKind::Entry)
+        while (pos_ < f.cols && f.picture->isLiteral(pos_)) ++pos_;
+      if (f.kind == FieldKind::Menu) {
+        show(n);
+        showDescription(f);
+      }
+      if (f.kind == FieldKind::List) {
+        f.choice = std::clamp(f.choice, 1, std::max(f.filled, 1));
+        paintBar(f, true);
+      }
+    }
+    placeCursor(n);
+    Key k = nextKey();
+    Outcome o;
+    if (alerted(k)) {
+      finishEarly(n);
+      o = Outcome::Return;
+    } else if (k == Key::Esc) {
+      finishEarly(n);
+      if (at(1).kind == FieldKind::Hidden) {
+        if (at(n).kind == FieldKind::List) paintBar(at(n), false);
+        n = 1;
+        o = Outcome::Complete;
+      } else {
+        current_ = 1;
+        continue;
+      }
+    } else if (isFunction(k)) {
+      continue;
+    } else {
+      switch (at(n).kind) {
+        case FieldKind::Hidden:
+          if (isPrintable(k)) typeAhead_ = k;
+          o = Outcome::Complete;
+          break;
+        case FieldKind::Pause: o = Outcome::Complete; break;
+        case FieldKind::Entry: o = editEntry(n, k); break;
+        case FieldKind::Menu: o = editMenu(n, k); break;
+        case FieldKind::List: o = editList(n, k); break;
+        case FieldKind::Text: o = editText(n, k); break;
+        default: o = Outcome::Stay;
+      }
+    }
+    if (o == Outcome::Stay) continue;
+    if (o == Outcome::Back) {
+      int p = previousVisible(n);
+      if (p != 0) current_ = p;
+      continue;
+    }
+    if (at(n).kind == FieldKind::List) paintBar(at(n), false);
+    field_ = n;
+    key_ = k;
+    if (o == Outcome::Complete) current_ = n % count() + 1;
+    return k;
+  }
+}
+
+// ---- field kinds --------------------------------------------------------------
+
+Fields::Outcome Fields::editEntry(int n, Key k) {
+  Field& f = at(n);
+  const Picture& pic = *f.picture;
+  const bool pattern = pic.kind() == Picture::Kind::Pattern;
+  auto start = [&] {
+    int p = 0;
+    while (p < f.cols && pic.isLiteral(p)) ++p;
+    return p;
+  };
+  auto forward = [&](int p) {
+    ++p;
+    while (p < f.cols && pic.isLiteral(p)) ++p;
+    return std::min(p, f.cols);
+  };
+  auto backward = [&](int p) {
+    int q = p - 1;
+    while (q >= 0 && pic.isLiteral(q)) --q;
+    return q < 0 ? p : q;
+  };
+  auto removeAt = [&](int p) {
+    if (p >= f.cols) return;
+    if (pattern) {
+      f.edit[size_t(p)] = ' ';
+    } else {
+      f.edit.erase(size_t(p), 1);
+      f.edit.push_back(' ');
+    }
+  };
+  auto redraw = [&] { screen().text(f.row, f.col, f.edit, f.attr); };
+
+  if (isPrintable(k)) {
+    char c = charOf(k);
+    if (f.options.upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (fresh_) {
+      for (int p = 0; p < f.cols; ++p)
+        if (!pic.isLiteral(p)) f.edit[size_t(p)] = ' ';
+      pos_ = start();
+      fresh_ = false;
+    }
+    if (pos_ >= f.cols || !pic.accepts(pos_, c)) {
+      console::beep();
+      return Outcome::Stay;
+    }
+    if (insert_ && !pattern) {
+      f.edit.insert(size_t(pos_), 1, c);
+      f.edit.resize(size_t(f.cols));
+    } else {
+      f.edit[size_t(pos_)] = c;
+    }
+    pos_ = forward(pos_);
+    redraw();
+    return Outcome::Stay;
+  }
+  switch (k) {
+    case Key::Enter:
+    case Key::Tab:
+    case Key::Down:
+      if (!takeEdit(f)) {
+        console::beep();
+        fresh_ = false;
+        return Outcome::Stay;
+      }
+      formatEdit(f);
+      redraw();
+      return Outcome::Complete;
+    case Key::Up:
+    case Key::ShiftTab:
+      if (previousVisible(n) == 0) return Outcome::Stay;
+      finishEarly(n);
+      return Outcome::Back;
+    case Key::Left:
+      pos_ = backward(std::min(pos_, f.cols));
+      break;
+    case Key::Right:
+      pos_ = forward(pos_);
+      break;
+    case Key::Home:
+      pos_ = start();
+      break;
+    case Key::End: {
+      size_t last = f.edit.find_last_not_of(' ');
+      pos_ = last == std::string::npos ? start() : std::min(int(last) + 1, f.cols);
+      if (pattern) pos_ = std::min(pos_, f.cols);
+      break;
+    }
+    case Key::CtrlLeft: {
+      int p = std::min(pos_, f.cols) - 1;
+      while (p > 0 && f.edit[size_t(p)] == ' ') --p;
+      while (p > 0 && f.edit[size_t(p - 1)] != ' ') --p;
+      pos_ = std::max(p, start());
+      break;
+    }
+    case Key::CtrlRight: {
+      int p = pos_;
+      while (p < f.cols && f.edit[size_t(p)] != ' ') ++p;
+      while (p < f.cols && f.edit[size_t(p)] == ' ') ++p;
+      pos_ = p;
+      break;
+    }
+    case Key::Backspace:
+      if (pos_ > start()) {
+        pos_ = backward(pos_);
+        removeAt(pos_);
+        redraw();
+      }
+      break;
+    case Key::Del:
+      removeAt(pos_);
+      redraw();
+      break;
+    case Key::Ins:
+      insert_ = !insert_;
+      break;
+    default:
+      return Outcome::Stay;
+  }
+  fresh_ = false;
+  return Outcome::Stay;
+}
+
+Fields::Outcome Fields::editMenu(int n, Key k) {
+  Field& f = at(n);
+  const int items = int(f.items.size());
+  auto move = [&](int to) {
+    f.choice = (to - 1 + items) % items + 1;
+    show(n);
+    showDescription(f);
+  };
+  switch (k) {
+    case Key::Up:
+    case Key::Left:
+    case Key::ShiftTab:
+      move(f.choice - 1);
+      return Outcome::Stay;
+    case Key::Down:
+    case Key::Right:
+      move(f.choice + 1);
+      return Outcome::Stay;
+    case Key::Home:
+      move(1);
+      return Outcome::Stay;
+    case Key::End:
+      move(items);
+      return Outcome::Stay;
+    case Key::Enter:
+    case Key::Tab:
+      return Outcome::Complete;
+    default:
+      break;
+  }
+  if (isPrintable(k)) {
+    int c = std::toupper(static_cast<unsigned char>(charOf(k)));
+    for (int i = 0; i < items; ++i) {
+      if (f.items[size_t(i)].hot != 0 && std::toupper(static_cast<unsigned char>(f.items[size_t(i)].hot)) == c) {
+        move(i + 1);
+        return Outcome::Complete;
+      }
+    }
+  }
+  console::beep();
+  return Outcome::Stay;
+}
+
+Fields::Outcome Fields::editList(int n, Key k) {
+  Field& f = at(n);
+  int filled = std::max(f.filled, 1);
+  if (k == Key::Up && f.choice > 1) {
+    paintBar(f, false);
+    --f.choice;
+    paintBar(f, true);
+    return Outcome::Stay;
+  }
+  if (k == Key::Down && f.choice < filled) {
+    paintBar(f, false);
+    ++f.choice;
+    paintBar(f, true);
+    return Outcome::Stay;
+  }
+  return Outcome::Complete;
+}
+
+Fields::Outcome Fields::editText(int n, Key k) {
+  Field& f = at(n);
+  int r = pos_ / f.cols, c = pos_ % f.cols;
+  auto lineAt = [&](int row) { return size_t(row * f.cols); };
+  auto redraw = [&] { show(n); };
+  auto removeAt = [&](int row, int col) {
+    f.edit.erase(lineAt(row) + size_t(col), 1);
+    f.edit.insert(lineAt(row) + size_t(f.cols - 1), 1, ' ');
+  };
+  if (isPrintable(k)) {
+    char ch = charOf(k);
+    if (insert_) {
+      f.edit.erase(lineAt(r) + size_t(f.cols - 1), 1);
+      f.edit.insert(lineAt(r) + size_t(c), 1, ch);
+    } else {
+      f.edit[lineAt(r) + size_t(c)] = ch;
+    }
+    if (c < f.cols - 1) ++c;
+    else if (r < f.rows - 1) { ++r; c = 0; }
+    redraw();
+  } else {
+    switch (k) {
+      case Key::Left:
+        if (c > 0) --c;
+        else if (r > 0) { --r; c = f.cols - 1; }
+        break;
+      case Key::Right:
+        if (c < f.cols - 1) ++c;
+        else if (r < f.rows - 1) { ++r; c = 0; }
+        break;
+      case Key::Up:
+        if (r > 0) { --r; break; }
+        if (previousVisible(n) == 0) break;
+        return Outcome::Back;
+      case Key::ShiftTab:
+        if (previousVisible(n) == 0) break;
+        return Outcome::Back;
+      case Key::Down:
+        if (r < f.rows - 1) { ++r; break; }
+        return Outcome::Complete;
+      case Key::Enter:
+        if (r < f.rows - 1) { ++r; c = 0; break; }
+        return Outcome::Complete;
+      case Key::Tab:
+        return Outcome::Complete;
+      case Key::Home: c = 0; break;
+      case Key::End: {
+        std::string_view line = std::string_view(f.edit).substr(lineAt(r), size_t(f.cols));
+        size_t last = line.find_last_not_of(' ');
+        c = last == std::string_view::npos ? 0 : std::min(int(last) + 1, f.cols - 1);
+        break;
+      }
+      case Key::PgUp: r = 0; break;
+      case Key::PgDn: r = f.rows - 1; break;
+      case Key::Backspace:
+        if (c > 0) { --c; removeAt(r, c); redraw(); }
+        else if (r > 0) { --r; c = f.cols - 1; }
+        break;
+      case Key::Del:
+        removeAt(r, c);
+        redraw();
+        break;
+      case Key::Ins:
+        insert_ = !insert_;
+        break;
+      default:
+        break;
+    }
+  }
+  pos_ = r * f.cols + c;
+  return Outcome::Stay;
+}
+
+}  // namespace kvt

@@ -1,0 +1,23 @@
+// Program chaining: end this program and start another of the suite by name.
+// The program is taken from the folder of the running executable (never a
+// search of PATH), runs in the same current directory and replaces this
+// process. Before the exec the console gives the terminal back; if the exec
+// fails the console takes it again and chain() returns why.
+//
+// REQUIRES: the caller has closed the files it must close first; every other
+// descriptor of the store is opened close-on-exec.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kvt {
+
+// The folder of the running executable (no trailing slash).
+std::string programFolder();
+
+// Replaces the process with the named program. Returns only on failure, with a
+// short reason ("not found", the system's error text).
+std::string chain(std::string_view program);
+
+}  // namespace kvt

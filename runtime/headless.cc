@@ -1,0 +1,40 @@
+// The headless backend.
+#include "runtime/headless.h"
+
+#include "runtime/clock.h"
+#include "runtime/date.h"
+
+namespace kvt {
+
+void Headless::present(const Screen&) { ++presents_; }
+
+std::optional<Key> Headless::readKey(int timeoutMs) {
+  for (;;) {
+    if (queue_.empty()) {
+      if (timeoutMs == 0) return std::nullopt;
+      throw InputExhausted();
+    }
+    Item item = std::move(queue_.front());
+    queue_.pop_front();
+    if (auto* k = std::get_if<Key>(&item)) return *k;
+    if (std::holds_alternative<Tick>(item)) {
+      clock::advance(1);
+      return std::nullopt;
+    }
+    std::get<std::function<void()>>(item)();
+  }
+}
+
+Headless& useHeadless(int year, int month, int day, int seconds) {
+  clock::setFixed({dayNumber(year, month, day).value(), seconds});
+  screen().clear();
+  console::setIdle({});
+  auto b = std::make_unique<Headless>();
+  Headless& ref = *b;
+  console::install(std::move(b));
+  return ref;
+}
+
+Headless& useHeadless() { return useHeadless(2026, 12, 22, 9 * 3600 + 30 * 60); }
+
+}  // namespace kvt

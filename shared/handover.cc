@@ -1,0 +1,38 @@
+// handOver.
+#include "shared/handover.h"
+
+#include <string>
+
+#include "runtime/chain.h"
+#include "runtime/console.h"
+#include "runtime/window.h"
+
+namespace kvt {
+
+void handOver(const Loading& line, std::string_view program, const std::vector<RecordFile*>& closeFirst) {
+  std::string why;
+  {
+    Window loading(24, 1, 1, 80, attrs::Message);
+    screen().hideCursor();
+    screen().text(24, line.textCol, line.text, attrs::Message);
+    if (line.dotsCol > 0) screen().text(24, line.dotsCol, "...", attrs::Message.blinking());
+    console::present();
+    std::vector<RecordFile*> closed;
+    for (RecordFile* f : closeFirst) {
+      if (f && f->isOpen()) {
+        f->close();
+        closed.push_back(f);
+      }
+    }
+    why = chain(program);
+    // Still here: the files go back to how the caller had them.
+    for (RecordFile* f : closed) f->open();
+  }
+  Window message(24, 1, 1, 80, attrs::Message);
+  std::string text = "Cannot start " + std::string(program) + ": " + why + " - Press any key";
+  screen().center(24, 1, 80, text, attrs::Message);
+  console::beep();
+  console::waitKey();
+}
+
+}  // namespace kvt
