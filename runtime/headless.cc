@@ -16,12 +16,11 @@ std::optional<Key> Headless::readKey(int timeoutMs) {
     }
     Item item = std::move(queue_.front());
     queue_.pop_front();
-    if (auto* k = std::get_if<Key>(&item)) return *k;
-    if (std::holds_alternative<Tick>(item)) {
-      clock::advance(1);
-      return std::nullopt;
+    switch (item.kind) {
+      case Item::Kind::Key: return item.key;
+      case Item::Kind::Tick: clock::advance(1); return std::nullopt;
+      case Item::Kind::Action: item.action(); break;
     }
-    std::get<std::function<void()>>(item)();
   }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
-pkgs=(g++ cmake ninja-build libsqlite3-dev libncurses-dev googletest libgtest-dev libbenchmark-dev tmux sqlite3)
+pkgs=(g++ cmake ninja-build libsqlite3-dev libncurses-dev googletest libgtest-dev libbenchmark-dev tmux sqlite3 cups-daemon cups-client)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

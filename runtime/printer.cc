@@ -1,0 +1,484 @@
+// The three printer sinks (a file, a device, a command) over POSIX calls, and the
+// program's current printer.
+#include "runtime/printer.h"
+
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace kvt::printer {
+namespace {
+
+constexpr mode_t kFileMode = 0660;
+constexpr const char* kDefaultFile = "PRINTER.OUT";
+
+std::string errnoText(int err) { return std::strerror(err); }
+
+Status notReady(std::string detail) {
+  Status s;
+  s.ioError = true;
+  s.detail = std::move(detail);
+  return s;
+}
+
+// Writes every byte; a short write goes on where it stopped. Returns 0, or the
+// errno of the write that failed.
+int writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+void closeQuietly(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Closes a descriptor that was written to; close(2) can be the first to report a
+// failed write (a full disk on a network file system).
+int closeChecked(int& fd) {
+  int rc = ::close(fd);
+  fd = -1;
+  return rc != 0 && errno != EINTR ? errno : 0;
+}
+
+// ---------------------------------------------------------------------------
+// A file the printout is appended to.
+
+class FileSink final : public Sink {
+ public:
+  explicit FileSink(std::string path) : path_(std::move(path)), name_("printer file " + path_) {}
+  ~FileSink() override { closeQuietly(fd_); }
+
+  Status status() override {
+    int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::close(fd);
+      return {};
+    }
+    if (errno != ENOENT) return notReady(name_ + ": " + errnoText(errno));
+    // Missing: ready when open() will be able to create it.
+    std::string dir = parentOf(path_);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+      return notReady(name_ + ": cannot be created: " + errnoText(errno));
+    return {};
+  }
+
+  void open() override {
+    if (fd_ >= 0) throw Error(name_ + ": already open");
+    int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, kFileMode);
+    if (fd >= 0) {
+      // The umask may have taken the group bits away; the stations share the file.
+      if (fchmod(fd, kFileMode) != 0) {
+        int err = errno;
+        ::close(fd);
+        throw Error(name_ + ": " + errnoText(err));
+      }
+    } else if (errno == EEXIST) {
+      fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    }
+    if (fd < 0) throw Error(name_ + ": " + errnoText(errno));
+    fd_ = fd;
+  }
+
+  void write(std::string_view bytes) override {
+    if (fd_ < 0) throw Error(name_ + ": not open");
+    if (int err = writeAll(fd_, bytes)) throw Error(name_ + ": " + errnoText(err));
+  }
+
+  void close() override {
+    if (fd_ < 0) return;
+    if (int err = closeChecked(fd_)) throw Error(name_ + ": " + errnoText(err));
+  }
+
+ private:
+  static std::string parentOf(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+  }
+
+  std::string path_;
+  std::string name_;
+  int fd_ = -1;
+};
+
+// ---------------------------------------------------------------------------
+// A character device: a parallel-port (or USB) printer.
+
+class DeviceSink final : public Sink {
+ public:
+  explicit DeviceSink(std::string path) : path_(std::move(path)), name_("printer device " + path_) {}
+  ~DeviceSink() override { closeQuietly(fd_); }
+
+  Status status() override {
+    // While printing, the printout's own descriptor answers: a second open of a
+    // parallel port is refused with EBUSY.
+    int fd = fd_;
+    if (fd < 0) {
+      // O_NONBLOCK makes the lp driver open the port even when the printer is
+      // off line or out of paper, so that its status can be read.
+      fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) {
+        int err = errno;
+        if (err == EBUSY) {
+          Status s;
+          s.busy = true;
+          s.detail = name_ + ": in use by another program";
+          return s;
+        }
+        return notReady(name_ + ": " + errnoText(err));
+      }
+    }
+    int bits = 0;
+    int rc;
+    do rc = ::ioctl(fd, LPGETSTATUS, &bits);
+    while (rc < 0 && errno == EINTR);
+    int err = errno;
+    if (fd != fd_) ::close(fd);
+    if (rc < 0) {
+      if (err == ETIMEDOUT) {
+        Status s;
+        s.timeout = true;
+        s.detail = name_ + ": the status query timed out";
+        return s;
+      }
+      return notReady(name_ + ": does not answer the printer status query (" + errnoText(err) + ")");
+    }
+    Status s = fromParallelPortStatus(bits);
+    if (!s.ready()) s.detail = name_ + ": " + s.detail;
+    return s;
+  }
+
+  void open() override {
+    if (fd_ >= 0) throw Error(name_ + ": already open");
+    int fd = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw Error(name_ + ": " + errnoText(errno));
+    fd_ = fd;
+  }
+
+  void write(std::string_view bytes) override {
+    if (fd_ < 0) throw Error(name_ + ": not open");
+    if (int err = writeAll(fd_, bytes)) throw Error(name_ + ": " + errnoText(err));
+  }
+
+  void close() override {
+    if (fd_ < 0) return;
+    if (int err = closeChecked(fd_)) throw Error(name_ + ": " + errnoText(err));
+  }
+
+ private:
+  std::string path_;
+  std::string name_;
+  int fd_ = -1;
+};
+
+// ---------------------------------------------------------------------------
+// A command the printout is piped to.
+
+// Blocks SIGPIPE on this thread while the guard lives and discards the SIGPIPE
+// its writes raised, so that a reader that went away shows only as EPIPE. The
+// program's own handling of SIGPIPE is left as it is.
+class SigpipeGuard {
+ public:
+  SigpipeGuard() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+    sigset_t pending;
+    sigpending(&pending);
+    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+  }
+  ~SigpipeGuard() {
+    if (!wasPending_) {
+      sigset_t pending;
+      sigpending(&pending);
+      if (sigismember(&pending, SIGPIPE) == 1) {
+        const timespec now{};
+        while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+        }
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  SigpipeGuard(const SigpipeGuard&) = delete;
+  SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+ private:
+  sigset_t pipe_;
+  sigset_t saved_;
+  bool wasPending_ = false;
+};
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool isAssignment(std::string_view word) {
+  std::size_t eq = word.find('=');
+  if (eq == std::string_view::npos || eq == 0) return false;
+  if (word[0] >= '0' && word[0] <= '9') return false;
+  for (char c : word.substr(0, eq))
+    if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
+// The program a shell command line starts: its first word as written (quotes are
+// not interpreted), after any leading NAME=value assignments.
+std::string programOf(std::string_view command) {
+  constexpr std::string_view kBlank = " \t\n";
+  constexpr std::string_view kEnd = " \t\n;&|<>()";
+  while (true) {
+    std::size_t start = command.find_first_not_of(kBlank);
+    if (start == std::string_view::npos) return {};
+    command.remove_prefix(start);
+    std::size_t end = command.find_first_of(kEnd);
+    std::string_view word = command.substr(0, end);
+    if (!isAssignment(word)) return std::string(word);
+    command.remove_prefix(word.size());
+  }
+}
+
+// Where the shell would find the program: a path as given, or the first
+// directory of PATH that holds it (the shell's own default PATH when unset).
+bool programFound(const std::string& program) {
+  if (program.find('/') != std::string::npos) return isExecutableFile(program);
+  const char* env = std::getenv("PATH");
+  std::string_view path = env ? env : "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+  while (true) {
+    std::size_t colon = path.find(':');
+    std::string dir(path.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    if (isExecutableFile(dir + "/" + program)) return true;
+    if (colon == std::string_view::npos) return false;
+    path.remove_prefix(colon + 1);
+  }
+}
+
+// An unnamed scratch file for what the command says; /dev/null when none can be
+// made (the printout goes on, only the command's words are lost).
+int scratchFile() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/kvt-printer.XXXXXX";
+  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd >= 0) {
+    ::unlink(tmpl.c_str());
+    return fd;
+  }
+  return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+}
+
+// The last non-blank line of the scratch file, shortened for an error text.
+std::string lastLineOf(int fd) {
+  constexpr off_t kTail = 4096;
+  constexpr std::size_t kMaxText = 200;
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return {};
+  off_t from = st.st_size > kTail ? st.st_size - kTail : 0;
+  std::string tail(static_cast<std::size_t>(st.st_size - from), '\0');
+  ssize_t n = pread(fd, tail.data(), tail.size(), from);
+  tail.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  std::size_t end = tail.find_last_not_of(" \t\r\n");
+  if (end == std::string::npos) return {};
+  tail.resize(end + 1);
+  std::size_t nl = tail.find_last_of("\r\n");
+  std::string line = nl == std::string::npos ? tail : tail.substr(nl + 1);
+  if (line.size() > kMaxText) line = line.substr(0, kMaxText) + "...";
+  return line;
+}
+
+std::string describeExit(int status) {
+  if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    int sig = WTERMSIG(status);
+    const char* name = strsignal(sig);
+    return "was killed by signal " + std::to_string(sig) + (name ? std::string(" (") + name + ")" : "");
+  }
+  return "ended with wait status " + std::to_string(status);
+}
+
+class CommandSink final : public Sink {
+ public:
+  explicit CommandSink(std::string command)
+      : command_(std::move(command)), name_("printer command '" + command_ + "'") {}
+  ~CommandSink() override {
+    if (pid_ >= 0) reap();
+  }
+
+  Status status() override {
+    std::string program = programOf(command_);
+    if (program.empty()) return notReady(name_ + ": no command after '|'");
+    if (!programFound(program)) return notReady(name_ + ": " + program + " not found or not executable");
+    return {};
+  }
+
+  void open() override {
+    if (pid_ >= 0) throw Error(name_ + ": already open");
+    if (programOf(command_).empty()) throw Error(name_ + ": no command after '|'");
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw Error(name_ + ": " + errnoText(errno));
+    int out = scratchFile();
+    int err = spawn(fds[0], out);
+    ::close(fds[0]);
+    if (err != 0) {
+      ::close(fds[1]);
+      closeQuietly(out);
+      throw Error(name_ + ": cannot start /bin/sh: " + errnoText(err));
+    }
+    in_ = fds[1];
+    out_ = out;
+  }
+
+  void write(std::string_view bytes) override {
+    if (pid_ < 0) throw Error(name_ + ": not open");
+    int err;
+    {
+      SigpipeGuard guard;
+      err = writeAll(in_, bytes);
+    }
+    if (err == 0) return;
+    // The command no longer reads: wait for it, so that the text says how it ended.
+    std::string why = err == EPIPE ? "stopped reading the printout" : errnoText(err);
+    int status = reap();
+    std::string said = lastLineOf(out_);
+    closeQuietly(out_);
+    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) why += ", " + describeExit(status);
+    throw Error(name_ + ": " + why + (said.empty() ? "" : ": " + said));
+  }
+
+  void close() override {
+    if (pid_ < 0) return;
+    int status = reap();
+    std::string said = lastLineOf(out_);
+    closeQuietly(out_);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    throw Error(name_ + ": " + describeExit(status) + (said.empty() ? "" : ": " + said));
+  }
+
+ private:
+  // Starts `/bin/sh -c command` reading `in`, writing to `out`; returns 0 or an errno.
+  int spawn(int in, int out) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+    if (out >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+      posix_spawn_file_actions_adddup2(&actions, out, STDERR_FILENO);
+    }
+    // An ignored SIGPIPE would survive exec; the command gets the usual one and
+    // an empty signal mask.
+    sigset_t defaults, mask;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigemptyset(&mask);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &mask);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    char sh[] = "sh";
+    char dashC[] = "-c";
+    char* argv[] = {sh, dashC, command_.data(), nullptr};
+    pid_t pid = -1;
+    int err = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (err == 0) pid_ = pid;
+    return err;
+  }
+
+  // Ends the command's input and waits for it; returns its wait status.
+  int reap() {
+    closeQuietly(in_);
+    int status = 0;
+    pid_t r;
+    do r = ::waitpid(pid_, &status, 0);
+    while (r < 0 && errno == EINTR);
+    pid_ = -1;
+    // Without a wait status (SIGCHLD ignored by the program) nothing says it failed.
+    return r < 0 ? 0 : status;
+  }
+
+  std::string command_;
+  std::string name_;
+  pid_t pid_ = -1;
+  int in_ = -1;   // the command's standard input
+  int out_ = -1;  // the scratch file of its standard output and error
+};
+
+std::unique_ptr<Sink>& currentSlot() {
+  static std::unique_ptr<Sink> sink;
+  return sink;
+}
+
+}  // namespace
+
+Sink::~Sink() = default;
+
+std::unique_ptr<Sink> sinkFor(std::string_view setting) {
+  if (setting.empty()) return std::make_unique<FileSink>(kDefaultFile);
+  if (setting.front() == '|') return std::make_unique<CommandSink>(std::string(setting.substr(1)));
+  std::string path(setting);
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) return std::make_unique<DeviceSink>(path);
+  return std::make_unique<FileSink>(path);
+}
+
+Sink& current() {
+  std::unique_ptr<Sink>& sink = currentSlot();
+  if (!sink) {
+    const char* setting = std::getenv("KVT_PRINTER");
+    sink = sinkFor(setting ? setting : "");
+  }
+  return *sink;
+}
+
+void setCurrentForTesting(std::unique_ptr<Sink> sink) { currentSlot() = std::move(sink); }
+
+Status status() { return current().status(); }
+
+Status fromParallelPortStatus(int lpStatus) {
+  Status s;
+  std::vector<std::string> why;
+  if (lpStatus & LP_POUTPA) {
+    s.paperOut = true;
+    why.push_back("out of paper");
+  }
+  if (!(lpStatus & LP_PBUSY)) {
+    s.busy = true;
+    why.push_back("busy");
+  }
+  if (!(lpStatus & LP_PERRORP)) {
+    s.ioError = true;
+    why.push_back("reports an error");
+  }
+  if (!(lpStatus & LP_PSELECD)) {
+    s.ioError = true;
+    why.push_back("off line");
+  }
+  for (std::size_t i = 0; i < why.size(); ++i) s.detail += (i ? ", " : "") + why[i];
+  return s;
+}
+
+}  // namespace kvt::printer

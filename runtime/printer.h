@@ -1,0 +1,91 @@
+// The printer: where printed bytes go, and whether it is ready to take them.
+// A sink is chosen by the KVT_PRINTER setting and passes bytes through untouched
+// (printer control strings, NUL and 0xFF bytes included); the printer-ready check
+// asks the sink for its status without printing anything.
+//
+// The setting (sinkFor):
+//  1. Empty (or KVT_PRINTER unset): append to the file PRINTER.OUT in the current
+//     directory. The name is resolved at open(), so it follows the directory the
+//     program is in when it prints.
+//  2. "|command": one run of `/bin/sh -c command` per open()/close() pair, the
+//     bytes written to its standard input. The command's standard output and
+//     standard error go to a private scratch file, never to the screen; when the
+//     command fails, the last line it wrote is part of the error text. The command
+//     starts with SIGPIPE at its default action whatever this program does with it.
+//  3. Any other text is a path. A character device there is a device printer
+//     (written with write(2), its status read through the parallel-port status
+//     query); anything else is a file the bytes are appended to, created 0660 (the
+//     suite shares its directory through a group) when it is missing.
+//     A character device that does not answer the parallel-port status query (a
+//     tty, /dev/null) is never ready: reach such a device through a command
+//     ("|cat > /dev/ttyS0").
+//
+// Contracts:
+//  1. status() never prints, never starts the command and never creates the file.
+//  2. open() starts one printout, close() ends it; write() only between the two.
+//     open(), write() and close() throw Error when they fail; what() names the sink
+//     and the reason. open() of an open sink and write() of a closed one throw too.
+//  3. write() writes every byte before it returns (partial writes and EINTR are
+//     retried) or throws.
+//  4. A command's close() waits for the command to end and throws when it exited
+//     with a non-zero status or was killed. A command that stops reading makes
+//     write() (or close()) throw; SIGPIPE never reaches this program's handlers.
+//  5. A sink's destructor ends an open printout without throwing (a command is
+//     waited for, its result dropped).
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kvt::printer {
+
+// The four conditions of the printer-ready check.
+struct Status {
+  bool paperOut = false;
+  bool busy = false;
+  bool timeout = false;
+  bool ioError = false;
+  // Why the printer is not ready, in a few words; never blank when not ready.
+  std::string detail;
+
+  bool ready() const { return !paperOut && !busy && !timeout && !ioError; }
+};
+
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Sink {
+ public:
+  virtual ~Sink();
+  // Asks without printing (contract 1).
+  virtual Status status() = 0;
+  virtual void open() = 0;
+  virtual void write(std::string_view bytes) = 0;
+  virtual void close() = 0;
+};
+
+// The sink a KVT_PRINTER setting names (rules 1 to 3 above). Never fails: a sink
+// that cannot print says so through status() and open().
+std::unique_ptr<Sink> sinkFor(std::string_view setting);
+
+// The program's printer, made on first use from getenv("KVT_PRINTER").
+Sink& current();
+// Replaces the program's printer (tests, the headless screen). A null sink makes
+// the next current() read KVT_PRINTER again.
+void setCurrentForTesting(std::unique_ptr<Sink> sink);
+// current().status()
+Status status();
+
+// The printer status that a parallel port's status byte stands for, as the Linux
+// LPGETSTATUS query returns it (the LP_P* bits of <linux/lp.h>): out of paper
+// when LP_POUTPA is set, busy when LP_PBUSY is clear (the bit reads inverted),
+// an I/O error when LP_PERRORP is clear (the error line is active low) or when
+// the printer is not selected (LP_PSELECD clear: switched off line). The port
+// has no time-out line; a time-out is only reported when the query itself times out.
+Status fromParallelPortStatus(int lpStatus);
+
+}  // namespace kvt::printer
