@@ -31,7 +31,7 @@ int Fields::hidden() { return add(Field{}); }
 
 int Fields::entry(int row, int col, Picture picture, Attr attr, EntryOptions options) {
   Field f;
-  f.kind = FieldKind::Entry;
+  f.kind = Kind::Entry;
   f.row = row;
   f.col = col;
   f.rows = 1;
@@ -46,7 +46,7 @@ int Fields::entry(int row, int col, Picture picture, Attr attr, EntryOptions opt
 int Fields::menu(std::vector<MenuItem> items, Attr normal, Attr highlight) {
   if (items.empty()) throw std::invalid_argument("a menu field needs at least one item");
   Field f;
-  f.kind = FieldKind::Menu;
+  f.kind = Kind::Menu;
   f.items = std::move(items);
   f.attr = normal;
   f.attr2 = highlight;
@@ -55,7 +55,7 @@ int Fields::menu(std::vector<MenuItem> items, Attr normal, Attr highlight) {
 
 int Fields::list(int top, int left, int rows, int cols, Attr bar) {
   Field f;
-  f.kind = FieldKind::List;
+  f.kind = Kind::List;
   f.row = top;
   f.col = left;
   f.rows = std::max(rows, 1);
@@ -67,7 +67,7 @@ int Fields::list(int top, int left, int rows, int cols, Attr bar) {
 
 int Fields::text(int top, int left, int rows, int cols, Attr attr) {
   Field f;
-  f.kind = FieldKind::Text;
+  f.kind = Kind::Text;
   f.row = top;
   f.col = left;
   f.rows = std::max(rows, 1);
@@ -79,7 +79,7 @@ int Fields::text(int top, int left, int rows, int cols, Attr attr) {
 
 int Fields::pause(int row, int col, std::string text, Attr attr) {
   Field f;
-  f.kind = FieldKind::Pause;
+  f.kind = Kind::Pause;
   f.row = row;
   f.col = col;
   f.attr = attr;
@@ -135,12 +135,12 @@ bool Fields::takeEdit(Field& f) {
 
 void Fields::setText(int n, std::string_view s) {
   Field& f = at(n);
-  if (f.kind == FieldKind::Text) {
+  if (f.kind == Kind::Text) {
     f.edit = fit(s, f.rows * f.cols);
-  } else if (f.kind == FieldKind::Entry && f.picture->kind() == Picture::Kind::Text) {
+  } else if (f.kind == Kind::Entry && f.picture->kind() == Picture::Kind::Text) {
     f.textValue = f.picture->parseText(f.picture->format(s));
     formatEdit(f);
-  } else if (f.kind == FieldKind::Pause) {
+  } else if (f.kind == Kind::Pause) {
     f.pauseText = std::string(s);
   } else {
     throw std::logic_error("field " + std::to_string(n) + " holds no text");
@@ -150,15 +150,15 @@ void Fields::setText(int n, std::string_view s) {
 
 std::string Fields::text(int n) const {
   const Field& f = at(n);
-  if (f.kind == FieldKind::Text) return f.edit;
-  if (f.kind == FieldKind::Entry && f.picture->kind() == Picture::Kind::Text) return f.textValue;
-  if (f.kind == FieldKind::Pause) return f.pauseText;
+  if (f.kind == Kind::Text) return f.edit;
+  if (f.kind == Kind::Entry && f.picture->kind() == Picture::Kind::Text) return f.textValue;
+  if (f.kind == Kind::Pause) return f.pauseText;
   throw std::logic_error("field " + std::to_string(n) + " holds no text");
 }
 
 void Fields::setNumber(int n, std::int64_t v) {
   Field& f = at(n);
-  if (f.kind != FieldKind::Entry || f.picture->kind() == Picture::Kind::Text)
+  if (f.kind != Kind::Entry || f.picture->kind() == Picture::Kind::Text)
     throw std::logic_error("field " + std::to_string(n) + " holds no number");
   f.numberValue = v;
   formatEdit(f);
@@ -167,21 +167,21 @@ void Fields::setNumber(int n, std::int64_t v) {
 
 std::int64_t Fields::number(int n) const {
   const Field& f = at(n);
-  if (f.kind != FieldKind::Entry || f.picture->kind() == Picture::Kind::Text)
+  if (f.kind != Kind::Entry || f.picture->kind() == Picture::Kind::Text)
     throw std::logic_error("field " + std::to_string(n) + " holds no number");
   return f.numberValue;
 }
 
 std::string Fields::editText(int n) const {
   const Field& f = at(n);
-  return f.kind == FieldKind::Entry || f.kind == FieldKind::Text ? f.edit : std::string();
+  return f.kind == Kind::Entry || f.kind == Kind::Text ? f.edit : std::string();
 }
 
 void Fields::setChoice(int n, int c) {
   Field& f = at(n);
-  if (f.kind == FieldKind::Menu)
+  if (f.kind == Kind::Menu)
     f.choice = std::clamp(c, 1, int(f.items.size()));
-  else if (f.kind == FieldKind::List)
+  else if (f.kind == Kind::List)
     f.choice = std::clamp(c, 1, f.rows);
   else
     throw std::logic_error("field " + std::to_string(n) + " has no choice");
@@ -192,7 +192,7 @@ int Fields::choice(int n) const { return at(n).choice; }
 
 void Fields::setLines(int n, int filled) {
   Field& f = at(n);
-  if (f.kind != FieldKind::List) throw std::logic_error("field " + std::to_string(n) + " is not a list");
+  if (f.kind != Kind::List) throw std::logic_error("field " + std::to_string(n) + " is not a list");
   f.filled = std::clamp(filled, 0, f.rows);
 }
 
@@ -204,22 +204,22 @@ void Fields::show(int n) {
   Field& f = at(n);
   Screen& s = screen();
   switch (f.kind) {
-    case FieldKind::Entry:
+    case Kind::Entry:
       s.text(f.row, f.col, f.edit, f.attr);
       break;
-    case FieldKind::Text:
+    case Kind::Text:
       for (int r = 0; r < f.rows; ++r)
         s.text(f.row + r, f.col, std::string_view(f.edit).substr(size_t(r * f.cols), size_t(f.cols)), f.attr);
       break;
-    case FieldKind::Menu:
+    case Kind::Menu:
       for (size_t i = 0; i < f.items.size(); ++i)
         s.text(f.items[i].row, f.items[i].col, f.items[i].text, int(i) + 1 == f.choice ? f.attr2 : f.attr);
       break;
-    case FieldKind::Pause:
+    case Kind::Pause:
       s.text(f.row, f.col, f.pauseText, f.attr);
       break;
-    case FieldKind::Hidden:
-    case FieldKind::List:
+    case Kind::Hidden:
+    case Kind::List:
       break;
   }
 }
@@ -259,18 +259,18 @@ void Fields::placeCursor(int n) {
   Field& f = at(n);
   Screen& s = screen();
   switch (f.kind) {
-    case FieldKind::Entry:
+    case Kind::Entry:
       s.showCursor(f.row, f.col + std::min(pos_, std::max(f.cols - 1, 0)));
       break;
-    case FieldKind::Text:
+    case Kind::Text:
       s.showCursor(f.row + pos_ / f.cols, f.col + pos_ % f.cols);
       break;
-    case FieldKind::Menu:
-    case FieldKind::Pause:
+    case Kind::Menu:
+    case Kind::Pause:
       s.hideCursor();
       break;
-    case FieldKind::Hidden:
-    case FieldKind::List:
+    case Kind::Hidden:
+    case Kind::List:
       break;
   }
 }
@@ -288,13 +288,13 @@ Key Fields::nextKey() {
 
 int Fields::previousVisible(int n) const {
   for (int m = n - 1; m >= 1; --m)
-    if (at(m).kind != FieldKind::Hidden) return m;
+    if (at(m).kind != Kind::Hidden) return m;
   return 0;
 }
 
 void Fields::finishEarly(int n) {
   Field& f = at(n);
-  if (f.kind != FieldKind::Entry) return;
+  if (f.kind != Kind::Entry) return;
   if (!takeEdit(f)) console::beep();
   formatEdit(f);
   show(n);
@@ -307,18 +307,18 @@ Key Fields::accept() {
   for (;;) {
     if (n != current_) {
       // A field starts being edited.
-      if (n != 0 && at(n).kind == FieldKind::List) paintBar(at(n), false);
+      if (n != 0 && at(n).kind == Kind::List) paintBar(at(n), false);
       n = current_;
       Field& f = at(n);
       pos_ = 0;
       fresh_ = true;
-      if (f.kind == FieldKind::Entry)
+      if (f.kind == Kind::Entry)
         while (pos_ < f.cols && f.picture->isLiteral(pos_)) ++pos_;
-      if (f.kind == FieldKind::Menu) {
+      if (f.kind == Kind::Menu) {
         show(n);
         showDescription(f);
       }
-      if (f.kind == FieldKind::List) {
+      if (f.kind == Kind::List) {
         f.choice = std::clamp(f.choice, 1, std::max(f.filled, 1));
         paintBar(f, true);
       }
@@ -331,8 +331,8 @@ Key Fields::accept() {
       o = Outcome::Return;
     } else if (k == Key::Esc) {
       finishEarly(n);
-      if (at(1).kind == FieldKind::Hidden) {
-        if (at(n).kind == FieldKind::List) paintBar(at(n), false);
+      if (at(1).kind == Kind::Hidden) {
+        if (at(n).kind == Kind::List) paintBar(at(n), false);
         n = 1;
         o = Outcome::Complete;
       } else {
@@ -343,15 +343,15 @@ Key Fields::accept() {
       continue;
     } else {
       switch (at(n).kind) {
-        case FieldKind::Hidden:
+        case Kind::Hidden:
           if (isPrintable(k)) typeAhead_ = k;
           o = Outcome::Complete;
           break;
-        case FieldKind::Pause: o = Outcome::Complete; break;
-        case FieldKind::Entry: o = editEntry(n, k); break;
-        case FieldKind::Menu: o = editMenu(n, k); break;
-        case FieldKind::List: o = editList(n, k); break;
-        case FieldKind::Text: o = editText(n, k); break;
+        case Kind::Pause: o = Outcome::Complete; break;
+        case Kind::Entry: o = editEntry(n, k); break;
+        case Kind::Menu: o = editMenu(n, k); break;
+        case Kind::List: o = editList(n, k); break;
+        case Kind::Text: o = editText(n, k); break;
         default: o = Outcome::Stay;
       }
     }
@@ -361,7 +361,7 @@ Key Fields::accept() {
       if (p != 0) current_ = p;
       continue;
     }
-    if (at(n).kind == FieldKind::List) paintBar(at(n), false);
+    if (at(n).kind == Kind::List) paintBar(at(n), false);
     field_ = n;
     key_ = k;
     if (o == Outcome::Complete) current_ = n % count() + 1;

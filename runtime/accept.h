@@ -80,14 +80,14 @@ struct MenuItem {
   std::string description;  // shown on the description line while highlighted
 };
 
-enum class FieldKind { Hidden, Entry, Menu, List, Text, Pause };
-
 struct EntryOptions {
   bool upper = false;  // letters typed are made upper case
 };
 
 class Fields {
  public:
+  enum class Kind { Hidden, Entry, Menu, List, Text, Pause };
+
   // Declarations; each returns the new field's number.
   int hidden();
   int entry(int row, int col, Picture picture, Attr attr, EntryOptions options = {});
@@ -111,7 +111,7 @@ class Fields {
   void select(int n);
   int current() const { return current_; }
   int count() const { return int(fields_.size()); }
-  FieldKind kind(int n) const { return at(n).kind; }
+  Kind kind(int n) const { return at(n).kind; }
 
   // Values. Entries with a text picture and text blocks hold text; entries with
   // number, pattern and date pictures hold a number (picture.h says which).
@@ -135,7 +135,7 @@ class Fields {
 
  private:
   struct Field {
-    FieldKind kind = FieldKind::Hidden;
+    Kind kind = Kind::Hidden;
     int row = 0, col = 0, rows = 0, cols = 0;
     Attr attr, attr2;
     std::optional<Picture> picture;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the suite and makes a demo office in a new directory (default: a fresh one under /tmp).
+# Builds the suite, makes a demo office in a new directory (default: a fresh one
+# under /tmp) and starts the suite's menu KVT_MNU there.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/build.sh"
@@ -10,4 +11,9 @@ if [ -e "$dir" ] && [ -n "$(ls -A "$dir" 2>/dev/null)" ]; then
 fi
 "$root/build/bin/kvt-admin" demo "$dir"
 echo "Demo office created in $dir."
-echo "The programs are not built yet: this step only builds the tools and creates the office."
+if [ ! -t 0 ] || [ ! -t 1 ]; then
+  echo "Not on a terminal: start the suite with: cd $dir && $root/build/bin/KVT_MNU"
+  exit 0
+fi
+cd "$dir"
+exec "$root/build/bin/KVT_MNU"

@@ -1,0 +1,172 @@
+// Benchmarks of the terminal backend's present() over a pseudo-terminal with
+// TERM=xterm-256color in a UTF-8 locale. A thread reads the terminal's side of
+// the pseudo-terminal and counts the bytes, as a terminal emulator would read
+// them. Each benchmark alternates between two screens, so every present has
+// the same amount of change:
+//   BM_FullRepaint   every cell of a busy 80 x 25 screen changes (glyphs of
+//                    the code page, eight colour pairs, some blinking), with
+//                    the colour changing every cell (run:1), every 10 cells
+//                    (run:10, like a screen of fields) or once a row (run:80)
+//   BM_WindowUpdate  the cells of one 10 x 40 window change
+//   BM_Unchanged     nothing changes (the cost of finding that out)
+// Counters: bytes_per_present (what the terminal has to read and draw) and
+// bytes/s. The time is the time of one present, including the write(2) calls.
+#include <benchmark/benchmark.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#include "runtime/screen.h"
+#include "runtime/terminal.h"
+
+namespace kvt::bench {
+namespace {
+
+// A pseudo-terminal of 80 x 25 whose output a thread reads and counts.
+class Pty {
+ public:
+  Pty() {
+    struct winsize ws {};
+    ws.ws_row = Screen::kRows;
+    ws.ws_col = Screen::kCols;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
+    out_ = fdopen(dup(slave_), "w");
+    in_ = fdopen(dup(slave_), "r");
+    reader_ = std::thread([this] {
+      char buf[65536];
+      for (;;) {
+        ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n <= 0) return;
+        bytes_ += size_t(n);
+      }
+    });
+  }
+  ~Pty() {
+    std::fclose(out_);
+    std::fclose(in_);
+    ::close(slave_);
+    reader_.join();
+    ::close(master_);
+  }
+  std::FILE* out() const { return out_; }
+  std::FILE* in() const { return in_; }
+  // The bytes read so far, once nothing written is left unread.
+  size_t settledBytes() {
+    for (;;) {
+      int pending = 0;
+      if (ioctl(master_, FIONREAD, &pending) != 0 || pending == 0) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return bytes_;
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::FILE* out_ = nullptr;
+  std::FILE* in_ = nullptr;
+  std::atomic<size_t> bytes_{0};
+  std::thread reader_;
+};
+
+constexpr Color kColors[][2] = {
+    {Color::White, Color::Blue},     {Color::Yellow, Color::Black},   {Color::Cyan, Color::Black},
+    {Color::Black, Color::LightGrey}, {Color::LightGreen, Color::Blue}, {Color::LightRed, Color::Black},
+    {Color::White, Color::Red},      {Color::LightGrey, Color::Black},
+};
+constexpr glyph::Glyph kGlyphs[] = {glyph::DH, glyph::DV, glyph::LightShade, glyph::SH, glyph::FullBlock,
+                                    'A', 'm', '7', glyph::TriangleRight, 0x82 /* e acute */};
+
+// A busy screen: each cell a glyph, runs of `run` cells in one of eight colour
+// pairs (some blinking). Variants 0 and 1 differ in every cell, glyph and colour.
+void busy(Screen& s, int variant, int run = 1) {
+  for (int r = 1; r <= Screen::kRows; ++r)
+    for (int c = 1; c <= Screen::kCols; ++c) {
+      int k = r * 7 + (c - 1) / run * 3 + variant;
+      const auto& col = kColors[k % 8];
+      s.put(r, c, kGlyphs[(r + c + variant * 5) % 10], Attr(col[0], col[1], k % 37 == 0));
+    }
+}
+
+// A 10 x 40 window of text at rows 8-17, columns 20-59.
+void window(Screen& s, int variant) {
+  Attr a = variant ? Attr(Color::Black, Color::LightGrey) : Attr(Color::White, Color::Blue);
+  s.box(8, 20, 17, 59, BoxStyle::Double, a);
+  for (int r = 9; r <= 16; ++r)
+    for (int c = 21; c <= 58; ++c) s.put(r, c, glyph::Glyph('a' + (r * 3 + c + variant) % 26), a);
+}
+
+void report(benchmark::State& state, Pty& pty, size_t before) {
+  size_t bytes = pty.settledBytes() - before;
+  state.SetBytesProcessed(int64_t(bytes));
+  state.counters["bytes_per_present"] = benchmark::Counter(double(bytes) / double(state.iterations()));
+}
+
+void BM_FullRepaint(benchmark::State& state) {
+  Pty pty;
+  TerminalBackend t(pty.out(), pty.in(), "xterm-256color");
+  Screen a, b;
+  busy(a, 0, int(state.range(0)));
+  busy(b, 1, int(state.range(0)));
+  t.present(a);
+  size_t before = pty.settledBytes();
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    t.present(flip ? b : a);
+  }
+  report(state, pty, before);
+}
+BENCHMARK(BM_FullRepaint)->ArgName("run")->Arg(1)->Arg(10)->Arg(80);
+
+void BM_WindowUpdate(benchmark::State& state) {
+  Pty pty;
+  TerminalBackend t(pty.out(), pty.in(), "xterm-256color");
+  Screen a, b;  // the same busy screen, the window's cells differ
+  busy(a, 0);
+  busy(b, 0);
+  window(a, 0);
+  window(b, 1);
+  t.present(a);
+  size_t before = pty.settledBytes();
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    t.present(flip ? b : a);
+  }
+  report(state, pty, before);
+}
+BENCHMARK(BM_WindowUpdate);
+
+void BM_Unchanged(benchmark::State& state) {
+  Pty pty;
+  TerminalBackend t(pty.out(), pty.in(), "xterm-256color");
+  Screen s;
+  busy(s, 0);
+  t.present(s);
+  size_t before = pty.settledBytes();
+  for (auto _ : state) t.present(s);
+  report(state, pty, before);
+}
+BENCHMARK(BM_Unchanged);
+
+}  // namespace
+}  // namespace kvt::bench
+
+int main(int argc, char** argv) {
+  // The figures are for a UTF-8 terminal: the code page's Unicode forms.
+  setenv("LC_ALL", "C.UTF-8", 1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::AddCustomContext("TERM", "xterm-256color (pseudo-terminal, 80 x 25)");
+  benchmark::AddCustomContext("locale", "C.UTF-8");
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

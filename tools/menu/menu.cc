@@ -1,0 +1,83 @@
+// The launcher's screen and loop.
+#include "tools/menu/menu.h"
+
+#include "runtime/accept.h"
+#include "runtime/window.h"
+#include "shared/handover.h"
+#include "shared/status_line.h"
+
+namespace kvt::menu {
+namespace {
+
+constexpr int kBoxTop = 7, kBoxLeft = 25, kBoxBottom = 17, kBoxRight = 55;
+constexpr int kFirstItemRow = 9, kItemCol = 28;
+const Attr kBand{Color::Yellow, Color::Blue};
+const Attr kBandShade{Color::LightBlue, Color::Blue};
+const Attr kBox{Color::White, Color::Blue};
+const Attr kShadow{Color::DarkGrey, Color::Black};
+const Attr kBackground{Color::LightGrey, Color::Black};
+
+void drawScreen() {
+  Screen& s = screen();
+  s.fill(1, 1, 1, 80, glyph::MediumShade, kBandShade);
+  s.text(1, 22, "  O F F I C E   P R O G R A M S  ", kBand);
+  s.fill(kBoxTop, kBoxLeft, kBoxBottom - kBoxTop + 1, kBoxRight - kBoxLeft + 1, glyph::Blank, kBox);
+  s.box(kBoxTop, kBoxLeft, kBoxBottom, kBoxRight, BoxStyle::Single, kBox);
+  s.shadow(kBoxTop, kBoxLeft, kBoxBottom, kBoxRight, glyph::LightShade, kShadow);
+  constexpr std::string_view kTitle = " Main menu ";
+  s.text(kBoxTop, kBoxLeft + (kBoxRight - kBoxLeft + 1 - int(kTitle.size())) / 2, kTitle, kBox);
+  s.fill(24, 1, 1, 80, glyph::Blank, attrs::Message);
+  paintStatusRow();
+}
+
+}  // namespace
+
+const std::vector<Entry>& entries() {
+  static const std::vector<Entry> list = {
+      {" Accounts               ", 'A', "Guarantor accounts, payments, receipts, ledgers and labels", "KVT_ACC",
+       "Loading ACCOUNTS"},
+      {" Billing                ", 'B', "Bill the pending transactions to the accounts", "KVT_BIL",
+       "Loading BILLING"},
+      {" Definitions            ", 'D', "Procedures, diagnoses, medications and the superbill", "KVT_DEF",
+       "Loading DEFINITIONS"},
+      {" aGenda                 ", 'G', "Rolodex of contacts: labels, envelopes, letters and dialing", "KVT_AGD",
+       "Loading AGENDA"},
+      {" eXit to the system     ", 'X', "Leave the office programs", "", ""},
+  };
+  return list;
+}
+
+void MAIN_MNU() {
+  Window full = Window::fullScreen(kBackground);
+  screen().hideCursor();
+  registerShowTime();
+  drawScreen();
+  Fields fields;
+  fields.hidden();
+  std::vector<MenuItem> items;
+  int row = kFirstItemRow;
+  for (const Entry& e : entries()) {
+    items.push_back({row, kItemCol, std::string(e.text), e.hot, std::string(e.description)});
+    row += 2;
+  }
+  const int menuField = fields.menu(items, kBox, attrs::Highlight);
+  fields.setDescriptionLine(24, 2, 78, attrs::Message);
+  fields.showAll();
+  fields.select(menuField);
+  for (;;) {
+    fields.clearAlerts();
+    fields.alert(Key::F2);
+    fields.accept();
+    if (fields.keycode() == Key::F2 || fields.field() != menuField) {
+      fields.select(menuField);  // Esc and F2 only bring the highlight back
+      continue;
+    }
+    const Entry& chosen = entries()[size_t(fields.choice(menuField) - 1)];
+    if (chosen.program.empty()) return;
+    int col = (80 - int(chosen.loading.size()) - 3) / 2 + 1;
+    handOver({chosen.loading, col, col + int(chosen.loading.size())}, chosen.program);
+    fields.select(menuField);
+  }
+}
+
+}  // namespace kvt::menu
