@@ -68,7 +68,7 @@ TEST_F(MenuEndToEnd, ShowsTheMenuTellsAMissingProgramAndStartsAnInstalledOne) {
   const auto& status = cells[24][1];  // the day name
   EXPECT_EQ(status.fg, 6);  // cyan on black
   EXPECT_EQ(status.bg, 0);
-  EXPECT_EQ(cells[17][30].text, "░");  // the box's shadow
+  EXPECT_EQ(cells[19][30].text, "░");  // the box's shadow
 
   t.sendText("a");
   ASSERT_TRUE(t.waitFor("Cannot start KVT_ACC: not installed - Press any key")) << t.captureText();

@@ -27,9 +27,9 @@ TEST_F(MenuTest, ShowsTheSuiteLookAndLeavesOnlyThroughExit) {
   io->then([&] {
     Screen& s = screen();
     EXPECT_NE(s.glyphsAt(1).find("O F F I C E   P R O G R A M S"), std::string::npos);
-    EXPECT_EQ(glyph::toUtf8(s.glyphsAt(7, 25, 1) + s.glyphsAt(17, 55, 1)), "┌┘");
+    EXPECT_EQ(glyph::toUtf8(s.glyphsAt(7, 25, 1) + s.glyphsAt(19, 55, 1)), "┌┘");
     EXPECT_EQ(s.at(8, 30).attr, box);
-    EXPECT_EQ(s.at(18, 30).glyph, glyph::LightShade);  // shadow under the box
+    EXPECT_EQ(s.at(20, 30).glyph, glyph::LightShade);  // shadow under the box
     EXPECT_EQ(s.glyphsAt(9, 28, 9), " Accounts");
     EXPECT_EQ(s.at(9, 28).attr, attrs::Highlight);
     EXPECT_EQ(s.glyphsAt(24, 2, 58), "Guarantor accounts, payments, receipts, ledgers and labels");

@@ -9,7 +9,7 @@
 namespace kvt::menu {
 namespace {
 
-constexpr int kBoxTop = 7, kBoxLeft = 25, kBoxBottom = 17, kBoxRight = 55;
+constexpr int kBoxTop = 7, kBoxLeft = 25, kBoxBottom = 19, kBoxRight = 55;
 constexpr int kFirstItemRow = 9, kItemCol = 28;
 const Attr kBand{Color::Yellow, Color::Blue};
 const Attr kBandShade{Color::LightBlue, Color::Blue};
