@@ -20,6 +20,14 @@ std::string fit(std::string_view s, int width) {
 
 }  // namespace
 
+void display(int row, int col, const Picture& picture, std::int64_t value, Attr attr) {
+  screen().text(row, col, picture.format(value), attr);
+}
+
+void display(int row, int col, const Picture& picture, std::string_view text, Attr attr) {
+  screen().text(row, col, picture.format(text), attr);
+}
+
 // ---- declarations ---------------------------------------------------------
 
 int Fields::add(Field f) {

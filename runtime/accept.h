@@ -73,6 +73,12 @@
 
 namespace kvt {
 
+// Display-only items: a value written through a picture at a row and column
+// (titles, looked-up names, totals). They are not fields; a procedure writes them
+// again whenever the value may have changed.
+void display(int row, int col, const Picture& picture, std::int64_t value, Attr attr);
+void display(int row, int col, const Picture& picture, std::string_view text, Attr attr);
+
 struct MenuItem {
   int row = 0, col = 0;     // screen position of the item's text
   std::string text;         // shown exactly, highlight covering all of it

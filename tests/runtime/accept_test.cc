@@ -261,6 +261,14 @@ TEST_F(AcceptTest, TextBlocksEditLinesAndCompleteAtTheEnd) {
   EXPECT_EQ(screen().glyphsAt(5, 5, 2), "cd");
 }
 
+TEST_F(AcceptTest, DisplayOnlyItemsWriteThroughTheirPicture) {
+  display(3, 65, Picture::number(6, 2).currency().commas().trailingMinus(), -123456, kEntry);
+  display(3, 35, Picture::text(6), "Blue Cross", attrs::Normal);
+  EXPECT_EQ(screen().glyphsAt(3, 65, 12), "  $1,234.56-");
+  EXPECT_EQ(screen().glyphsAt(3, 35, 7), "Blue C ");
+  EXPECT_EQ(screen().at(3, 65).attr, kEntry);
+}
+
 TEST_F(AcceptTest, TheIdleProcedureRunsOnceASecondWhileWaiting) {
   int runs = 0;
   console::setIdle([&] { ++runs; });
