@@ -25,56 +25,13 @@
 
 #include "runtime/screen.h"
 #include "runtime/terminal.h"
+#include "tests/testing/pty.h"
 
 namespace kvt::bench {
 namespace {
 
-// A pseudo-terminal of 80 x 25 whose output a thread reads and counts.
-class Pty {
- public:
-  Pty() {
-    struct winsize ws {};
-    ws.ws_row = Screen::kRows;
-    ws.ws_col = Screen::kCols;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
-    out_ = fdopen(dup(slave_), "w");
-    in_ = fdopen(dup(slave_), "r");
-    reader_ = std::thread([this] {
-      char buf[65536];
-      for (;;) {
-        ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0) return;
-        bytes_ += size_t(n);
-      }
-    });
-  }
-  ~Pty() {
-    std::fclose(out_);
-    std::fclose(in_);
-    ::close(slave_);
-    reader_.join();
-    ::close(master_);
-  }
-  std::FILE* out() const { return out_; }
-  std::FILE* in() const { return in_; }
-  // The bytes read so far, once nothing written is left unread.
-  size_t settledBytes() {
-    for (;;) {
-      int pending = 0;
-      if (ioctl(master_, FIONREAD, &pending) != 0 || pending == 0) break;
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return bytes_;
-  }
+using testing::Pty;
 
- private:
-  int master_ = -1, slave_ = -1;
-  std::FILE* out_ = nullptr;
-  std::FILE* in_ = nullptr;
-  std::atomic<size_t> bytes_{0};
-  std::thread reader_;
-};
 
 constexpr Color kColors[][2] = {
     {Color::White, Color::Blue},     {Color::Yellow, Color::Black},   {Color::Cyan, Color::Black},

@@ -62,12 +62,35 @@ int closeChecked(int& fd) {
 }
 
 // ---------------------------------------------------------------------------
+// A printout written to one descriptor: the file and the device sinks.
+
+class DescriptorSink : public Sink {
+ public:
+  DescriptorSink(std::string path, std::string name) : path_(std::move(path)), name_(std::move(name)) {}
+  ~DescriptorSink() override { closeQuietly(fd_); }
+
+  void write(std::string_view bytes) override {
+    if (fd_ < 0) throw Error(name_ + ": not open");
+    if (int err = writeAll(fd_, bytes)) throw Error(name_ + ": " + errnoText(err));
+  }
+
+  void close() override {
+    if (fd_ < 0) return;
+    if (int err = closeChecked(fd_)) throw Error(name_ + ": " + errnoText(err));
+  }
+
+ protected:
+  std::string path_;
+  std::string name_;
+  int fd_ = -1;
+};
+
+// ---------------------------------------------------------------------------
 // A file the printout is appended to.
 
-class FileSink final : public Sink {
+class FileSink final : public DescriptorSink {
  public:
-  explicit FileSink(std::string path) : path_(std::move(path)), name_("printer file " + path_) {}
-  ~FileSink() override { closeQuietly(fd_); }
+  explicit FileSink(std::string path) : DescriptorSink(path, "printer file " + path) {}
 
   Status status() override {
     int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -100,16 +123,6 @@ class FileSink final : public Sink {
     fd_ = fd;
   }
 
-  void write(std::string_view bytes) override {
-    if (fd_ < 0) throw Error(name_ + ": not open");
-    if (int err = writeAll(fd_, bytes)) throw Error(name_ + ": " + errnoText(err));
-  }
-
-  void close() override {
-    if (fd_ < 0) return;
-    if (int err = closeChecked(fd_)) throw Error(name_ + ": " + errnoText(err));
-  }
-
  private:
   static std::string parentOf(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
@@ -117,19 +130,14 @@ class FileSink final : public Sink {
     if (slash == 0) return "/";
     return path.substr(0, slash);
   }
-
-  std::string path_;
-  std::string name_;
-  int fd_ = -1;
 };
 
 // ---------------------------------------------------------------------------
 // A character device: a parallel-port (or USB) printer.
 
-class DeviceSink final : public Sink {
+class DeviceSink final : public DescriptorSink {
  public:
-  explicit DeviceSink(std::string path) : path_(std::move(path)), name_("printer device " + path_) {}
-  ~DeviceSink() override { closeQuietly(fd_); }
+  explicit DeviceSink(std::string path) : DescriptorSink(path, "printer device " + path) {}
 
   Status status() override {
     // While printing, the printout's own descriptor answers: a second open of a
@@ -177,20 +185,6 @@ class DeviceSink final : public Sink {
     fd_ = fd;
   }
 
-  void write(std::string_view bytes) override {
-    if (fd_ < 0) throw Error(name_ + ": not open");
-    if (int err = writeAll(fd_, bytes)) throw Error(name_ + ": " + errnoText(err));
-  }
-
-  void close() override {
-    if (fd_ < 0) return;
-    if (int err = closeChecked(fd_)) throw Error(name_ + ": " + errnoText(err));
-  }
-
- private:
-  std::string path_;
-  std::string name_;
-  int fd_ = -1;
 };
 
 // ---------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "runtime/terminal.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
+#include "testing/pty.h"
 #include "testing/tmux.h"
 
 namespace kvt {
@@ -446,51 +447,8 @@ TEST(TerminalJobControl, StopAndContinueRepaints) {
 
 // ---- The backend itself, over a pseudo-terminal ----
 
-// A pseudo-terminal of 80 x 25 whose output a thread reads and counts.
-class Pty {
- public:
-  Pty() {
-    struct winsize ws {};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
-    out_ = fdopen(dup(slave_), "w");
-    in_ = fdopen(dup(slave_), "r");
-    reader_ = std::thread([this] {
-      char buf[8192];
-      for (;;) {
-        ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0) return;
-        bytes_ += size_t(n);
-      }
-    });
-  }
-  ~Pty() {
-    std::fclose(out_);
-    std::fclose(in_);
-    ::close(slave_);  // the reader sees EIO and ends
-    reader_.join();
-    ::close(master_);
-  }
-  std::FILE* out() const { return out_; }
-  std::FILE* in() const { return in_; }
-  // The bytes read so far, once the master has nothing more to read.
-  size_t settledBytes() {
-    TmuxSession::waitUntil([&] {
-      int pending = 0;
-      return ioctl(master_, FIONREAD, &pending) == 0 && pending == 0;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the reader's last add
-    return bytes_;
-  }
+using testing::Pty;
 
- private:
-  int master_ = -1, slave_ = -1;
-  std::FILE* out_ = nullptr;
-  std::FILE* in_ = nullptr;
-  std::atomic<size_t> bytes_{0};
-  std::thread reader_;
-};
 
 TEST(TerminalBackend, PresentWritesOnlyWhatChanged) {
   Pty pty;
