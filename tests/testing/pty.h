@@ -43,15 +43,21 @@ class Pty {
   }
   std::FILE* out() const { return out_; }
   std::FILE* in() const { return in_; }
-  // The bytes read so far, once nothing written is left unread.
+  // The bytes read so far, once the master has had nothing left to read and
+  // the count has stood still for a while (the reader may be between its read
+  // and its count).
   size_t settledBytes() {
-    for (;;) {
+    size_t last = bytes_;
+    int still = 0;
+    while (still < 3) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
       int pending = 0;
-      if (ioctl(master_, FIONREAD, &pending) != 0 || pending == 0) break;
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      bool empty = ioctl(master_, FIONREAD, &pending) == 0 && pending == 0;
+      size_t now = bytes_;
+      still = empty && now == last ? still + 1 : 0;
+      last = now;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return bytes_;
+    return last;
   }
 
  private:
