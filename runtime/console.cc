@@ -73,25 +73,6 @@ void beep() {
   if (installed()) installed()->beep();
 }
 
-std::optional<Key> waitKeyFor(int ms) {
-  Backend& b = need();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    idleIfDue();
-    b.present(screen());
-    int slice = b.msToNextSecond();
-    if (ms >= 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-      if (left < slice) slice = int(left < 0 ? 0 : left);
-    }
-    if (auto k = b.readKey(slice)) return k;
-    if (ms >= 0 && std::chrono::steady_clock::now() >= deadline) {
-      idleIfDue();
-      return std::nullopt;
-    }
-  }
-}
-
 Key waitKey() {
   Backend& b = need();
   for (;;) {

@@ -62,8 +62,6 @@ void beep();
 Key waitKey();
 // A key when one is waiting, without waiting; the idle procedure gets its turn.
 std::optional<Key> pollKey();
-// Waits up to ms milliseconds for a key (the idle procedure runs meanwhile).
-std::optional<Key> waitKeyFor(int ms);
 
 void suspend();
 void resume();
