@@ -66,12 +66,8 @@ void report(benchmark::State& state, Pty& pty, size_t before) {
   state.counters["bytes_per_present"] = benchmark::Counter(double(bytes) / double(state.iterations()));
 }
 
-void BM_FullRepaint(benchmark::State& state) {
-  Pty pty;
-  TerminalBackend t(pty.out(), pty.in(), "xterm-256color");
-  Screen a, b;
-  busy(a, 0, int(state.range(0)));
-  busy(b, 1, int(state.range(0)));
+// Presents a and b in turn, each present a change of every cell that differs.
+void presentInTurn(benchmark::State& state, Pty& pty, TerminalBackend& t, const Screen& a, const Screen& b) {
   t.present(a);
   size_t before = pty.settledBytes();
   bool flip = false;
@@ -80,6 +76,15 @@ void BM_FullRepaint(benchmark::State& state) {
     t.present(flip ? b : a);
   }
   report(state, pty, before);
+}
+
+void BM_FullRepaint(benchmark::State& state) {
+  Pty pty;
+  TerminalBackend t(pty.out(), pty.in(), "xterm-256color");
+  Screen a, b;
+  busy(a, 0, int(state.range(0)));
+  busy(b, 1, int(state.range(0)));
+  presentInTurn(state, pty, t, a, b);
 }
 BENCHMARK(BM_FullRepaint)->ArgName("run")->Arg(1)->Arg(10)->Arg(80);
 
@@ -91,14 +96,7 @@ void BM_WindowUpdate(benchmark::State& state) {
   busy(b, 0);
   window(a, 0);
   window(b, 1);
-  t.present(a);
-  size_t before = pty.settledBytes();
-  bool flip = false;
-  for (auto _ : state) {
-    flip = !flip;
-    t.present(flip ? b : a);
-  }
-  report(state, pty, before);
+  presentInTurn(state, pty, t, a, b);
 }
 BENCHMARK(BM_WindowUpdate);
 

@@ -30,6 +30,17 @@ void display(int row, int col, const Picture& picture, std::string_view text, At
 
 // ---- declarations ---------------------------------------------------------
 
+Fields::Field Fields::placed(Kind kind, int row, int col, int rows, int cols, Attr attr) {
+  Field f;
+  f.kind = kind;
+  f.row = row;
+  f.col = col;
+  f.rows = rows;
+  f.cols = cols;
+  f.attr = attr;
+  return f;
+}
+
 int Fields::add(Field f) {
   fields_.push_back(std::move(f));
   return int(fields_.size());
@@ -38,13 +49,7 @@ int Fields::add(Field f) {
 int Fields::hidden() { return add(Field{}); }
 
 int Fields::entry(int row, int col, Picture picture, Attr attr, EntryOptions options) {
-  Field f;
-  f.kind = Kind::Entry;
-  f.row = row;
-  f.col = col;
-  f.rows = 1;
-  f.cols = picture.width();
-  f.attr = attr;
+  Field f = placed(Kind::Entry, row, col, 1, picture.width(), attr);
   f.picture = std::move(picture);
   f.options = options;
   formatEdit(f);
@@ -62,35 +67,20 @@ int Fields::menu(std::vector<MenuItem> items, Attr normal, Attr highlight) {
 }
 
 int Fields::list(int top, int left, int rows, int cols, Attr bar) {
-  Field f;
-  f.kind = Kind::List;
-  f.row = top;
-  f.col = left;
-  f.rows = std::max(rows, 1);
-  f.cols = cols;
+  Field f = placed(Kind::List, top, left, std::max(rows, 1), cols, Attr{});
   f.attr2 = bar;
   f.filled = f.rows;
   return add(std::move(f));
 }
 
 int Fields::text(int top, int left, int rows, int cols, Attr attr) {
-  Field f;
-  f.kind = Kind::Text;
-  f.row = top;
-  f.col = left;
-  f.rows = std::max(rows, 1);
-  f.cols = std::max(cols, 1);
-  f.attr = attr;
+  Field f = placed(Kind::Text, top, left, std::max(rows, 1), std::max(cols, 1), attr);
   f.edit.assign(size_t(f.rows * f.cols), ' ');
   return add(std::move(f));
 }
 
 int Fields::pause(int row, int col, std::string text, Attr attr) {
-  Field f;
-  f.kind = Kind::Pause;
-  f.row = row;
-  f.col = col;
-  f.attr = attr;
+  Field f = placed(Kind::Pause, row, col, 0, 0, attr);
   f.pauseText = std::move(text);
   return add(std::move(f));
 }

@@ -156,6 +156,7 @@ class Fields {
   };
   enum class Outcome { Stay, Complete, Return, Back };
 
+  static Field placed(Kind kind, int row, int col, int rows, int cols, Attr attr);
   Field& at(int n);
   const Field& at(int n) const;
   int add(Field f);

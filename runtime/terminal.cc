@@ -102,14 +102,17 @@ void onEnding(int signo) {
 
 void onStop(int signo);
 
-void installStop() {
+// Sets h as the handler of signo, with the signals of kBlocked held off while it runs.
+void setHandler(int signo, void (*h)(int)) {
   struct sigaction act {};
-  act.sa_handler = onStop;
+  act.sa_handler = h;
   sigemptyset(&act.sa_mask);
   for (int s : kBlocked) sigaddset(&act.sa_mask, s);
   act.sa_flags = SA_RESTART;
-  sigaction(SIGTSTP, &act, nullptr);
+  sigaction(signo, &act, nullptr);
 }
+
+void installStop() { setHandler(SIGTSTP, onStop); }
 
 void onStop(int signo) {
   int saved = errno;
@@ -144,12 +147,7 @@ void installIfDefault(int signo, void (*h)(int)) {
   bool isDefault = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL;
   previous.push_back({signo, old, isDefault});
   if (!isDefault) return;
-  struct sigaction act {};
-  act.sa_handler = h;
-  sigemptyset(&act.sa_mask);
-  for (int s : kBlocked) sigaddset(&act.sa_mask, s);
-  act.sa_flags = SA_RESTART;
-  sigaction(signo, &act, nullptr);
+  setHandler(signo, h);
 }
 
 void installAll() {

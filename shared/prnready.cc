@@ -3,7 +3,6 @@
 // file can be written or a spooler started.
 #include "shared/prnready.h"
 
-#include <memory>
 #include <optional>
 
 #include "runtime/accept.h"

@@ -5,26 +5,18 @@
 #include <unistd.h>
 
 #include <cstddef>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "testing/files.h"
 #include "testing/temp_dir.h"
 
 namespace kvt {
 namespace {
 
+using kvt::testing::readFile;
 using kvt::testing::TempDir;
-
-std::string contents(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
+using kvt::testing::writeFile;
 
 std::string read(ByteFile& f, std::int64_t position, std::size_t length) {
   std::string s(length, '?');
@@ -91,7 +83,7 @@ TEST(ByteFileTest, OpenAndCreateReportErrorsNamingTheFile) {
   s = other.create("COMM.SET");
   EXPECT_EQ(s.code(), kFileExists);
   EXPECT_NE(s.text().find("COMM.SET"), std::string::npos) << s.text();
-  EXPECT_EQ(contents("COMM.SET"), "02400");
+  EXPECT_EQ(readFile("COMM.SET"), "02400");
 
   ASSERT_EQ(mkdir("SUB.SET", 0700), 0);
   EXPECT_EQ(other.open("SUB.SET").code(), kBadFile);
@@ -136,7 +128,7 @@ TEST(ByteFileTest, ReadsByPositionWithBlanksBeyondTheEnd) {
   char b[2];
   EXPECT_NE(f.get(0, b, sizeof b).code(), kOk);
   EXPECT_NE(f.put(0, "x", 1).code(), kOk);
-  EXPECT_EQ(contents("COMM.SET"), "024002305");  // no header, nothing but the bytes written
+  EXPECT_EQ(readFile("COMM.SET"), "024002305");  // no header, nothing but the bytes written
 
   // Written bytes are in the file for the next open.
   f.close();
@@ -153,7 +145,7 @@ TEST(ByteFileTest, PutFailsOnAFileOpenedForReadingOnly) {
   ASSERT_TRUE(f.open("COMM.SET").ok());
   EXPECT_EQ(read(f, 1, 5), "02400");
   EXPECT_EQ(f.put(1, "9", 1).code(), kAccessDenied);
-  EXPECT_EQ(contents("COMM.SET"), "02400");
+  EXPECT_EQ(readFile("COMM.SET"), "02400");
 }
 
 TEST(ByteFileTest, RecordsRoundTripAsTheirImageAtPositionOne) {
@@ -166,7 +158,7 @@ TEST(ByteFileTest, RecordsRoundTripAsTheirImageAtPositionOne) {
   comm.AREA_CODE = "305";
   comm.DIAL_PREFIX = "9";
   ASSERT_TRUE(f.writeRecord(commLayout(), &comm).ok());
-  EXPECT_EQ(contents("COMM.SET"), "024002305" "9  ");
+  EXPECT_EQ(readFile("COMM.SET"), "024002305" "9  ");
 
   CommSettings back;
   back.BAUD_RATE = "XXXXX";
