@@ -66,9 +66,10 @@ int Fields::menu(std::vector<MenuItem> items, Attr normal, Attr highlight) {
   return add(std::move(f));
 }
 
-int Fields::list(int top, int left, int rows, int cols, Attr bar) {
+int Fields::list(int top, int left, int rows, int cols, Attr bar, int rowsPerLine) {
   Field f = placed(Kind::List, top, left, std::max(rows, 1), cols, Attr{});
   f.attr2 = bar;
+  f.lineRows = std::max(rowsPerLine, 1);
   f.filled = f.rows;
   return add(std::move(f));
 }
@@ -236,21 +237,26 @@ void Fields::paintBar(Field& f, bool on) {
   Screen& s = screen();
   if (barRow_ != 0) {
     // Restore what the bar covered, except cells the procedure has redrawn since.
-    for (int c = 0; c < int(barSaved_.size()); ++c) {
-      int col = f.col + c;
-      if (Screen::onScreen(barRow_, col) && s.at(barRow_, col).attr == f.attr2)
-        s.put(barRow_, col, s.at(barRow_, col).glyph, barSaved_[size_t(c)]);
-    }
+    const int cols = barRows_ > 0 ? int(barSaved_.size()) / barRows_ : 0;
+    for (int r = 0; r < barRows_; ++r)
+      for (int c = 0; c < cols; ++c) {
+        int row = barRow_ + r, col = f.col + c;
+        if (Screen::onScreen(row, col) && s.at(row, col).attr == f.attr2)
+          s.put(row, col, s.at(row, col).glyph, barSaved_[size_t(r * cols + c)]);
+      }
     barRow_ = 0;
+    barRows_ = 0;
     barSaved_.clear();
   }
   if (!on) return;
-  barRow_ = f.row + f.choice - 1;
-  for (int c = 0; c < f.cols; ++c) {
-    int col = f.col + c;
-    barSaved_.push_back(Screen::onScreen(barRow_, col) ? s.at(barRow_, col).attr : Attr{});
-  }
-  s.paint(barRow_, f.col, 1, f.cols, f.attr2);
+  barRow_ = f.row + (f.choice - 1) * f.lineRows;
+  barRows_ = f.lineRows;
+  for (int r = 0; r < barRows_; ++r)
+    for (int c = 0; c < f.cols; ++c) {
+      int row = barRow_ + r, col = f.col + c;
+      barSaved_.push_back(Screen::onScreen(row, col) ? s.at(row, col).attr : Attr{});
+    }
+  s.paint(barRow_, f.col, barRows_, f.cols, f.attr2);
 }
 
 void Fields::placeCursor(int n) {

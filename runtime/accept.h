@@ -43,7 +43,8 @@
 //       chooses it and completes. The description of the highlighted item shows
 //       on the description line while the menu is current (when any item of
 //       the menu has one). Other keys beep.
-//     - list: a rectangle of lines with a selection bar. Up and Down move the
+//     - list: a rectangle of lines with a selection bar; one line may take
+//       several screen rows, and the bar then covers all of them. Up and Down move the
 //       bar inside the filled lines by themselves; Up on the first line, Down on
 //       the last filled line and every other key complete the field with that
 //       key, so the procedure scrolls, pages, adds or types a locator. The bar
@@ -98,7 +99,8 @@ class Fields {
   int hidden();
   int entry(int row, int col, Picture picture, Attr attr, EntryOptions options = {});
   int menu(std::vector<MenuItem> items, Attr normal, Attr highlight);
-  int list(int top, int left, int rows, int cols, Attr bar);
+  // A list of `rows` lines; a line (one record) may take several screen rows.
+  int list(int top, int left, int rows, int cols, Attr bar, int rowsPerLine = 1);
   int text(int top, int left, int rows, int cols, Attr attr);
   int pause(int row, int col, std::string text, Attr attr);
 
@@ -152,6 +154,7 @@ class Fields {
     std::vector<MenuItem> items;
     int choice = 1;            // menu item or list bar line
     int filled = 0;            // list lines filled
+    int lineRows = 1;          // list: screen rows of one line
     std::string pauseText;
   };
   enum class Outcome { Stay, Complete, Return, Back };
@@ -185,7 +188,8 @@ class Fields {
   bool fresh_ = true;   // entry: no key typed or moved yet
   bool insert_ = false;
   std::vector<Attr> barSaved_;  // attributes under the painted bar
-  int barRow_ = 0;              // screen row of the painted bar (0: none)
+  int barRow_ = 0;              // first screen row of the painted bar (0: none)
+  int barRows_ = 0;
   int descRow_ = 24, descCol_ = 2, descWidth_ = 78;
   Attr descAttr_ = attrs::Message;
 };

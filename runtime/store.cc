@@ -187,7 +187,7 @@ int execSql(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c
 
 namespace {
 // The prepared statements of a file, one set per order.
-enum class Op : int { First, Last, NextGt, NextGe, PrevLt, PrevLe, CountLt, GetEq, ByPtr, Insert, Update, Delete, Count, kCount };
+enum class Op : int { First, Last, NextGt, NextGe, PrevLt, PrevLe, CountLt, GetEq, ByPtr, Insert, Update, Delete, Count, CountUpTo, kCount };
 }  // namespace
 
 
@@ -342,6 +342,7 @@ std::string statementSql(const Layout& l, const std::string& schema, Op op, int 
     }
     case Op::Delete: return "DELETE FROM " + t + " WHERE ptr=?1";
     case Op::Count: return "SELECT count(*) FROM " + t;
+    case Op::CountUpTo: return "SELECT count(*) FROM (SELECT 1 FROM " + t + " LIMIT ?1)";
     case Op::kCount: break;
   }
   return {};
@@ -657,6 +658,18 @@ std::int64_t RecordFile::records() {
   sqlite3_stmt* s = KVT_STMT(Op::Count, -1);
   if (!s) return sqlFail(sqlite3_errcode(active_->db), "count"), -1;
   StmtReset r{s};
+  int rc = sqlite3_step(s);
+  if (rc != SQLITE_ROW) return sqlFail(rc, "count"), -1;
+  done(Status::OK());
+  return sqlite3_column_int64(s, 0);
+}
+
+std::int64_t RecordFile::records(std::int64_t atMost) {
+  if (!isOpen()) return fail(kNotOpen, ""), -1;
+  sqlite3_stmt* s = KVT_STMT(Op::CountUpTo, -1);
+  if (!s) return sqlFail(sqlite3_errcode(active_->db), "count"), -1;
+  StmtReset r{s};
+  sqlite3_bind_int64(s, 1, atMost);
   int rc = sqlite3_step(s);
   if (rc != SQLITE_ROW) return sqlFail(rc, "count"), -1;
   done(Status::OK());

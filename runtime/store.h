@@ -81,6 +81,8 @@ class RecordFile {
 
   // Number of records of the file (every key holds every record). -1 on error.
   std::int64_t records();
+  // The same, counting no further than atMost: cheap on large files. -1 on error.
+  std::int64_t records(std::int64_t atMost);
   void clear();  // the buffer: texts blank, numbers 0
 
   // Direct reads into the buffer; the cursor does not move.

@@ -36,6 +36,10 @@ void postToAccount(Account& acc, const Transact& t) {
   acc.PAYMENTS = payments;
 }
 
+std::int64_t balanceCents(const Account& acc) {
+  return acc.CHARGES.raw() * 100 - acc.PAYMENTS.raw();
+}
+
 std::string accountNumberText(Decimal<11, 0> acctId) {
   std::int64_t v = acctId.raw();
   std::string digits = std::to_string(v < 0 ? -v : v);

@@ -46,6 +46,9 @@ TotalsChange postingChange(const Transact& t);
 // Throws DecimalRangeError (account unchanged) when a total leaves its range.
 void postToAccount(Account& acc, const Transact& t);
 
+// The balance ACC:CHARGES - ACC:PAYMENTS in cents; below zero is a credit ("CR").
+std::int64_t balanceCents(const Account& acc);
+
 // The account number as ###-##-#### (leading zeros shown).
 std::string accountNumberText(Decimal<11, 0> acctId);
 

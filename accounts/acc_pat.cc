@@ -1,0 +1,133 @@
+// ACC_PAT: the patients (members) of the account in the account form, four at a
+// time, read-only.
+#include <string>
+
+#include "accounts/accounts.h"
+#include "runtime/console.h"
+#include "runtime/memtable.h"
+#include "runtime/window.h"
+#include "shared/browse.h"
+#include "shared/look.h"
+#include "shared/program.h"
+
+namespace kvt::acc {
+namespace {
+
+const Attr kBox{Color::White, Color::Cyan};
+const Attr kHeading{Color::Yellow, Color::Cyan};
+
+struct MemberEntry {
+  Decimal<11, 0> ACCT_ID;
+  RecPtr PTR = 0;
+};
+
+// The account's patients, in PAT:ACCT_KEY order (patient id within the account).
+class Members : public MemoryList {
+ public:
+  void fill() override {
+    table_.free();
+    const Decimal<11, 0> account = ACC.ACCT_ID;
+    PATIENT_DAT.clear();
+    PAT.ACCT_ID = account;
+    if (!PATIENT_DAT.get(PAT_A1_KEY)) return;
+    // From the account's first patient id: the patient PAT:A1_KEY found first
+    // need not be the lowest member of the account.
+    PATIENT_DAT.clear();
+    PAT.ACCT_ID = account;
+    PATIENT_DAT.setValue(PAT_ACCT_KEY);
+    RecordFile::ReadScope scope(PATIENT_DAT);
+    while (PATIENT_DAT.next() && PAT.ACCT_ID == account) {
+      Status st = table_.add({PAT.ACCT_ID, PATIENT_DAT.pointer()});
+      if (!st) {
+        messageLine = st.text();
+        console::beep();
+      }
+    }
+    table_.sort(by(&MemberEntry::ACCT_ID));
+  }
+  void empty() override { table_.free(); }
+  std::size_t size() const override { return table_.records(); }
+  RecPtr pointer(std::size_t position) const override { return table_.get(position).PTR; }
+
+ private:
+  MemTable<MemberEntry> table_;
+};
+
+void showMember(int row) {
+  // Read once more through the account key: a patient moved to another account
+  // meanwhile shows with empty fields.
+  if (!PATIENT_DAT.get(PAT_ACCT_KEY)) PATIENT_DAT.clear();
+  static const Picture kId = Picture::pattern("###-##-####-#").blankWhenZero();
+  std::string name = std::string(PAT.LAST.trimmed()) + ", " + std::string(PAT.FIRST.view());
+  if (PAT.LAST.blank() && PAT.FIRST.blank()) name.clear();
+  const char* sex = PAT.SEX == "M" ? "Male" : PAT.SEX == "F" ? "Female" : "";
+  Screen& s = screen();
+  s.text(row, 6, " ", kBox);
+  display(row, 7, Picture::text(32), name, kBox);
+  s.text(row, 39, "  ", kBox);
+  display(row, 41, Picture::text(6), sex, kBox);
+  s.text(row, 47, "  ", kBox);
+  display(row, 49, Picture::longDate(), PAT.DOB, kBox);
+  s.text(row, 60, "  ", kBox);
+  display(row, 62, kId, PAT.PAT_ID.raw(), kBox);
+  s.text(row, 75, " ", kBox);
+}
+
+bool isScrollKey(Key k) {
+  switch (k) {
+    case Key::Up: case Key::Down: case Key::PgUp: case Key::PgDn: case Key::CtrlPgUp: case Key::CtrlPgDn:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void ACC_PAT() {
+  Window window(13, 1, 13, Screen::kCols);
+  Screen& s = screen();
+  s.hideCursor();
+  s.fill(13, 5, 8, 72, glyph::Blank, kBox);
+  s.box(13, 5, 20, 76, BoxStyle::Single, kBox);
+  s.shadow(13, 5, 20, 76, glyph::LightShade, look::Shadow);
+  s.text(14, 7, "Patient                           Sex     Birth date   ID Number", kHeading);
+  // The rule under the headings, broken between the columns.
+  s.fill(15, 7, 1, 32, glyph::SH, kBox);
+  s.fill(15, 41, 1, 6, glyph::SH, kBox);
+  s.fill(15, 49, 1, 11, glyph::SH, kBox);
+  s.fill(15, 62, 1, 13, glyph::SH, kBox);
+  s.fill(24, 1, 1, Screen::kCols, glyph::Blank, look::LegendText);
+  const std::string arrows{char(glyph::ArrowDown), char(glyph::ArrowUp)};
+  look::legend(24, {{22, arrows, true}, {26, "Scroll"}, {52, "F10", true}, {56, "Exit"}});
+
+  Members members;
+  Browse::Setup setup;
+  setup.file = &PATIENT_DAT;
+  setup.key = PAT_ACCT_KEY.index;
+  setup.memory = &members;
+  setup.top = 16;
+  setup.left = 6;
+  setup.width = 70;
+  setup.pageRows = 4;
+  setup.showLine = showMember;
+  setup.insert = false;
+  setup.remove = false;
+  setup.enter = Browse::EnterMode::Nothing;
+  setup.empty = [] {
+    look::notice({{13, "No Patient / Member under this account"}, {52, "...", false, true}, {56, "Press any Key"}});
+    return true;
+  };
+  setup.beforeKey = [](Key k) {
+    // The patient file emptied by another station: nothing left to list.
+    if (!isScrollKey(k) || PATIENT_DAT.records(1) != 0) return false;
+    PATIENT_DAT.clear();
+    console::beep();
+    return true;
+  };
+  Browse browse(std::move(setup));
+  browse.run();
+  members.empty();
+}
+
+}  // namespace kvt::acc

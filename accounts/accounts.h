@@ -1,0 +1,66 @@
+// KVT_ACC, the accounts program: its record buffers and files (one of each per
+// data file, shared by all its procedures), its program-wide variables and its
+// procedures.
+#pragma once
+
+#include "runtime/store.h"
+#include "runtime/types.h"
+#include "shared/records/account.h"
+#include "shared/records/doctor.h"
+#include "shared/records/expense.h"
+#include "shared/records/insurco.h"
+#include "shared/records/inv_msg.h"
+#include "shared/records/logo_set.h"
+#include "shared/records/patient.h"
+#include "shared/records/print_set.h"
+#include "shared/records/transact.h"
+
+namespace kvt::acc {
+
+// Record buffers, named by the files' prefixes.
+inline Account ACC;
+inline Patient PAT;
+inline Transact TRA;
+inline Expense EXP;
+inline Doctor DOC;
+inline InsuranceCo INS;
+inline InvoiceMsg MSG;
+inline LogoSet LOGO;
+inline PrintSet PRINT;
+
+inline RecordFile ACCOUNT_DAT{ACC};
+inline RecordFile PATIENT_DAT{PAT};
+inline RecordFile TRANSACT_DAT{TRA};
+inline RecordFile EXPENSE_DAT{EXP};
+inline RecordFile DOCTOR_DAT{DOC};
+inline RecordFile INSURCO_DAT{INS};
+inline RecordFile INV_MSG_DAT{MSG};
+inline RecordFile LOGO_SET{LOGO};
+inline RecordFile PRINT_SET{PRINT};
+
+// The account the account form last checked; the ledger procedures read it.
+inline Decimal<11, 0> currentAccount;
+
+// Start-up: opens (creating when missing) the program's files and LOGO.SET.
+// Returns false after telling the user on stderr why a file cannot be used.
+bool openFiles();
+
+// The procedures.
+void ACCT_TBL();
+void ACCT_UPD();
+void ACC_PAT();
+void INS_TBL();
+void INS_UPD();
+// The exit menu of the account table: returns when the user leaves it with Esc
+// (a chosen program replaces this one; a failed hand-over keeps the menu).
+void EXIT_MNU();
+
+// Procedures of the account table's function keys that come with later parts
+// of the program: each shows nothing yet.
+void PAY_TBL();
+void RECEIPT();
+void ACC_LBL();
+void MSG_TBL();
+void ACCT_HDR();
+
+}  // namespace kvt::acc

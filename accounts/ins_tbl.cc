@@ -1,0 +1,71 @@
+// INS_TBL: the insurance companies in alphabetical order; the account form's
+// lookup of a company. Companies are only added here (INS_UPD).
+#include <string>
+
+#include "accounts/accounts.h"
+#include "runtime/window.h"
+#include "shared/browse.h"
+#include "shared/look.h"
+
+namespace kvt::acc {
+namespace {
+
+const Attr kWindow{Color::Black, Color::Brown};
+const Attr kLabel{Color::White, Color::Brown};
+const Attr kEntry{Color::Yellow, Color::Brown};
+
+// Window rows and columns to screen rows and columns.
+constexpr int kTop = 6, kLeft = 2;
+constexpr int row(int r) { return kTop + r - 1; }
+constexpr int col(int c) { return kLeft + c - 1; }
+
+void showCompany(int screenRow) {
+  std::string line = " " + INS.NAME.str() + " " + INS.CITY.str() + " " + INS.STATE.str();
+  line.resize(54, ' ');
+  screen().text(screenRow, col(13), line, kWindow);
+}
+
+void drawTable(const Window& w) {
+  w.box(1, 12, 14, 67, BoxStyle::Single, kWindow);
+  screen().shadow(row(1), col(12), row(14), col(67), glyph::LightShade, look::Shadow);
+  w.text(2, 13, " Company:", kLabel);
+  w.text(4, 14, "Company                        City               St", kWindow);
+  w.text(5, 12, std::string(1, char(glyph::DSTeeRight)), kWindow);
+  w.fill(5, 14, 1, 30, glyph::DH, kWindow);
+  w.fill(5, 45, 1, 18, glyph::DH, kWindow);
+  w.fill(5, 64, 1, 2, glyph::DH, kWindow);
+  w.text(5, 67, std::string(1, char(glyph::DSTeeLeft)), kWindow);
+  const std::string arrows{char(glyph::ArrowDown), char(glyph::ArrowUp)};
+  screen().fill(row(19), col(1), 1, 78, glyph::Blank, kWindow);
+  look::legend(row(19), {{col(9), arrows, true}, {col(13), "Scroll"}, {col(36), "Ins", true}, {col(40), "Add"},
+                         {col(59), "Enter", true}, {col(65), "Select"}},
+               kWindow);
+}
+
+}  // namespace
+
+void INS_TBL() {
+  Window window(kTop, kLeft, 19, 78, kWindow);
+  screen().hideCursor();
+  drawTable(window);
+  Browse::Setup setup;
+  setup.file = &INSURCO_DAT;
+  setup.key = INS_NAME_KEY.index;
+  setup.top = row(6);
+  setup.left = col(13);
+  setup.width = 54;
+  setup.pageRows = 8;
+  setup.showLine = showCompany;
+  setup.locatorSize = 30;
+  setup.locatorRow = row(2);
+  setup.locatorCol = col(23);
+  setup.locatorAttr = kEntry;
+  setup.locatorField = InsuranceCo::layout().fieldIndex("NAME");
+  setup.form = INS_UPD;
+  setup.remove = false;
+  setup.enter = Browse::EnterMode::Nothing;
+  Browse browse(std::move(setup));
+  browse.run();
+}
+
+}  // namespace kvt::acc

@@ -1,0 +1,184 @@
+// The update-form engine.
+#include "shared/form.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "runtime/console.h"
+#include "runtime/screen.h"
+#include "shared/program.h"
+
+namespace kvt {
+
+Form::Form(Setup setup) : s_(std::move(setup)) {
+  if (!s_.file) throw std::logic_error("a form needs its file");
+  if (!s_.load || !s_.store) throw std::logic_error("a form needs its load and store steps");
+}
+
+void Form::roles(int pause, int save, int confirm) {
+  pause_ = pause;
+  save_ = save;
+  confirm_ = confirm;
+}
+
+const std::string& Form::textFor(Short request) const {
+  static const std::string none;
+  switch (request) {
+    case kRequestAdd: return s_.addText;
+    case kRequestChange: return s_.changeText;
+    case kRequestDelete: return s_.deleteText;
+    default: return none;
+  }
+}
+
+void Form::showTitle() {
+  screen().center(s_.titleRow, s_.titleCol, 30, messageLine.trimmed(), s_.titleAttr);
+}
+
+void Form::run() {
+  if (save_ == 0) throw std::logic_error("a form needs its save field");
+  RecordFile& f = *s_.file;
+  const std::size_t size = f.layout().structSize;
+  screen().hideCursor();
+  copy_.assign(static_cast<const char*>(f.buffer()), static_cast<const char*>(f.buffer()) + size);
+  if (s_.start) s_.start();
+  savedPointer_ = requestCode == kRequestAdd ? 0 : f.pointer();
+  s_.load();
+  fields_.select(1);
+  for (;;) {
+    s_.store();
+    if (s_.refresh) s_.refresh();
+    showTitle();
+    fields_.clearAlerts();
+    fields_.alert(Key::F2);
+    fields_.alert(Key::F10);
+    for (Key k : s_.ownKeys) fields_.alert(k);
+    const Key k = fields_.accept();
+    if (k == Key::F10) return;
+    s_.store();
+    bool own = false;
+    for (Key o : s_.ownKeys) own = own || o == k;
+    if (own && s_.ownKey && s_.ownKey(k)) continue;
+    messageLine = textFor(requestCode);
+    const int from = fields_.field();
+    const int to = k == Key::F2 ? fields_.count() : from;
+    Pass p = Pass::Next;
+    for (int n = from; n <= to && p == Pass::Next; ++n) {
+      p = handle(n, k);
+      // A pause or confirmation that goes on leads straight into the save.
+      if (p == Pass::Next && (n == pause_ || n == confirm_)) p = save();
+    }
+    // The hidden save field takes no key: reaching it saves.
+    if (p == Pass::Next && fields_.current() == save_) p = save();
+    if (p == Pass::Return) return;
+  }
+}
+
+Form::Pass Form::handle(int n, Key k) {
+  const bool goOn = k == Key::Enter || k == Key::F2;
+  if (n == 1) {
+    if (k == Key::Esc) return Pass::Return;
+    if (requestCode == kRequestDelete && confirm_) {
+      fields_.select(confirm_);
+      return Pass::Stop;
+    }
+    return Pass::Next;
+  }
+  if (n == pause_) {
+    if (goOn) return Pass::Next;
+    console::beep();
+    fields_.select(pause_);
+    return Pass::Stop;
+  }
+  if (n == save_) return save();
+  if (n == confirm_) {
+    if (goOn) return Pass::Next;
+    console::beep();
+    fields_.select(confirm_);
+    return Pass::Stop;
+  }
+  if (!s_.check) return Pass::Next;
+  return s_.check(n, k) == Check::Next ? Pass::Next : Pass::Stop;
+}
+
+Form::Pass Form::save() {
+  RecordFile& f = *s_.file;
+  const Layout& layout = f.layout();
+  const std::size_t size = layout.structSize;
+  if (requestCode == kRequestChange || requestCode == kRequestDelete) {
+    Status held = f.hold();
+    if (!held) {
+      // Another station kept the file too long: nothing is written, the user may try again.
+      messageLine = held.text();
+      console::beep();
+      return Pass::Stop;
+    }
+    std::vector<char> mine(static_cast<const char*>(f.buffer()), static_cast<const char*>(f.buffer()) + size);
+    Status again = f.getByPointer(savedPointer_);
+    if (again.code() == kRecordNotFound) {
+      if (requestCode == kRequestDelete) {
+        // Already gone: what the user asked for is done.
+        f.release();
+        requestCode = kRequestDone;
+        return Pass::Return;
+      }
+      requestCode = kRequestAdd;
+    } else if (!again) {
+      f.release();
+      stopProgram(again);
+    } else if (requestCode == kRequestChange && std::memcmp(f.buffer(), copy_.data(), size) != 0 &&
+               !layout.equal(f.buffer(), copy_.data())) {
+      f.release();
+      messageLine = "CHANGED BY ANOTHER STATION";
+      fields_.select(firstDataField());
+      console::beep();
+      copy_.assign(static_cast<const char*>(f.buffer()), static_cast<const char*>(f.buffer()) + size);
+      s_.load();
+      return Pass::Stop;
+    }
+    if (requestCode != kRequestDelete) std::memcpy(f.buffer(), mine.data(), size);
+  }
+  if (requestCode != kRequestDelete) s_.store();
+  Status w = requestCode == kRequestAdd ? f.add() : requestCode == kRequestChange ? f.put() : f.del();
+  if (!w) {
+    if (f.held()) f.release();
+    if (s_.writeFailed && s_.writeFailed(w)) return Pass::Return;
+    stopProgram(w);
+  }
+  if (requestCode == kRequestAdd) savedPointer_ = f.pointer();
+  copy_.assign(static_cast<const char*>(f.buffer()), static_cast<const char*>(f.buffer()) + size);
+  requestCode = kRequestDone;
+  return Pass::Return;
+}
+
+Form::Check Form::refuse(int field) {
+  console::beep();
+  fields_.select(field);
+  return Check::Stop;
+}
+
+bool Form::uniqueKey(int key, int field) {
+  RecordFile& f = *s_.file;
+  const std::size_t size = f.layout().structSize;
+  std::vector<char> mine(static_cast<const char*>(f.buffer()), static_cast<const char*>(f.buffer()) + size);
+  Status found = f.getByKey(key);
+  const bool duplicate = found.ok() && f.pointer() != savedPointer_;
+  // The edited record is current again and the buffer holds the form's values.
+  if (savedPointer_ != 0) f.getByPointer(savedPointer_);
+  std::memcpy(f.buffer(), mine.data(), size);
+  if (!duplicate) return true;
+  messageLine = "CREATES DUPLICATE KEY";
+  refuse(field);
+  return false;
+}
+
+bool Form::lookup(const std::function<void()>& table) {
+  const Short saved = requestCode;
+  requestCode = kRequestLookup;
+  table();
+  const bool picked = requestCode == kRequestDone;
+  requestCode = saved;
+  return picked;
+}
+
+}  // namespace kvt

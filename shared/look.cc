@@ -1,0 +1,33 @@
+// The suite's look.
+#include "shared/look.h"
+
+#include "runtime/console.h"
+#include "runtime/window.h"
+
+namespace kvt::look {
+
+void band(int row, std::string_view title, int col) {
+  Screen& s = screen();
+  s.fill(row, 1, 1, Screen::kCols, glyph::MediumShade, BandShade);
+  s.text(row, col, title, Band);
+}
+
+void legend(int row, std::initializer_list<Piece> pieces, Attr label) {
+  for (const Piece& p : pieces) screen().text(row, p.col, p.text, p.key ? attrs::KeyName : label);
+}
+
+void notice(std::initializer_list<Piece> pieces) {
+  Window line(24, 1, 1, Screen::kCols, attrs::Message);
+  for (const Piece& p : pieces) screen().text(24, p.col, p.text, p.blink ? attrs::Message.blinking() : attrs::Message);
+  console::beep();
+  console::waitKey();
+}
+
+void notice(std::string_view centred, bool blink) {
+  Window line(24, 1, 1, Screen::kCols, attrs::Message);
+  screen().center(24, 1, Screen::kCols, centred, blink ? attrs::Message.blinking() : attrs::Message);
+  console::beep();
+  console::waitKey();
+}
+
+}  // namespace kvt::look

@@ -1,0 +1,39 @@
+// The suite's look, written once: the shaded title band, the key legend of row
+// 24 (key names black on light grey) and the one-line notices on row 24 that wait
+// for a key.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "runtime/screen.h"
+
+namespace kvt::look {
+
+inline constexpr Attr Band{Color::Yellow, Color::Blue};
+inline constexpr Attr BandShade{Color::LightBlue, Color::Blue};
+inline constexpr Attr Shadow{Color::DarkGrey, Color::Black};
+inline constexpr Attr LegendText{Color::LightGrey, Color::Black};
+
+// A band of medium shade across the screen row with the title at a column.
+void band(int row, std::string_view title, int col);
+
+// One piece of a row: a text at a column. Legend pieces are key names or the
+// labels beside them; notice pieces may blink.
+struct Piece {
+  int col;
+  std::string_view text;
+  bool key = false;    // legend: a key name
+  bool blink = false;  // notice: the text blinks
+};
+
+// Writes a key legend into a row (the row is not cleared first).
+void legend(int row, std::initializer_list<Piece> pieces, Attr label = LegendText);
+
+// A one-line window on row 24 (yellow on black) with the pieces, a beep, a wait
+// for any key; the window is removed when the key comes.
+void notice(std::initializer_list<Piece> pieces);
+// The same with one text centred in the 80 columns.
+void notice(std::string_view centred, bool blink = false);
+
+}  // namespace kvt::look

@@ -1,0 +1,37 @@
+// Program-wide state that the table and form procedures of one program share:
+// the request code through which a table tells a form or a lookup table what to
+// do and learns the outcome, and the message line that forms show in their title.
+// Also the one way a program stops on a failed write.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "runtime/status.h"
+#include "runtime/types.h"
+
+namespace kvt {
+
+// Values of the request code.
+enum Request : Short {
+  kRequestDone = 0,  // nothing pending, or the called procedure did its work
+  kRequestAdd = 1,
+  kRequestChange = 2,
+  kRequestDelete = 3,
+  kRequestLookup = 4,  // show the list, let the user pick one record
+};
+
+inline Short requestCode = kRequestDone;
+inline Str<30> messageLine;
+
+// Thrown by stopProgram; each program's main catches it, gives the terminal back
+// and prints the text (exit status 1). Windows restore themselves on the way.
+class ProgramStop : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Stops the program with the runtime's text of a failed add, rewrite or delete.
+[[noreturn]] void stopProgram(const Status& failed);
+
+}  // namespace kvt
