@@ -252,6 +252,25 @@ TEST_F(AcceptTest, ListsMoveTheBarInsideThePageAndReturnAtItsEdges) {
   EXPECT_EQ(f.field(), list);
 }
 
+TEST_F(AcceptTest, ABarCoversEveryRowOfALineOfSeveralRows) {
+  Fields f;
+  f.hidden();
+  int list = f.list(6, 9, 4, 61, kBar, 2);  // 4 lines of 2 rows: screen rows 6 to 13
+  f.setLines(list, 4);
+  f.select(list);
+  io->key(Key::Down).then([&] {
+    for (int r : {8, 9}) {
+      EXPECT_EQ(screen().at(r, 9).attr, kBar) << r;
+      EXPECT_EQ(screen().at(r, 69).attr, kBar) << r;
+    }
+    for (int r : {6, 7, 10}) EXPECT_EQ(screen().at(r, 9).attr, attrs::Normal) << r;
+  });
+  io->keys({Key::Down, Key::Down, Key::Down});  // the last Down is on the last line
+  EXPECT_EQ(f.accept(), Key::Down);
+  EXPECT_EQ(f.choice(list), 4);
+  for (int r = 6; r <= 13; ++r) EXPECT_EQ(screen().at(r, 9).attr, attrs::Normal) << r;
+}
+
 TEST_F(AcceptTest, TextBlocksEditLinesAndCompleteAtTheEnd) {
   Fields f;
   int t = f.text(4, 5, 3, 10, kEntry);

@@ -1,0 +1,388 @@
+// The account table (ACCT_TBL) on the headless console, over ACCOUNT.DAT files of
+// 100 and of 100,000 accounts: the time the table takes for one key, from the key
+// to the table's next wait for a key. Each benchmark enters the real ACCT_TBL with
+// the program's own files and queues its keys with actions between them: one
+// action before a timed key takes the time, one after it (it runs when the table
+// waits again) gives that key's time and queues the next step. Keys that only put
+// the table where the next timed key needs it (back to the first page, the bar to
+// the last line, emptying the locator) go between the steps, outside the times.
+// When nothing more is queued, the headless console throws InputExhausted and the
+// table is left with it.
+//
+// The figures are the median, p99 and maximum per key (state.counters, in µs) of
+// the run Google Benchmark reports; the Time column is the mean (manual time, keys
+// only). At the end the program prints the medians of both sizes side by side.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "accounts/accounts.h"
+#include "runtime/console.h"
+#include "runtime/headless.h"
+
+namespace kvt::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPageRows = 16;  // the account table's lines
+const std::vector<std::int64_t> kSizes = {100, 100'000};
+
+[[noreturn]] void failHard(const std::string& what) {
+  std::fprintf(stderr, "browse_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// ---- the data ------------------------------------------------------------------
+
+const char* const kLast[] = {
+    "Smith",     "Johnson",   "Williams",  "Brown",     "Jones",     "Garcia",    "Miller",    "Davis",
+    "Rodriguez", "Martinez",  "Hernandez", "Lopez",     "Gonzalez",  "Wilson",    "Anderson",  "Thomas",
+    "Taylor",    "Moore",     "Jackson",   "Martin",    "Lee",       "Perez",     "Thompson",  "White",
+    "Harris",    "Sanchez",   "Clark",     "Ramirez",   "Lewis",     "Robinson",  "Walker",    "Young",
+    "Allen",     "King",      "Wright",    "Scott",     "Torres",    "Nguyen",    "Hill",      "Flores",
+    "Green",     "Adams",     "Nelson",    "Baker",     "Hall",      "Rivera",    "Campbell",  "Mitchell",
+    "Carter",    "Roberts",   "Gomez",     "Phillips",  "Evans",     "Turner",    "Diaz",      "Parker",
+    "Cruz",      "Edwards",   "Collins",   "Reyes",     "Stewart",   "Morris",    "Morales",   "Murphy",
+    "Cook",      "Rogers",    "Gutierrez", "Ortiz",     "Morgan",    "Cooper",    "Peterson",  "Bailey",
+    "Reed",      "Kelly",     "Howard",    "Ramos",     "Kim",       "Cox",       "Ward",      "Richardson",
+    "Watson",    "Brooks",    "Chavez",    "Wood",      "James",     "Bennett",   "Gray",      "Mendoza",
+    "Ruiz",      "Hughes",    "Price",     "Alvarez",   "Castillo",  "Sanders",   "Patel",     "Myers",
+    "Long",      "Ross",      "Foster",    "Jimenez",   "Powell",    "Jenkins",   "Perry",     "Russell",
+    "Sullivan",  "Bell",      "Coleman",   "Butler",    "Henderson", "Barnes",    "Gonzales",  "Fisher",
+    "Vasquez",   "Simmons",   "Romero",    "Jordan",    "Patterson", "Alexander", "Hamilton",  "Graham",
+    "Reynolds",  "Griffin",   "Wallace",   "Moreno",    "West",      "Cole",      "Hayes",     "Bryant",
+    "Herrera",   "Gibson",    "Ellis",     "Tran",      "Medina",    "Aguilar",   "Stevens",   "Murray",
+    "Ford",      "Castro",    "Marshall",  "Owens",     "Harrison",  "Fernandez", "McDonald",  "Woods",
+    "Washington","Kennedy",   "Wells",     "Vargas",    "Henry",     "Chen",      "Freeman",   "Webb",
+    "Tucker",    "Guzman",    "Burns",     "Crawford",  "Olson",     "Simpson",   "Porter",    "Hunter",
+    "Gordon",    "Mendez",    "Silva",     "Shaw",      "Snyder",    "Mason",     "Dixon",     "Munoz",
+    "Hunt",      "Hicks",     "Holmes",    "Palmer",    "Wagner",    "Black",     "Robertson", "Boyd",
+    "Rose",      "Stone",     "Salazar",   "Fox",       "Warren",    "Mills",     "Meyer",     "Rice",
+    "Schmidt",   "Garza",     "Daniels",   "Ferguson",  "Nichols",   "Stephens",  "Soto",      "Weaver",
+    "Ryan",      "Gardner",   "Payne",     "Grant",     "Dunn",      "Kelley",    "Spencer",   "Hawkins",
+};
+const char* const kFirst[] = {
+    "James",   "Mary",     "Robert",  "Patricia", "John",    "Jennifer", "Michael", "Linda",   "David",
+    "Elizabeth","William", "Barbara", "Richard",  "Susan",   "Joseph",   "Jessica", "Thomas",  "Sarah",
+    "Charles", "Karen",    "Daniel",  "Lisa",     "Matthew", "Nancy",    "Anthony", "Betty",   "Mark",
+    "Margaret","Donald",   "Sandra",  "Steven",   "Ashley",  "Paul",     "Kimberly","Andrew",  "Emily",
+    "Joshua",  "Donna",    "Kenneth", "Michelle", "Kevin",   "Carol",    "Brian",   "Amanda",  "George",
+    "Dorothy", "Timothy",  "Melissa", "Ronald",   "Deborah", "Edward",   "Stephanie","Jason",  "Rebecca",
+    "Jeffrey", "Sharon",   "Ryan",    "Laura",    "Jacob",   "Cynthia",  "Gary",    "Kathleen","Nicholas",
+    "Amy",     "Eric",     "Angela",  "Jonathan", "Shirley", "Stephen",  "Anna",    "Larry",   "Brenda",
+    "Justin",  "Pamela",   "Scott",   "Emma",     "Brandon", "Nicole",   "Benjamin","Helen",   "Samuel",
+    "Samantha","Gregory",  "Katherine","Alexander","Christine","Frank",  "Debra",   "Patrick", "Rachel",
+    "Raymond", "Carolyn",  "Jack",    "Janet",    "Dennis",  "Catherine","Jerry",   "Maria",   "Tyler",
+    "Heather",
+};
+const char* const kStreet[] = {"Main St", "Oak Ave", "Elm St", "Maple Dr", "Cedar Ln", "Pine St",
+                               "Lake Rd", "Hill St", "Park Ave", "Church St", "Mill Rd", "River Rd"};
+const char* const kCity[] = {"Springfield", "Riverton", "Fairview", "Greenville", "Madison",
+                             "Georgetown", "Salem", "Franklin", "Clinton", "Ashland"};
+
+template <class T, std::size_t N>
+constexpr std::size_t countOf(const T (&)[N]) { return N; }
+
+std::vector<RecordFile*> programFiles() {
+  using namespace acc;
+  return {&ACCOUNT_DAT, &PATIENT_DAT, &TRANSACT_DAT, &EXPENSE_DAT, &DOCTOR_DAT,
+          &INSURCO_DAT, &INV_MSG_DAT, &LOGO_SET,     &PRINT_SET};
+}
+
+void closeProgramFiles() {
+  for (RecordFile* f : programFiles())
+    if (f->isOpen()) f->close();
+}
+
+// ACCOUNT.DAT with n accounts (names from 200 last x 100 first names, distinct
+// nine-digit account numbers, balances from a few dollars in credit to a few
+// thousand owed), PATIENT.DAT and TRANSACT.DAT empty, in the current directory.
+void build(std::int64_t n) {
+  using namespace acc;
+  for (RecordFile* f : {&ACCOUNT_DAT, &PATIENT_DAT, &TRANSACT_DAT})
+    if (Status st = f->create(); !st) failHard(f->name() + ": " + st.text());
+  std::mt19937_64 rng(20261222 + std::uint64_t(n));
+  auto pick = [&](std::size_t count) { return std::size_t(rng() % count); };
+  Transaction tx{&ACCOUNT_DAT};
+  if (Status st = tx.begin(); !st) failHard("begin: " + st.text());
+  for (std::int64_t i = 0; i < n; ++i) {
+    ACCOUNT_DAT.clear();
+    // 7919 is prime to 900,000,000, so the numbers are distinct.
+    ACC.ACCT_ID = 100'000'000 + (i * 7919) % 900'000'000;
+    ACC.LAST = kLast[pick(countOf(kLast))];
+    ACC.FIRST = kFirst[pick(countOf(kFirst))];
+    ACC.ADDRESS = std::to_string(1 + pick(9999)) + " " + kStreet[pick(countOf(kStreet))];
+    ACC.CITY = kCity[pick(countOf(kCity))];
+    ACC.STATE = "IL";
+    ACC.ZIP = Long(62701 + pick(90));
+    ACC.PHONE = std::int64_t(2175550000 + pick(10000));
+    ACC.SEX = rng() % 2 ? "M" : "F";
+    const std::int64_t charges = std::int64_t(pick(5000));
+    ACC.CHARGES = charges;
+    // Mostly part paid, some paid in full, a few in credit.
+    const std::int64_t paid = std::int64_t(pick(std::size_t(charges * 100 + 2500)));
+    ACC.PAYMENTS = Decimal<9, 2>::fromRaw(paid);
+    if (Status st = ACCOUNT_DAT.add(); !st) failHard("add: " + st.text());
+  }
+  if (Status st = tx.commit(); !st) failHard("commit: " + st.text());
+  closeProgramFiles();
+}
+
+// One temporary directory per size, made and filled the first time it is needed,
+// removed at exit. use(n) makes it the current directory with the program's files
+// open as the accounts program opens them.
+class Data {
+ public:
+  static Data& get() {
+    static Data d;
+    return d;
+  }
+  void use(std::int64_t n) {
+    if (current_ == n) return;
+    closeProgramFiles();
+    auto it = dirs_.find(n);
+    if (it == dirs_.end()) {
+      const char* tmp = std::getenv("TMPDIR");
+      std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvt-browse-bench-" + std::to_string(n) + "-XXXXXX";
+      if (!mkdtemp(pattern.data())) failHard("cannot make a directory like " + pattern);
+      it = dirs_.emplace(n, pattern).first;
+      enter(it->second);
+      const auto t0 = Clock::now();
+      build(n);
+      buildSeconds_[n] = std::chrono::duration<double>(Clock::now() - t0).count();
+    } else {
+      enter(it->second);
+    }
+    if (!acc::openFiles()) failHard("the accounts program's files do not open");
+    current_ = n;
+  }
+  double buildSeconds(std::int64_t n) const {
+    auto it = buildSeconds_.find(n);
+    return it == buildSeconds_.end() ? 0 : it->second;
+  }
+  ~Data() {
+    closeProgramFiles();
+    std::error_code ec;
+    std::filesystem::current_path(home_, ec);
+    for (auto& [n, dir] : dirs_) std::filesystem::remove_all(dir, ec);
+  }
+
+ private:
+  Data() : home_(std::filesystem::current_path()) {}
+  static void enter(const std::string& dir) {
+    if (chdir(dir.c_str()) != 0) failHard("cannot enter " + dir);
+  }
+  std::filesystem::path home_;
+  std::map<std::int64_t, std::string> dirs_;
+  std::map<std::int64_t, double> buildSeconds_;
+  std::int64_t current_ = 0;
+};
+
+// ---- the figures ---------------------------------------------------------------
+
+struct Figures {
+  double median = 0, p99 = 0, max = 0;
+};
+// name -> records -> figures, for the summary at the end.
+std::map<std::string, std::map<std::int64_t, Figures>>& summary() {
+  static std::map<std::string, std::map<std::int64_t, Figures>> s;
+  return s;
+}
+
+void report(benchmark::State& state, const std::string& name, std::vector<double> us) {
+  if (us.empty()) return;
+  std::sort(us.begin(), us.end());
+  auto at = [&](double q) { return us[std::min(us.size() - 1, std::size_t(q * double(us.size() - 1) + 0.5))]; };
+  Figures f{at(0.5), at(0.99), us.back()};
+  state.counters["median_us"] = f.median;
+  state.counters["p99_us"] = f.p99;
+  state.counters["max_us"] = f.max;
+  state.counters["keys"] = double(us.size());
+  summary()[name][state.range(0)] = f;  // the last run of a benchmark is the one reported
+}
+
+// ---- keys through the table ----------------------------------------------------
+
+// One timed key and the untimed keys that go before it.
+struct Step {
+  std::vector<Key> before;
+  Key key = Key::None;
+};
+using Planner = std::function<Step()>;
+
+// Enters ACCT_TBL on the data of state.range(0) and times one planned key per
+// iteration, until Google Benchmark has enough.
+void timeKeys(benchmark::State& state, const std::string& name, Planner plan) {
+  Data::get().use(state.range(0));
+  Headless& io = useHeadless();
+  std::vector<double> us;
+  Clock::time_point t0;
+  std::function<void()> step = [&] {
+    if (!state.KeepRunning()) return;  // nothing more queued: the table is left
+    Step s = plan();
+    for (Key k : s.before) io.key(k);
+    io.then([&] { t0 = Clock::now(); });
+    io.key(s.key);
+    io.then([&] {
+      const double dt = std::chrono::duration<double>(Clock::now() - t0).count();
+      state.SetIterationTime(dt);
+      us.push_back(dt * 1e6);
+      step();
+    });
+  };
+  io.then(step);  // when the first page is shown
+  try {
+    acc::ACCT_TBL();
+  } catch (const InputExhausted&) {
+  }
+  console::install(nullptr);
+  report(state, name, std::move(us));
+}
+
+// Down with the bar on the last line: each one scrolls by one record. At the end
+// of the file the table goes back to the first page and the bar to the last line.
+void BM_Down(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  std::int64_t first = 1;  // the record on the first line
+  bool barLast = false;
+  timeKeys(state, "Down (scrolls one record)", [&] {
+    Step s;
+    if (!barLast || first + kPageRows - 1 >= n) {
+      s.before.push_back(Key::CtrlPgUp);
+      s.before.insert(s.before.end(), kPageRows - 1, Key::Down);
+      first = 1;
+      barLast = true;
+    }
+    s.key = Key::Down;
+    ++first;
+    return s;
+  });
+}
+
+// PgDn through the file; from the last page back to the first.
+void BM_PgDn(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  std::int64_t first = 1;
+  timeKeys(state, "PgDn", [&] {
+    Step s;
+    if (first + kPageRows - 1 >= n) {
+      s.before.push_back(Key::CtrlPgUp);
+      first = 1;
+    }
+    s.key = Key::PgDn;
+    first = std::min(first + kPageRows, n - kPageRows + 1);
+    return s;
+  });
+}
+
+// Ctrl-PgDn from the first page (Ctrl-PgUp untimed before it), and the reverse.
+void BM_CtrlPgDn(benchmark::State& state) {
+  timeKeys(state, "Ctrl-PgDn (last page)", [] { return Step{{Key::CtrlPgUp}, Key::CtrlPgDn}; });
+}
+void BM_CtrlPgUp(benchmark::State& state) {
+  timeKeys(state, "Ctrl-PgUp (first page)", [] { return Step{{Key::CtrlPgDn}, Key::CtrlPgUp}; });
+}
+
+// Locator keys, every one a search: a first letter, a second letter, Backspace
+// back to the first letter; then (untimed) Backspace empties the locator.
+void BM_Locator(benchmark::State& state) {
+  std::mt19937 rng(7);
+  const std::string initials = "ABCDEFGHJKLMNOPRSTVWY";
+  const std::string seconds = "AEIORUHLNY";
+  std::int64_t k = 0;
+  timeKeys(state, "locator key (search)", [&] {
+    Step s;
+    switch (k++ % 3) {
+      case 0:
+        if (k > 1) s.before.push_back(Key::Backspace);  // the locator was one letter
+        s.key = keyOf(initials[rng() % initials.size()]);
+        break;
+      case 1: s.key = keyOf(seconds[rng() % seconds.size()]); break;
+      default: s.key = Key::Backspace; break;
+    }
+    return s;
+  });
+}
+
+// Entering the table: from the call of ACCT_TBL to its first wait for a key,
+// with the first page shown (the files are open, as when the program runs).
+// The counter count_us is ACCOUNT_DAT.records() alone, the count the table shows.
+void BM_OpenTable(benchmark::State& state) {
+  Data::get().use(state.range(0));
+  Headless& io = useHeadless();
+  std::vector<double> us, count;
+  for (auto _ : state) {
+    Clock::time_point t1{};
+    io.then([&] { t1 = Clock::now(); });
+    const auto t0 = Clock::now();
+    try {
+      acc::ACCT_TBL();
+    } catch (const InputExhausted&) {
+    }
+    const double dt = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(dt);
+    us.push_back(dt * 1e6);
+    const auto c0 = Clock::now();
+    benchmark::DoNotOptimize(acc::ACCOUNT_DAT.records());
+    count.push_back(std::chrono::duration<double>(Clock::now() - c0).count() * 1e6);
+  }
+  console::install(nullptr);
+  std::sort(count.begin(), count.end());
+  if (!count.empty()) state.counters["count_us"] = count[count.size() / 2];
+  report(state, "open the table (first page)", std::move(us));
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (std::int64_t n : kSizes) b->Arg(n);
+  b->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_Down)->Apply(sizes);
+BENCHMARK(BM_PgDn)->Apply(sizes);
+BENCHMARK(BM_CtrlPgDn)->Apply(sizes);
+BENCHMARK(BM_CtrlPgUp)->Apply(sizes);
+BENCHMARK(BM_Locator)->Apply(sizes);
+BENCHMARK(BM_OpenTable)->Apply(sizes);
+
+// The medians (and p99) of the two sizes side by side, with their ratio.
+void printSummary() {
+  const std::int64_t small = kSizes.front(), large = kSizes.back();
+  bool any = false;
+  for (auto& [name, bySize] : summary()) any |= bySize.count(small) && bySize.count(large);
+  if (!any) return;
+  std::printf("\nper key, median (p99) in microseconds\n");
+  std::printf("%-30s %20s %20s %8s\n", "key", "100 accounts", "100,000 accounts", "ratio");
+  for (auto& [name, bySize] : summary()) {
+    if (!bySize.count(small) || !bySize.count(large)) continue;
+    const Figures a = bySize[small], b = bySize[large];
+    char sa[32], sb[32];
+    std::snprintf(sa, sizeof sa, "%.1f (%.1f)", a.median, a.p99);
+    std::snprintf(sb, sizeof sb, "%.1f (%.1f)", b.median, b.p99);
+    std::printf("%-30s %20s %20s %8.2f\n", name.c_str(), sa, sb, b.median / a.median);
+  }
+  const double build = Data::get().buildSeconds(large);
+  if (build > 0) std::printf("building ACCOUNT.DAT of %lld accounts: %.2f s\n", (long long)large, build);
+}
+
+}  // namespace
+}  // namespace kvt::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  kvt::bench::printSummary();
+  benchmark::Shutdown();
+  return 0;
+}

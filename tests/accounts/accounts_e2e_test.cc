@@ -1,0 +1,221 @@
+// KVT_ACC end to end: the real programs in a real terminal (tmux), in a demo
+// office. The menu starts the accounts program; an account is added through the
+// account form, found with the locator, changed and deleted; the program hands
+// back to the menu, and the account file is read back with kvt-admin.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/files.h"
+#include "testing/temp_dir.h"
+#include "testing/tmux.h"
+#include "tools/admin/csv.h"
+
+namespace kvt {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PaneCell;
+using testing::TmuxSession;
+
+const std::string kBin = KVT_BIN_DIR;
+constexpr int kFirstLine = 7, kPageRows = 16;  // the account table's list lines
+constexpr int kTitleRow = 6;                    // the account form's title
+
+// The records of a CSV export, each as column name -> value, and the header.
+struct Export {
+  std::vector<std::string> header;
+  std::vector<std::map<std::string, std::string>> rows;
+};
+
+Export exportAccounts() {
+  std::string csv;
+  const int status = testing::runCommand(testing::shellQuote(kBin + "/kvt-admin") + " export ACCOUNT.DAT", &csv);
+  EXPECT_EQ(status, 0) << csv;
+  Export e;
+  admin::CsvReader reader(csv);
+  admin::CsvRow row;
+  if (reader.next(row)) e.header = row.fields;
+  while (reader.next(row)) {
+    std::map<std::string, std::string> values;
+    for (std::size_t i = 0; i < e.header.size() && i < row.fields.size(); ++i) values[e.header[i]] = row.fields[i];
+    e.rows.push_back(std::move(values));
+  }
+  EXPECT_FALSE(reader.failed()) << reader.error() << " at line " << reader.errorLine();
+  return e;
+}
+
+std::vector<std::map<std::string, std::string>> withAccountId(const Export& e, const std::string& id) {
+  std::vector<std::map<std::string, std::string>> found;
+  for (const auto& r : e.rows)
+    if (r.at("ACCT_ID") == id) found.push_back(r);
+  return found;
+}
+
+class AccountsEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string out;
+    ASSERT_EQ(testing::runCommand(testing::shellQuote(kBin + "/kvt-admin") + " demo office 2>&1", &out), 0) << out;
+    fs::current_path(dir.file("office"));
+  }
+
+  // Screen row n (from 1) as text.
+  static std::string row(const TmuxSession& t, int n) {
+    auto rows = t.capture();
+    return n >= 1 && n <= int(rows.size()) ? rows[std::size_t(n - 1)] : std::string();
+  }
+  // The screen row of the list line that starts with text; 0 when none does.
+  static int listRowOf(const TmuxSession& t, const std::string& text) {
+    auto rows = t.capture();
+    for (int n = kFirstLine; n < kFirstLine + kPageRows && n <= int(rows.size()); ++n)
+      if (rows[std::size_t(n - 1)].rfind("  " + text, 0) == 0) return n;
+    return 0;
+  }
+  // The screen row of the selection bar: the one list line shown in black on
+  // light grey across columns 2 to 79; 0 when no line (or more than one) is.
+  static int barRow(const TmuxSession& t) {
+    const testing::PaneGrid cells = t.captureCells();
+    int found = 0;
+    for (int n = kFirstLine; n < kFirstLine + kPageRows && n <= int(cells.size()); ++n) {
+      const auto& line = cells[std::size_t(n - 1)];
+      bool bar = line.size() >= 79;
+      for (std::size_t col = 2; bar && col <= 79; ++col) {
+        const PaneCell& c = line[col - 1];
+        bar = c.bg == 7 && (c.text == " " || c.fg == 0);
+      }
+      if (!bar) continue;
+      if (found) return 0;
+      found = n;
+    }
+    return found;
+  }
+  // Waits until the bar is on the list line that starts with text.
+  static bool barOn(const TmuxSession& t, const std::string& text) {
+    return TmuxSession::waitUntil([&] {
+      const int n = listRowOf(t, text);
+      return n != 0 && barRow(t) == n;
+    });
+  }
+  // Waits until screen row n shows text (anywhere in the row).
+  static bool rowShows(const TmuxSession& t, int n, const std::string& text) {
+    return TmuxSession::waitUntil([&] { return row(t, n).find(text) != std::string::npos; });
+  }
+
+  testing::TempDir dir;
+};
+
+TEST_F(AccountsEndToEnd, AddsFindsChangesAndDeletesAnAccountFromTheMenu) {
+  KVT_REQUIRE_TMUX();
+  const std::string kId = "123456780";
+  const Export demo = exportAccounts();
+  ASSERT_EQ(demo.rows.size(), 40u);
+  ASSERT_TRUE(withAccountId(demo, kId).empty()) << "the demo office already has account " << kId;
+  for (const auto& r : demo.rows) ASSERT_NE(r.at("LAST"), "Zylberman");
+
+  TmuxSession t;
+  t.start(testing::shellQuote(kBin + "/KVT_MNU") + "; echo $? > status.txt");
+  ASSERT_TRUE(t.waitFor("O F F I C E   P R O G R A M S")) << t.captureText();
+  t.sendText("a");
+  ASSERT_TRUE(t.waitFor("P A T I E N T   A C C O U N T S")) << t.captureText();
+  ASSERT_TRUE(barOn(t, "Anderson Mark")) << t.captureText();
+
+  // Add: a printable key on the form's hidden first field is typed into First.
+  t.sendKey("IC");
+  ASSERT_TRUE(t.waitFor(" First      :")) << t.captureText();
+  t.sendText("Zoe");
+  ASSERT_TRUE(rowShows(t, kTitleRow, "Account will be Added")) << t.captureText();
+  t.sendKey("Enter");
+  t.sendText("Zylberman");
+  t.sendKey("Enter");
+  t.sendText("f");  // the menu's hot letter picks Female and goes on
+  t.sendText("123456780");
+  t.sendKey("Enter");
+  for (const char* text : {"12 Quarry Lane", "Auburn", "il", "62615", "4321", "2175550199", "Quarry Works", "1", "2"}) {
+    t.sendText(text);
+    t.sendKey("Enter");
+  }
+  // The pause field is current once Insurance 2 has passed its check.
+  ASSERT_TRUE(rowShows(t, 20, "Insurance 2: 002  Medicare Part B")) << t.captureText();
+  EXPECT_NE(row(t, 19).find("Insurance 1: 001  Heartland Blue Plan"), std::string::npos) << t.captureText();
+  EXPECT_NE(row(t, 11).find("SS No      : 123-45-6780"), std::string::npos) << t.captureText();
+  EXPECT_NE(row(t, 15).find("State      : IL        Zip : 62615-4321"), std::string::npos) << t.captureText();
+  EXPECT_NE(row(t, 16).find("Phone      : (217) 555-0199"), std::string::npos) << t.captureText();
+  t.sendKey("Enter");
+  ASSERT_TRUE(barOn(t, "Zylberman Zoe                 12 Quarry Lane, Auburn                $0.00"))
+      << t.captureText();
+
+  {
+    const auto added = withAccountId(exportAccounts(), kId);
+    ASSERT_EQ(added.size(), 1u);
+    const std::map<std::string, std::string> want = {
+        {"FIRST", "Zoe"},          {"LAST", "Zylberman"},      {"SEX", "F"},          {"ADDRESS", "12 Quarry Lane"},
+        {"CITY", "Auburn"},        {"STATE", "IL"},            {"ZIP", "62615"},      {"ZIP4", "4321"},
+        {"PHONE", "2175550199"},   {"EMPLOYMENT", "Quarry Works"}, {"INSURANCE1", "1"}, {"INSURANCE2", "2"}};
+    for (const auto& [name, value] : want) EXPECT_EQ(added[0].at(name), value) << name;
+  }
+
+  // The locator: from the first page, "Zyl" puts the bar on the new account.
+  t.sendKey("C-PPage");
+  ASSERT_TRUE(barOn(t, "Anderson Mark")) << t.captureText();
+  ASSERT_EQ(listRowOf(t, "Zylberman"), 0) << t.captureText();
+  t.sendText("Zyl");
+  ASSERT_TRUE(rowShows(t, 3, "Account Name: Zyl")) << t.captureText();
+  ASSERT_TRUE(barOn(t, "Zylberman Zoe")) << t.captureText();
+
+  // Change: Enter opens the form on the account; the title keeps the last
+  // form's message until the first key.
+  t.sendKey("Enter");
+  ASSERT_TRUE(rowShows(t, 9, "Last       : Zylberman")) << t.captureText();
+  EXPECT_NE(row(t, kTitleRow).find("Account will be Added"), std::string::npos) << t.captureText();
+  // The hidden first field, First, Last, Sex, SS No and Address: then City.
+  t.sendKeys({"Enter", "Enter", "Enter", "Enter", "Enter", "Enter"});
+  t.sendText("Chatham");
+  ASSERT_TRUE(rowShows(t, 14, "City       : Chatham")) << t.captureText();
+  EXPECT_NE(row(t, kTitleRow).find("Account will be Changed"), std::string::npos) << t.captureText();
+  t.sendKey("F2");
+  ASSERT_TRUE(barOn(t, "Zylberman Zoe                 12 Quarry Lane, Chatham")) << t.captureText();
+
+  // Delete: the first key leads to the confirmation, the next Enter deletes.
+  t.sendKey("DC");
+  ASSERT_TRUE(rowShows(t, 9, "Last       : Zylberman")) << t.captureText();
+  t.sendKey("Enter");
+  ASSERT_TRUE(rowShows(t, kTitleRow, "Press Enter to Delete")) << t.captureText();
+  EXPECT_NE(row(t, 14).find("City       : Chatham"), std::string::npos) << t.captureText();
+  t.sendKey("Enter");
+  ASSERT_TRUE(TmuxSession::waitUntil([&] {
+    return row(t, 5).find("Name                          Address") != std::string::npos &&
+           listRowOf(t, "Whitaker William") == kFirstLine + kPageRows - 1;
+  })) << t.captureText();
+  EXPECT_EQ(t.captureText().find("Zylberman"), std::string::npos) << t.captureText();
+
+  // Back to the menu through the exit menu, and out of the suite.
+  t.sendKey("F10");
+  ASSERT_TRUE(t.waitFor("Main menu .....")) << t.captureText();
+  t.sendText("m");
+  ASSERT_TRUE(t.waitFor("O F F I C E   P R O G R A M S")) << t.captureText();
+  t.sendText("x");
+  const std::string status = dir.file("office/status.txt");
+  ASSERT_TRUE(TmuxSession::waitUntil([&] { return fs::exists(status) && fs::file_size(status) > 0; }))
+      << t.captureText();
+  EXPECT_EQ(testing::readFile(status), "0\n");
+
+  // The file holds the demo's 40 accounts as they were, and the books agree.
+  const Export after = exportAccounts();
+  EXPECT_EQ(after.header, demo.header);
+  auto sorted = [](std::vector<std::map<std::string, std::string>> rows) {
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  EXPECT_EQ(sorted(after.rows), sorted(demo.rows));
+  EXPECT_TRUE(withAccountId(after, kId).empty());
+  std::string report;
+  EXPECT_EQ(testing::runCommand(testing::shellQuote(kBin + "/kvt-admin") + " check 2>&1", &report), 0) << report;
+}
+
+}  // namespace
+}  // namespace kvt

@@ -1,0 +1,403 @@
+// The browse-table engine on real files through the headless console: paging
+// and the last-full-page rule, the bar, the locator, the request-code protocol
+// with a form, lookup mode, the empty file, memory tables and lines of several
+// rows.
+#include "shared/browse.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/console.h"
+#include "runtime/headless.h"
+#include "runtime/memtable.h"
+#include "shared/program.h"
+#include "shared/records/account.h"
+#include "testing/temp_dir.h"
+
+namespace kvt {
+namespace {
+
+constexpr int kTop = 5, kRows = 4;
+const Attr kBar{Color::Black, Color::LightGrey};
+
+class BrowseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    io = &useHeadless();
+    ASSERT_TRUE(file.create());
+    ASSERT_TRUE(file.open());
+    requestCode = kRequestDone;
+    messageLine = "";
+  }
+  void TearDown() override {
+    file.close();
+    console::install(nullptr);
+  }
+
+  // Accounts named A01, A02, ... (the name key's order), ids 1, 2, ...
+  void addAccounts(int n, int firstId = 1) {
+    for (int i = 0; i < n; ++i) addAccount(name(firstId + i), firstId + i);
+  }
+  RecPtr addAccount(const std::string& last, int id) {
+    file.clear();
+    acc.LAST = last;
+    acc.ACCT_ID = Decimal<11, 0>::fromRaw(id);
+    EXPECT_TRUE(file.add());
+    return file.pointer();
+  }
+  static std::string name(int i) { return (i < 10 ? "A0" : "A") + std::to_string(i); }
+
+  Browse::Setup setup() {
+    Browse::Setup s;
+    s.file = &file;
+    s.key = ACC_NAME_KEY.index;
+    s.top = kTop;
+    s.left = 2;
+    s.width = 30;
+    s.pageRows = kRows;
+    s.bar = kBar;
+    s.showLine = [this](int row) { screen().text(row, 3, acc.LAST.str(), attrs::Normal); };
+    s.locatorSize = 16;
+    s.locatorRow = 3;
+    s.locatorCol = 17;
+    s.locatorField = Account::layout().fieldIndex("LAST");
+    return s;
+  }
+
+  // The names shown on the list lines, and the line of the bar (0: none), as
+  // they are while the table waits for a key.
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    for (int r = kTop; r < kTop + kRows; ++r) out.push_back(screen().rowUtf8(r).substr(2, 3));
+    return out;
+  }
+  int barLine() const {
+    for (int l = 1; l <= kRows; ++l)
+      if (screen().at(kTop + l - 1, 2).attr == kBar) return l;
+    return 0;
+  }
+  // Queues keys, then a check of the page and the bar.
+  void expectPage(std::initializer_list<Key> keys, std::vector<std::string> page, int bar) {
+    io->keys(keys);
+    io->then([this, page, bar, n = ++checks] {
+      EXPECT_EQ(lines(), page) << "check " << n;
+      EXPECT_EQ(barLine(), bar) << "check " << n;
+    });
+  }
+  // Runs the table until the keys run out (or it returns).
+  void run(Browse& b) {
+    try {
+      b.run();
+    } catch (const InputExhausted&) {
+    }
+  }
+
+  Headless* io = nullptr;
+  int checks = 0;
+  testing::TempDir dir;
+  Account acc;
+  RecordFile file{acc};
+};
+
+TEST_F(BrowseTest, FewerRecordsThanAPageShowFromLineOneAndPagingOnlyMovesTheBar) {
+  addAccounts(3);
+  Browse b(setup());
+  expectPage({}, {"A01", "A02", "A03", "   "}, 1);
+  expectPage({Key::PgDn}, {"A01", "A02", "A03", "   "}, 3);
+  expectPage({Key::PgUp}, {"A01", "A02", "A03", "   "}, 1);
+  expectPage({Key::CtrlPgDn}, {"A01", "A02", "A03", "   "}, 3);
+  expectPage({Key::Down}, {"A01", "A02", "A03", "   "}, 3);
+  run(b);
+}
+
+TEST_F(BrowseTest, PagingKeepsTheLastPageFull) {
+  addAccounts(10);
+  Browse b(setup());
+  expectPage({Key::PgDn}, {"A05", "A06", "A07", "A08"}, 1);
+  // Fewer than a page follows: the last full page, not a partial one.
+  expectPage({Key::PgDn}, {"A07", "A08", "A09", "A10"}, 1);
+  expectPage({Key::PgDn}, {"A07", "A08", "A09", "A10"}, 4);
+  expectPage({Key::PgUp}, {"A03", "A04", "A05", "A06"}, 4);
+  expectPage({Key::PgUp}, {"A01", "A02", "A03", "A04"}, 4);
+  expectPage({Key::PgUp}, {"A01", "A02", "A03", "A04"}, 1);
+  expectPage({Key::CtrlPgDn}, {"A07", "A08", "A09", "A10"}, 4);
+  expectPage({Key::CtrlPgUp}, {"A01", "A02", "A03", "A04"}, 1);
+  run(b);
+}
+
+TEST_F(BrowseTest, DownAndUpAtTheEdgesScrollByOneRecord) {
+  addAccounts(6);
+  Browse b(setup());
+  expectPage({Key::Down, Key::Down, Key::Down}, {"A01", "A02", "A03", "A04"}, 4);
+  expectPage({Key::Down}, {"A02", "A03", "A04", "A05"}, 4);
+  expectPage({Key::Down, Key::Down}, {"A03", "A04", "A05", "A06"}, 4);  // the second Down finds the end
+  expectPage({Key::Up, Key::Up, Key::Up}, {"A03", "A04", "A05", "A06"}, 1);
+  expectPage({Key::Up}, {"A02", "A03", "A04", "A05"}, 1);
+  expectPage({Key::Up, Key::Up}, {"A01", "A02", "A03", "A04"}, 1);
+  // After scrolling back the file is behind the last line again: PgDn goes on from it.
+  expectPage({Key::PgDn}, {"A03", "A04", "A05", "A06"}, 1);
+  run(b);
+}
+
+TEST_F(BrowseTest, TheLocatorFindsTheFirstRecordNotBelowTheTypedText) {
+  addAccounts(12);
+  addAccount("Baker", 20);
+  addAccount("Brown", 21);
+  Browse b(setup());
+  io->type("b");
+  io->then([&] {
+    EXPECT_EQ(lines(), (std::vector<std::string>{"A11", "A12", "Bak", "Bro"}));  // the last full page
+    EXPECT_EQ(barLine(), 3);
+    EXPECT_EQ(b.locatorText(), "b");
+    EXPECT_EQ(screen().rowUtf8(3).substr(16, 2), "b ");
+  });
+  expectPage({keyOf('r')}, {"A11", "A12", "Bak", "Bro"}, 4);
+  // Backspace searches again for what is left; down to an empty locator it
+  // leaves the list where it is.
+  expectPage({Key::Backspace}, {"A11", "A12", "Bak", "Bro"}, 3);
+  expectPage({Key::Backspace}, {"A11", "A12", "Bak", "Bro"}, 3);
+  expectPage({Key::CtrlPgUp}, {"A01", "A02", "A03", "A04"}, 1);
+  // A text that sorts after every record puts the bar on the last record.
+  expectPage({keyOf('z')}, {"A11", "A12", "Bak", "Bro"}, 4);
+  expectPage({Key::Backspace}, {"A11", "A12", "Bak", "Bro"}, 4);
+  io->type("a0").then([&] { EXPECT_EQ(barLine(), 1); });
+  expectPage({keyOf('6')}, {"A06", "A07", "A08", "A09"}, 1);
+  // Any other key empties the locator.
+  io->key(Key::PgDn).then([&] { EXPECT_EQ(b.locatorText(), ""); });
+  run(b);
+}
+
+TEST_F(BrowseTest, TheFormProtocolPutsTheBarOnTheRecordAddedOrChanged) {
+  addAccounts(8);
+  std::vector<Short> requests;
+  std::vector<std::string> seen;
+  Browse::Setup s = setup();
+  s.form = [&] {
+    requests.push_back(requestCode);
+    seen.push_back(std::string(acc.LAST.trimmed()));
+    if (requests.size() == 1) {  // the add: a record on the last page
+      acc.LAST = "A07x";
+      acc.ACCT_ID = Decimal<11, 0>::fromRaw(70);
+      ASSERT_TRUE(file.add());
+      requestCode = kRequestDone;
+    } else if (requests.size() == 2) {
+      acc.LAST = "A02x";
+      ASSERT_TRUE(file.put());
+      requestCode = kRequestDone;
+    }  // the third call, a change, is abandoned
+  };
+  Browse b(std::move(s));
+  expectPage({Key::Ins}, {"A06", "A07", "A07", "A08"}, 3);
+  io->then([&] { EXPECT_EQ(screen().rowUtf8(kTop + 2).substr(2, 4), "A07x"); });
+  // Enter changes the highlighted record (A03 becomes A02x): the page starts one
+  // record before it, with the bar on it.
+  expectPage({Key::CtrlPgUp, Key::Down, Key::Down, Key::Enter}, {"A02", "A02", "A04", "A05"}, 2);
+  io->then([&] { EXPECT_EQ(screen().rowUtf8(kTop + 1).substr(2, 4), "A02x"); });
+  // A change abandoned leaves the page as it was.
+  expectPage({Key::Down, Key::Enter}, {"A02", "A02", "A04", "A05"}, 3);
+  run(b);
+  EXPECT_EQ(requests, (std::vector<Short>{kRequestAdd, kRequestChange, kRequestChange}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"", "A03", "A04"}));
+  EXPECT_EQ(requestCode, kRequestDone);  // put back before every key
+}
+
+TEST_F(BrowseTest, ADeleteFillsThePageFromItsFirstLineAndTheLastDeleteAsksForARecord) {
+  addAccounts(5);
+  int adds = 0;
+  Browse::Setup s = setup();
+  s.form = [&] {
+    if (requestCode == kRequestDelete) {
+      ASSERT_TRUE(file.del());
+      requestCode = kRequestDone;
+    } else if (requestCode == kRequestAdd) {
+      ++adds;  // the user adds nothing
+    }
+  };
+  bool left = false;
+  s.leave = [&] {
+    left = true;
+    return true;
+  };
+  Browse b(std::move(s));
+  expectPage({Key::Down, Key::Del}, {"A01", "A03", "A04", "A05"}, 2);
+  expectPage({Key::Del}, {"A01", "A04", "A05", "   "}, 2);  // the rectangle is blanked first
+  expectPage({Key::Del, Key::Del, Key::Del}, {"A05", "   ", "   ", "   "}, 1);
+  io->key(Key::Del);
+  b.run();  // the file is empty: the form is asked for a record, none comes, the table is left
+  EXPECT_EQ(adds, 1);
+  EXPECT_TRUE(left);
+  EXPECT_EQ(file.records(), 0);
+}
+
+TEST_F(BrowseTest, AnEmptyFileOpensTheAddFormAtOnce) {
+  Browse::Setup s = setup();
+  s.form = [&] {
+    EXPECT_EQ(requestCode, kRequestAdd);
+    acc.LAST = "First";
+    ASSERT_TRUE(file.add());
+    requestCode = kRequestDone;
+  };
+  Browse b(std::move(s));
+  io->then([&] {
+    EXPECT_EQ(screen().rowUtf8(kTop).substr(2, 5), "First");
+    EXPECT_EQ(barLine(), 1);
+  });
+  run(b);
+}
+
+TEST_F(BrowseTest, LookupModeReturnsThePickedRecordOrTheCodeStillFour) {
+  addAccounts(9);
+  Browse::Setup s = setup();
+  s.form = [] { FAIL() << "no form in a pick"; };
+  {
+    Browse b(s);
+    file.clear();
+    acc.LAST = "A06";  // the caller's key value: the list starts there
+    requestCode = kRequestLookup;
+    io->then([&] { EXPECT_EQ(lines(), (std::vector<std::string>{"A06", "A07", "A08", "A09"})); });
+    io->keys({Key::Down, Key::Enter});
+    b.run();
+    EXPECT_EQ(requestCode, kRequestDone);
+    EXPECT_EQ(acc.LAST.trimmed(), "A07");
+    EXPECT_EQ(file.pointer(), 7);
+  }
+  {
+    Browse b(s);
+    requestCode = kRequestLookup;
+    io->key(Key::F10);
+    b.run();
+    EXPECT_EQ(requestCode, kRequestLookup);
+  }
+  {
+    Browse b(s);
+    requestCode = kRequestLookup;
+    io->key(Key::Esc);
+    b.run();
+    EXPECT_EQ(requestCode, kRequestLookup);
+  }
+}
+
+TEST_F(BrowseTest, AHighlightedRecordAnotherStationDeletedIsNeverTakenForAnother) {
+  addAccounts(6);
+  Account other;
+  RecordFile station2{other};
+  ASSERT_TRUE(station2.open());
+  int forms = 0;
+  Browse::Setup s = setup();
+  s.form = [&] { ++forms; };
+  Browse b(std::move(s));
+  io->key(Key::Down).then([&] {
+    other.ACCT_ID = Decimal<11, 0>::fromRaw(2);
+    ASSERT_TRUE(station2.get(ACC_ACCT_KEY));
+    ASSERT_TRUE(station2.del());
+  });
+  const int beeps = io->beeps();
+  expectPage({Key::Del}, {"A01", "A03", "A04", "A05"}, 2);  // the page shows the file as it is
+  expectPage({Key::Enter}, {"A01", "A03", "A04", "A05"}, 2);
+  run(b);
+  EXPECT_EQ(forms, 1);  // only the Enter on A03
+  EXPECT_EQ(io->beeps(), beeps + 1);
+  EXPECT_EQ(file.records(), 5);
+}
+
+TEST_F(BrowseTest, OwnKeysAndF10GoToTheTableAndTheLeaveStepMayKeepItOpen) {
+  addAccounts(9);
+  std::vector<std::string> called;
+  int leaves = 0;
+  Browse::Setup s = setup();
+  Browse* self = nullptr;
+  s.ownKeys = {Key::F3};
+  s.ownKey = [&](Key) {
+    EXPECT_TRUE(self->readHighlighted());
+    called.push_back(std::string(acc.LAST.trimmed()));
+    return Browse::After::Refill;
+  };
+  s.leave = [&] { return ++leaves == 2; };
+  Browse b(std::move(s));
+  self = &b;
+  expectPage({Key::PgDn, Key::Down, Key::Down, Key::F3}, {"A05", "A06", "A07", "A08"}, 3);
+  io->keys({Key::F10, Key::F10});
+  b.run();
+  EXPECT_EQ(called, (std::vector<std::string>{"A07"}));
+  EXPECT_EQ(leaves, 2);
+}
+
+// A memory list of the accounts whose last name starts with "B", sorted by id
+// descending.
+class Bs : public MemoryList {
+ public:
+  explicit Bs(RecordFile& f, Account& a) : file_(f), acc_(a) {}
+  void fill() override {
+    table_.free();
+    file_.setPhysical();
+    while (file_.next())
+      if (acc_.LAST[0] == 'B') table_.add({acc_.ACCT_ID, file_.pointer()});
+    table_.sort(by(&E::ID, Order::Descending));
+  }
+  void empty() override { table_.free(); }
+  std::size_t size() const override { return table_.records(); }
+  RecPtr pointer(std::size_t p) const override { return table_.get(p).PTR; }
+
+ private:
+  struct E {
+    Decimal<11, 0> ID;
+    RecPtr PTR;
+  };
+  RecordFile& file_;
+  Account& acc_;
+  MemTable<E> table_;
+};
+
+TEST_F(BrowseTest, MemoryTablesPageByPosition) {
+  for (int i = 1; i <= 6; ++i) addAccount("B" + std::to_string(i), i);
+  addAccount("Cx", 7);
+  Bs bs(file, acc);
+  Browse::Setup s = setup();
+  s.memory = &bs;
+  s.locatorSize = 0;
+  Browse b(std::move(s));
+  expectPage({}, {"B6 ", "B5 ", "B4 ", "B3 "}, 1);
+  expectPage({Key::PgDn}, {"B4 ", "B3 ", "B2 ", "B1 "}, 1);
+  expectPage({Key::PgDn}, {"B4 ", "B3 ", "B2 ", "B1 "}, 4);
+  expectPage({Key::Down}, {"B4 ", "B3 ", "B2 ", "B1 "}, 4);
+  expectPage({Key::Up, Key::Up, Key::Up, Key::Up}, {"B5 ", "B4 ", "B3 ", "B2 "}, 1);
+  expectPage({Key::PgUp}, {"B6 ", "B5 ", "B4 ", "B3 "}, 1);
+  expectPage({Key::CtrlPgDn}, {"B4 ", "B3 ", "B2 ", "B1 "}, 4);
+  expectPage({Key::CtrlPgUp}, {"B6 ", "B5 ", "B4 ", "B3 "}, 1);
+  expectPage({Key::Down, Key::Down, Key::Down, Key::Down}, {"B5 ", "B4 ", "B3 ", "B2 "}, 4);
+  io->then([&] {
+    ASSERT_TRUE(b.readHighlighted());
+    EXPECT_EQ(acc.LAST.trimmed(), "B2");
+  });
+  run(b);
+}
+
+TEST_F(BrowseTest, LinesOfTwoRowsScrollByTwoRows) {
+  addAccounts(5);
+  Browse::Setup s = setup();
+  s.pageRows = 2;
+  s.rowsPerLine = 2;
+  s.showLine = [&](int row) {
+    screen().text(row, 3, acc.LAST.str().substr(0, 3), attrs::Normal);
+    screen().text(row + 1, 3, "id " + std::to_string(acc.ACCT_ID.raw()), attrs::Normal);
+  };
+  Browse b(std::move(s));
+  auto rows = [] {
+    std::vector<std::string> out;
+    for (int r = kTop; r < kTop + 4; ++r) out.push_back(screen().rowUtf8(r).substr(2, 4));
+    return out;
+  };
+  io->keys({Key::Down, Key::Down}).then([&] {
+    EXPECT_EQ(rows(), (std::vector<std::string>{"A02 ", "id 2", "A03 ", "id 3"}));
+    EXPECT_EQ(screen().at(kTop + 2, 2).attr, kBar);
+    EXPECT_EQ(screen().at(kTop + 3, 2).attr, kBar);
+    EXPECT_EQ(screen().at(kTop + 1, 2).attr, attrs::Normal);
+  });
+  io->keys({Key::PgDn}).then([&] { EXPECT_EQ(rows(), (std::vector<std::string>{"A04 ", "id 4", "A05 ", "id 5"})); });
+  run(b);
+}
+
+}  // namespace
+}  // namespace kvt
