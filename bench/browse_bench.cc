@@ -193,23 +193,40 @@ class Data {
 
 struct Figures {
   double median = 0, p99 = 0, max = 0;
+  std::size_t keys = 0;
 };
-// name -> records -> figures, for the summary at the end.
-std::map<std::string, std::map<std::int64_t, Figures>>& summary() {
-  static std::map<std::string, std::map<std::int64_t, Figures>> s;
+// name -> records -> the figures of every run, for the summary at the end.
+std::map<std::string, std::map<std::int64_t, std::vector<Figures>>>& summary() {
+  static std::map<std::string, std::map<std::int64_t, std::vector<Figures>>> s;
   return s;
+}
+
+// Of the runs of one benchmark, those of the reported length (the shorter ones
+// only found the iteration count; repetitions repeat the reported length): the
+// median of their medians and of their p99s.
+Figures reported(std::vector<Figures> runs) {
+  std::size_t keys = 0;
+  for (const Figures& f : runs) keys = std::max(keys, f.keys);
+  std::erase_if(runs, [&](const Figures& f) { return f.keys != keys; });
+  auto middle = [&](double Figures::*m) {
+    std::vector<double> v;
+    for (const Figures& f : runs) v.push_back(f.*m);
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  return {middle(&Figures::median), middle(&Figures::p99), middle(&Figures::max), keys};
 }
 
 void report(benchmark::State& state, const std::string& name, std::vector<double> us) {
   if (us.empty()) return;
   std::sort(us.begin(), us.end());
   auto at = [&](double q) { return us[std::min(us.size() - 1, std::size_t(q * double(us.size() - 1) + 0.5))]; };
-  Figures f{at(0.5), at(0.99), us.back()};
+  Figures f{at(0.5), at(0.99), us.back(), us.size()};
   state.counters["median_us"] = f.median;
   state.counters["p99_us"] = f.p99;
   state.counters["max_us"] = f.max;
   state.counters["keys"] = double(us.size());
-  summary()[name][state.range(0)] = f;  // the last run of a benchmark is the one reported
+  summary()[name][state.range(0)].push_back(f);
 }
 
 // ---- keys through the table ----------------------------------------------------
@@ -355,7 +372,7 @@ BENCHMARK(BM_CtrlPgUp)->Apply(sizes);
 BENCHMARK(BM_Locator)->Apply(sizes);
 BENCHMARK(BM_OpenTable)->Apply(sizes);
 
-// The medians (and p99) of the two sizes side by side, with their ratio.
+// The medians (and p99) of the two sizes side by side, with the ratio of the medians.
 void printSummary() {
   const std::int64_t small = kSizes.front(), large = kSizes.back();
   bool any = false;
@@ -365,7 +382,7 @@ void printSummary() {
   std::printf("%-30s %20s %20s %8s\n", "key", "100 accounts", "100,000 accounts", "ratio");
   for (auto& [name, bySize] : summary()) {
     if (!bySize.count(small) || !bySize.count(large)) continue;
-    const Figures a = bySize[small], b = bySize[large];
+    const Figures a = reported(bySize[small]), b = reported(bySize[large]);
     char sa[32], sb[32];
     std::snprintf(sa, sizeof sa, "%.1f (%.1f)", a.median, a.p99);
     std::snprintf(sb, sizeof sb, "%.1f (%.1f)", b.median, b.p99);

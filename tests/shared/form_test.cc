@@ -1,0 +1,243 @@
+// The update-form engine on real files through the headless console: F2, the
+// pause, delete confirmation, the message line, the unique-key check, and two
+// stations saving the same record (a second connection to the same file).
+#include "shared/form.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/console.h"
+#include "runtime/headless.h"
+#include "shared/program.h"
+#include "shared/records/account.h"
+#include "testing/temp_dir.h"
+
+namespace kvt {
+namespace {
+
+enum { kLast = 2, kId, kCity, kPause, kSave, kConfirm };
+
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    io = &useHeadless();
+    ASSERT_TRUE(file.create());
+    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(other.open());
+    requestCode = kRequestDone;
+    messageLine = "";
+  }
+  void TearDown() override {
+    file.close();
+    other.close();
+    console::install(nullptr);
+  }
+
+  RecPtr addAccount(const std::string& last, int id, const std::string& city = "") {
+    file.clear();
+    acc.LAST = last;
+    acc.CITY = city;
+    acc.ACCT_ID = Decimal<11, 0>::fromRaw(id);
+    EXPECT_TRUE(file.add());
+    return file.pointer();
+  }
+
+  // Runs a small account form with the request code; returns the request code
+  // it left.
+  Short runForm(Short request) {
+    requestCode = request;
+    Form::Setup s;
+    s.file = &file;
+    s.addText = "Record will be Added";
+    s.changeText = "Record will be Changed";
+    s.titleRow = 2;
+    s.titleCol = 10;
+    Form* self = nullptr;
+    s.load = [&] {
+      Fields& f = self->fields();
+      f.setText(kLast, acc.LAST.view());
+      f.setNumber(kId, acc.ACCT_ID.raw());
+      f.setText(kCity, acc.CITY.view());
+      f.showAll();
+    };
+    s.store = [&] {
+      Fields& f = self->fields();
+      acc.LAST = f.text(kLast);
+      acc.ACCT_ID = Decimal<11, 0>::fromRaw(f.number(kId));
+      acc.CITY = f.text(kCity);
+    };
+    s.check = [&](int field, Key) {
+      if (field == kLast && acc.LAST.blank()) return self->refuse(kLast);
+      if (field == kId && !self->uniqueKey(ACC_ACCT_KEY.index, kId)) return Form::Check::Stop;
+      return Form::Check::Next;
+    };
+    Form form(std::move(s));
+    self = &form;
+    Fields& f = form.fields();
+    f.hidden();
+    f.entry(4, 10, Picture::text(16), attrs::Normal);
+    f.entry(5, 10, Picture::pattern("###-##-####"), attrs::Normal);
+    f.entry(6, 10, Picture::text(18), attrs::Normal);
+    f.pause(8, 10, "Press Enter", attrs::Message);
+    f.hidden();
+    f.pause(8, 30, "", attrs::Message);
+    form.roles(kPause, kSave, kConfirm);
+    form.run();
+    return requestCode;
+  }
+  std::string title() const { return screen().rowUtf8(2).substr(9, 30); }
+  static std::string centred(const std::string& s) {
+    std::string t(30, ' ');
+    t.replace((30 - s.size()) / 2, s.size(), s);
+    return t;
+  }
+  Account readBack(int id) {
+    Account a;
+    RecordFile f{a};
+    EXPECT_TRUE(f.open());
+    a.ACCT_ID = Decimal<11, 0>::fromRaw(id);
+    EXPECT_TRUE(f.get(ACC_ACCT_KEY));
+    return a;
+  }
+
+  Headless* io = nullptr;
+  testing::TempDir dir;
+  Account acc;
+  RecordFile file{acc};
+  Account acc2;
+  RecordFile other{acc2};  // a second station on the same file
+};
+
+TEST_F(FormTest, F2OnAValidFormSavesItAndAnEmptyRequiredFieldStopsIt) {
+  file.clear();
+  io->key(Key::Down);                                  // hidden first field
+  io->key(Key::F2);                                    // Last is blank: stop there
+  io->then([&] { EXPECT_EQ(title(), centred("Record will be Added")); });
+  io->type("Smith").key(Key::Tab).type("123456789").key(Key::F2);
+  const int beeps = io->beeps();
+  EXPECT_EQ(runForm(kRequestAdd), kRequestDone);
+  EXPECT_EQ(io->beeps(), beeps + 1);
+  EXPECT_EQ(file.records(), 1);
+  EXPECT_EQ(readBack(123456789).LAST.trimmed(), "Smith");
+  EXPECT_EQ(acc.LAST.trimmed(), "Smith");  // the buffer holds the record written
+}
+
+TEST_F(FormTest, ThePauseGoesOnOnlyWithEnterAndF10WritesNothing) {
+  file.clear();
+  io->key(Key::Down).type("Jones").key(Key::Enter).type("111223333").key(Key::Enter).key(Key::Enter);
+  io->key(keyOf('x'));  // on the pause: a beep
+  io->key(Key::F10);
+  const int beeps = io->beeps();
+  EXPECT_EQ(runForm(kRequestAdd), kRequestAdd);
+  EXPECT_EQ(io->beeps(), beeps + 1);
+  EXPECT_EQ(file.records(), 0);
+  file.clear();
+  io->key(Key::Down).type("Jones").key(Key::Enter).type("111223333").key(Key::Enter).key(Key::Enter);
+  io->key(Key::Enter);
+  EXPECT_EQ(runForm(kRequestAdd), kRequestDone);
+  EXPECT_EQ(file.records(), 1);
+}
+
+TEST_F(FormTest, ADeleteWaitsForEnterOnTheConfirmation) {
+  addAccount("Brown", 5);
+  addAccount("Green", 6);
+  ASSERT_TRUE(file.getByPointer(1));
+  io->key(Key::Down).then([&] { EXPECT_EQ(title(), centred("Press Enter to Delete")); });
+  io->key(keyOf('y'));  // beeps
+  io->key(Key::F10);
+  EXPECT_EQ(runForm(kRequestDelete), kRequestDelete);
+  EXPECT_EQ(file.records(), 2);
+  ASSERT_TRUE(file.getByPointer(1));
+  io->key(Key::Down).key(Key::Enter);
+  EXPECT_EQ(runForm(kRequestDelete), kRequestDone);
+  EXPECT_EQ(file.records(), 1);
+  EXPECT_FALSE(file.getByPointer(1));
+}
+
+TEST_F(FormTest, TheTitleShowsTheOldMessageUntilTheFirstKey) {
+  messageLine = "Record will be Added";
+  addAccount("Brown", 5);
+  io->then([&] { EXPECT_EQ(title(), centred("Record will be Added")); });
+  io->key(Key::Down).then([&] { EXPECT_EQ(title(), centred("Record will be Changed")); });
+  io->key(Key::F10);
+  runForm(kRequestChange);
+}
+
+TEST_F(FormTest, AValueOfAnotherRecordsUniqueKeyIsRefused) {
+  addAccount("Brown", 5);
+  const RecPtr green = addAccount("Green", 6);
+  io->key(Key::Down).key(Key::Tab).type("000000005").key(Key::Enter);
+  io->then([&] {
+    EXPECT_EQ(title(), centred("CREATES DUPLICATE KEY"));
+    EXPECT_EQ(acc.LAST.trimmed(), "Green");  // the buffer keeps the form's values
+  });
+  io->type("000000007").key(Key::F2);
+  EXPECT_EQ(runForm(kRequestChange), kRequestDone);
+  ASSERT_TRUE(file.getByPointer(green));
+  EXPECT_EQ(acc.ACCT_ID.raw(), 7);
+  EXPECT_EQ(readBack(5).LAST.trimmed(), "Brown");
+}
+
+TEST_F(FormTest, TheSecondStationToSaveSeesTheFirstStationsValues) {
+  const RecPtr p = addAccount("Brown", 5, "Auburn");
+  // This station opens the form; meanwhile the other station changes the city.
+  io->key(Key::Down).key(Key::Tab).key(Key::Tab).then([&] {
+    acc2.ACCT_ID = Decimal<11, 0>::fromRaw(5);
+    ASSERT_TRUE(other.get(ACC_ACCT_KEY));
+    acc2.CITY = "Chatham";
+    ASSERT_TRUE(other.put());
+  });
+  io->type("Riverton").key(Key::F2);
+  io->then([&] {
+    EXPECT_EQ(title(), centred("CHANGED BY ANOTHER STATION"));
+    EXPECT_EQ(screen().rowUtf8(6).substr(9, 7), "Chatham");  // the other station's version
+  });
+  io->key(Key::F10);
+  const int beeps = io->beeps();
+  EXPECT_EQ(runForm(kRequestChange), kRequestChange);
+  EXPECT_EQ(io->beeps(), beeps + 1);
+  EXPECT_EQ(readBack(5).CITY.trimmed(), "Chatham");
+  // Saved again after seeing the other version, the change goes through.
+  ASSERT_TRUE(file.getByPointer(p));
+  io->key(Key::Down).key(Key::Tab).key(Key::Tab).type("Riverton").key(Key::F2);
+  EXPECT_EQ(runForm(kRequestChange), kRequestDone);
+  EXPECT_EQ(readBack(5).CITY.trimmed(), "Riverton");
+}
+
+TEST_F(FormTest, AChangeOfARecordDeletedMeanwhileAddsItBack) {
+  addAccount("Brown", 5, "Auburn");
+  io->key(Key::Down).key(Key::Tab).key(Key::Tab).then([&] {
+    acc2.ACCT_ID = Decimal<11, 0>::fromRaw(5);
+    ASSERT_TRUE(other.get(ACC_ACCT_KEY));
+    ASSERT_TRUE(other.del());
+  });
+  io->type("Riverton").key(Key::F2);
+  EXPECT_EQ(runForm(kRequestChange), kRequestDone);
+  EXPECT_EQ(file.records(), 1);
+  Account back = readBack(5);
+  EXPECT_EQ(back.LAST.trimmed(), "Brown");
+  EXPECT_EQ(back.CITY.trimmed(), "Riverton");
+}
+
+TEST_F(FormTest, AFailedWriteStopsTheProgramWithTheRuntimesText) {
+  // The other station adds the same number between the check and the save.
+  file.clear();
+  io->key(Key::Down).type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).then([&] {
+    acc2.LAST = "Other";
+    acc2.ACCT_ID = Decimal<11, 0>::fromRaw(9);
+    ASSERT_TRUE(other.add());
+  });
+  io->key(Key::F2);
+  try {
+    runForm(kRequestAdd);
+    FAIL() << "the form went on after a failed write";
+  } catch (const ProgramStop& e) {
+    EXPECT_NE(std::string(e.what()).find("Error 40"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(file.records(), 1);
+  EXPECT_FALSE(file.held());
+}
+
+}  // namespace
+}  // namespace kvt
