@@ -35,7 +35,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPageRows = 16;  // the account table's lines
+constexpr int kPageRows = 16, kFirstRow = 7;  // the account table's lines and their first row
 const std::vector<std::int64_t> kSizes = {100, 100'000};
 
 [[noreturn]] void failHard(const std::string& what) {
@@ -217,6 +217,13 @@ Figures reported(std::vector<Figures> runs) {
   return {middle(&Figures::median), middle(&Figures::p99), middle(&Figures::max), keys};
 }
 
+// The list lines as they stand on the screen.
+std::string listRows() {
+  std::string rows;
+  for (int r = kFirstRow; r < kFirstRow + kPageRows; ++r) rows += screen().glyphsAt(r);
+  return rows;
+}
+
 void report(benchmark::State& state, const std::string& name, std::vector<double> us) {
   if (us.empty()) return;
   std::sort(us.begin(), us.end());
@@ -245,16 +252,22 @@ void timeKeys(benchmark::State& state, const std::string& name, Planner plan) {
   Headless& io = useHeadless();
   std::vector<double> us;
   Clock::time_point t0;
+  std::string rowsBefore;
+  std::int64_t moved = 0;
   std::function<void()> step = [&] {
     if (!state.KeepRunning()) return;  // nothing more queued: the table is left
     Step s = plan();
     for (Key k : s.before) io.key(k);
-    io.then([&] { t0 = Clock::now(); });
+    io.then([&] {
+      rowsBefore = listRows();
+      t0 = Clock::now();
+    });
     io.key(s.key);
     io.then([&] {
       const double dt = std::chrono::duration<double>(Clock::now() - t0).count();
       state.SetIterationTime(dt);
       us.push_back(dt * 1e6);
+      moved += listRows() != rowsBefore;
       step();
     });
   };
@@ -264,6 +277,9 @@ void timeKeys(benchmark::State& state, const std::string& name, Planner plan) {
   } catch (const InputExhausted&) {
   }
   console::install(nullptr);
+  // The share of timed keys after which the list showed other lines: 1 when
+  // every key did its work (a locator key may land where the list already was).
+  if (!us.empty()) state.counters["moved"] = double(moved) / double(us.size());
   report(state, name, std::move(us));
 }
 

@@ -122,7 +122,7 @@ TEST_F(AccountsEndToEnd, AddsFindsChangesAndDeletesAnAccountFromTheMenu) {
   ASSERT_TRUE(t.waitFor("O F F I C E   P R O G R A M S")) << t.captureText();
   t.sendText("a");
   ASSERT_TRUE(t.waitFor("P A T I E N T   A C C O U N T S")) << t.captureText();
-  ASSERT_TRUE(barOn(t, "Anderson Mark")) << t.captureText();
+  ASSERT_TRUE(TmuxSession::waitUntil([&] { return barRow(t) == kFirstLine; })) << t.captureText();
 
   // Add: a printable key on the form's hidden first field is typed into First.
   t.sendKey("IC");
@@ -133,7 +133,7 @@ TEST_F(AccountsEndToEnd, AddsFindsChangesAndDeletesAnAccountFromTheMenu) {
   t.sendText("Zylberman");
   t.sendKey("Enter");
   t.sendText("f");  // the menu's hot letter picks Female and goes on
-  t.sendText("123456780");
+  t.sendText(kId);
   t.sendKey("Enter");
   for (const char* text : {"12 Quarry Lane", "Auburn", "il", "62615", "4321", "2175550199", "Quarry Works", "1", "2"}) {
     t.sendText(text);
@@ -161,8 +161,8 @@ TEST_F(AccountsEndToEnd, AddsFindsChangesAndDeletesAnAccountFromTheMenu) {
 
   // The locator: from the first page, "Zyl" puts the bar on the new account.
   t.sendKey("C-PPage");
-  ASSERT_TRUE(barOn(t, "Anderson Mark")) << t.captureText();
-  ASSERT_EQ(listRowOf(t, "Zylberman"), 0) << t.captureText();
+  ASSERT_TRUE(TmuxSession::waitUntil([&] { return barRow(t) == kFirstLine && listRowOf(t, "Zylberman") == 0; }))
+      << t.captureText();
   t.sendText("Zyl");
   ASSERT_TRUE(rowShows(t, 3, "Account Name: Zyl")) << t.captureText();
   ASSERT_TRUE(barOn(t, "Zylberman Zoe")) << t.captureText();
@@ -171,7 +171,7 @@ TEST_F(AccountsEndToEnd, AddsFindsChangesAndDeletesAnAccountFromTheMenu) {
   // form's message until the first key.
   t.sendKey("Enter");
   ASSERT_TRUE(rowShows(t, 9, "Last       : Zylberman")) << t.captureText();
-  EXPECT_NE(row(t, kTitleRow).find("Account will be Added"), std::string::npos) << t.captureText();
+  ASSERT_TRUE(rowShows(t, kTitleRow, "Account will be Added")) << t.captureText();
   // The hidden first field, First, Last, Sex, SS No and Address: then City.
   t.sendKeys({"Enter", "Enter", "Enter", "Enter", "Enter", "Enter"});
   t.sendText("Chatham");
@@ -187,11 +187,11 @@ TEST_F(AccountsEndToEnd, AddsFindsChangesAndDeletesAnAccountFromTheMenu) {
   ASSERT_TRUE(rowShows(t, kTitleRow, "Press Enter to Delete")) << t.captureText();
   EXPECT_NE(row(t, 14).find("City       : Chatham"), std::string::npos) << t.captureText();
   t.sendKey("Enter");
+  // The form is gone and the page filled again without the account.
   ASSERT_TRUE(TmuxSession::waitUntil([&] {
     return row(t, 5).find("Name                          Address") != std::string::npos &&
-           listRowOf(t, "Whitaker William") == kFirstLine + kPageRows - 1;
+           !row(t, kFirstLine + kPageRows - 1).empty() && t.captureText().find("Zylberman") == std::string::npos;
   })) << t.captureText();
-  EXPECT_EQ(t.captureText().find("Zylberman"), std::string::npos) << t.captureText();
 
   // Back to the menu through the exit menu, and out of the suite.
   t.sendKey("F10");

@@ -1,0 +1,95 @@
+// The account table: its lines, its start-up checks and the exit menu.
+#include <filesystem>
+
+#include "accounts_fixture.h"
+
+namespace kvt::acc {
+namespace {
+
+using Table = AccountsTest;
+
+TEST_F(Table, LinesShowNameAddressBalanceAndTheCreditMarker) {
+  addAccount({"Abercrombie-Smyt", "Christophers", 101, "1234 North Washington Boulevard", "Springfield", 100, 10000});
+  addAccount({"Baker", "Ann", 102, "12 Elm St", "Auburn", 100, 15025});
+  addAccount({"Cole", "Bo", 103, "9 Oak", "Rochester", 1234, 50});
+  io->then([&] {
+    // A 16-character last name and a 12-character first name fill the 29 columns.
+    EXPECT_EQ(at(7, 3, 29), "Abercrombie-Smyt Christophers");
+    EXPECT_EQ(at(7, 32, 1), " ");
+    // Address and city together are cut at 31.
+    EXPECT_EQ(at(7, 33, 32), "1234 North Washington Boul, Spr ");
+    EXPECT_EQ(at(8, 33, 31), "12 Elm St, Auburn              ");
+    // Payments that exactly cover the charges: a zero balance without "CR".
+    EXPECT_EQ(at(7, 65, 14), "      $0.00   ");
+    EXPECT_EQ(at(8, 65, 14), "     $50.25-CR");
+    EXPECT_EQ(at(9, 65, 14), "  $1,233.50   ");
+    EXPECT_EQ(at(3, 74, 5), "    3");
+    EXPECT_EQ(at(1, 26, 31), "P A T I E N T   A C C O U N T S");
+    EXPECT_EQ(screen().at(7, 2).attr, attrs::Highlight);  // the bar on line 1
+    EXPECT_EQ(screen().at(7, 79).attr, attrs::Highlight);
+  });
+  runTable();
+}
+
+TEST_F(Table, AnEmptyAccountFileOpensTheFormAndThenTheExitMenu) {
+  io->then([&] { EXPECT_EQ(at(24, 28, 27), "- Press Enter to continue -"); });
+  io->key(Key::F10);  // the form is left without an account
+  io->then([&] {
+    EXPECT_EQ(at(11, 31, 17), " Main menu ..... ");
+    EXPECT_EQ(at(24, 2, 20), "Go back to MAIN MENU");
+  });
+  io->key(Key::Esc);  // back to the table, still empty: the form again
+  io->then([&] { EXPECT_EQ(at(24, 28, 27), "- Press Enter to continue -"); });
+  runTable();
+  EXPECT_EQ(ACCOUNT_DAT.records(), 0);
+}
+
+TEST_F(Table, TheFunctionKeysComeBackToTheSamePageAndLine) {
+  for (int i = 0; i < 20; ++i) addAccount({"Name" + std::to_string(10 + i), "A", 200 + i});
+  for (int i = 0; i < 8; ++i) io->key(Key::Down);
+  io->keys({Key::F3, Key::F4, Key::F5, Key::F7});
+  io->then([&] {
+    EXPECT_EQ(at(15, 3, 6), "Name18");
+    EXPECT_EQ(screen().at(15, 2).attr, attrs::Highlight);  // still line 9
+  });
+  runTable();
+}
+
+class NoPatientFile : public AccountsTest {
+ protected:
+  NoPatientFile() { withPatientFile = false; }
+};
+
+TEST_F(NoPatientFile, TheFirstRunCreatesTheFilesAndSaysThePatientFileIsMissing) {
+  for (const char* f : {"ACCOUNT.DAT", "TRANSACT.DAT", "EXPENSE.DAT", "INSURCO.DAT", "PRINT.SET", "INV_MSG.DAT"})
+    EXPECT_TRUE(std::filesystem::exists(f)) << f;
+  EXPECT_FALSE(std::filesystem::exists("PATIENT.DAT"));
+  const int beeps = io->beeps();
+  io->then([&] {
+    EXPECT_EQ(at(24, 1, 80), "               No PATIENT in file - Press any key to Continue ...               ");
+    EXPECT_TRUE(screen().at(24, 20).attr.blink());
+    EXPECT_EQ(io->beeps(), beeps + 1);
+  });
+  io->key(Key::Enter);
+  io->then([&] { EXPECT_EQ(at(12, 31, 17), " Patients table  "); });
+  // Esc in the menu starts the table again: the check runs again.
+  io->key(Key::Esc).then([&] { EXPECT_NE(at(24, 1, 80).find("No PATIENT in file"), std::string::npos); });
+  runTable();
+}
+
+TEST_F(Table, TheExitMenuTellsAFailedHandOverAndGoesOn) {
+  addAccount({"Baker", "Ann", 102});
+  io->key(Key::F10).key(keyOf('v'));
+  io->then([&] { EXPECT_EQ(at(24, 1, 80).find("Cannot start KVT_INV"), 14u) << at(24, 1, 80); });
+  io->key(Key::Enter).then([&] {
+    EXPECT_EQ(at(13, 31, 17), " inVoicing table ");
+    EXPECT_EQ(screen().at(13, 31).attr, attrs::Highlight);
+    EXPECT_EQ(at(24, 2, 53), "Go to the INVOICING table, print bill(s) for services");
+  });
+  io->key(Key::Down).then([&] { EXPECT_EQ(at(24, 2, 78), std::string(78, ' ')); });  // no description
+  io->key(Key::Esc).then([&] { EXPECT_EQ(at(7, 3, 9), "Baker Ann"); });
+  runTable();
+}
+
+}  // namespace
+}  // namespace kvt::acc
