@@ -32,19 +32,20 @@ void drawForm() {
   s.fill(6, 67, 17, 1, glyph::DV, kShadowEdge);
   s.fill(23, 15, 1, 52, glyph::DH, kShadowEdge);
   s.put(23, 67, glyph::DBR, kShadowEdge);
-  s.text(8, 16, " First      :", kForm);
-  s.text(9, 16, " Last       :", kForm);
-  s.text(10, 16, " Sex        : ", kForm);
-  s.text(11, 17, "SS No      :", kForm);
-  s.text(13, 16, " Address    :", kForm);
-  s.text(14, 15, "  City       :", kForm);
-  s.text(15, 17, "State      : ", kForm);
-  s.text(15, 40, "Zip :", kForm);
-  s.text(15, 51, "-", kForm);
-  s.text(16, 16, " Phone      :", kForm);
-  s.text(17, 17, "Employment : ", kForm);
-  s.text(19, 16, " Insurance 1: ", kForm);
-  s.text(20, 17, "Insurance 2: ", kForm);
+  look::labels({{8, 16, " First      :"},
+                {9, 16, " Last       :"},
+                {10, 16, " Sex        : "},
+                {11, 17, "SS No      :"},
+                {13, 16, " Address    :"},
+                {14, 15, "  City       :"},
+                {15, 17, "State      : "},
+                {15, 40, "Zip :"},
+                {15, 51, "-"},
+                {16, 16, " Phone      :"},
+                {17, 17, "Employment : "},
+                {19, 16, " Insurance 1: "},
+                {20, 17, "Insurance 2: "}},
+               kForm);
   s.fill(24, 1, 1, Screen::kCols, glyph::Blank, look::LegendText);
   look::legend(24, {{3, "F3", true}, {6, "Account Members"}, {62, "F4", true}, {65, "Account Ledger"}});
 }
@@ -71,40 +72,6 @@ void ACCT_UPD() {
   setup.titleAttr = kTitle;
   Form* self = nullptr;
   auto fields = [&self]() -> Fields& { return self->fields(); };
-
-  setup.load = [&] {
-    Fields& f = fields();
-    f.setText(kFirst, ACC.FIRST.view());
-    f.setText(kLast, ACC.LAST.view());
-    f.setChoice(kSex, ACC.SEX == "F" ? 2 : 1);
-    f.setNumber(kSsNo, ACC.ACCT_ID.raw());
-    f.setText(kAddress, ACC.ADDRESS.view());
-    f.setText(kCity, ACC.CITY.view());
-    f.setText(kState, ACC.STATE.view());
-    f.setNumber(kZip, ACC.ZIP);
-    f.setNumber(kZip4, ACC.ZIP4);
-    f.setNumber(kPhone, ACC.PHONE.raw());
-    f.setText(kEmployment, ACC.EMPLOYMENT.view());
-    f.setNumber(kInsurance1, ACC.INSURANCE1);
-    f.setNumber(kInsurance2, ACC.INSURANCE2);
-    f.showAll();
-  };
-  setup.store = [&] {
-    Fields& f = fields();
-    ACC.FIRST = f.text(kFirst);
-    ACC.LAST = f.text(kLast);
-    ACC.SEX = f.choice(kSex) == 2 ? "F" : "M";
-    ACC.ACCT_ID = Decimal<11, 0>::fromRaw(f.number(kSsNo));
-    ACC.ADDRESS = f.text(kAddress);
-    ACC.CITY = f.text(kCity);
-    ACC.STATE = f.text(kState);
-    ACC.ZIP = Long(f.number(kZip));
-    ACC.ZIP4 = Long(f.number(kZip4));
-    ACC.PHONE = Decimal<11, 0>::fromRaw(f.number(kPhone));
-    ACC.EMPLOYMENT = f.text(kEmployment);
-    ACC.INSURANCE1 = Short(f.number(kInsurance1));
-    ACC.INSURANCE2 = Short(f.number(kInsurance2));
-  };
   setup.refresh = [] {
     showCompany(19, ACC.INSURANCE1);
     showCompany(20, ACC.INSURANCE2);
@@ -195,6 +162,12 @@ void ACCT_UPD() {
   f.hidden();
   f.pause(24, 54, "", attrs::Message);
   form.roles(kPause, kSave, kConfirm);
+  const struct { int field; const char* name; } bound[] = {
+      {kFirst, "FIRST"},   {kLast, "LAST"},   {kSsNo, "ACCT_ID"}, {kAddress, "ADDRESS"},
+      {kCity, "CITY"},     {kState, "STATE"}, {kZip, "ZIP"},      {kZip4, "ZIP4"},
+      {kPhone, "PHONE"},   {kEmployment, "EMPLOYMENT"}, {kInsurance1, "INSURANCE1"}, {kInsurance2, "INSURANCE2"}};
+  for (const auto& b : bound) form.bind(b.field, b.name);
+  form.bindChoice(kSex, "SEX", "MF");
   form.run();
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "accounts/accounts.h"
+#include "accounts/ins_window.h"
 #include "runtime/window.h"
 #include "shared/browse.h"
 #include "shared/look.h"
@@ -14,10 +15,9 @@ const Attr kWindow{Color::Black, Color::Brown};
 const Attr kLabel{Color::White, Color::Brown};
 const Attr kEntry{Color::Yellow, Color::Brown};
 
-// Window rows and columns to screen rows and columns.
-constexpr int kTop = 6, kLeft = 2;
-constexpr int row(int r) { return kTop + r - 1; }
-constexpr int col(int c) { return kLeft + c - 1; }
+using ins::col;
+using ins::kAt;
+using ins::row;
 
 void showCompany(int screenRow) {
   std::string line = " " + INS.NAME.str() + " " + INS.CITY.str() + " " + INS.STATE.str();
@@ -45,7 +45,7 @@ void drawTable(const Window& w) {
 }  // namespace
 
 void INS_TBL() {
-  Window window(kTop, kLeft, 19, 78, kWindow);
+  Window window(kAt.top, kAt.left, 19, 78, kWindow);
   screen().hideCursor();
   drawTable(window);
   Browse::Setup setup;

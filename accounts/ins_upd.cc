@@ -1,8 +1,10 @@
 // INS_UPD: adds an insurance company. A new company is offered the number of
 // companies plus one as its code.
 #include "accounts/accounts.h"
+#include "accounts/ins_window.h"
 #include "runtime/window.h"
 #include "shared/form.h"
+#include "shared/look.h"
 #include "shared/program.h"
 
 namespace kvt::acc {
@@ -12,9 +14,9 @@ const Attr kWindow{Color::Yellow, Color::Black};
 const Attr kLabel{Color::LightGrey, Color::Black};
 const Attr kEntry{Color::White, Color::Blue};
 
-constexpr int kTop = 6, kLeft = 2;
-constexpr int row(int r) { return kTop + r - 1; }
-constexpr int col(int c) { return kLeft + c - 1; }
+using ins::col;
+using ins::kAt;
+using ins::row;
 
 enum Field { kName = 2, kCode, kAddress, kCity, kState, kZip, kZip4, kPhone, kContact, kFormType, kPause, kSave };
 
@@ -31,12 +33,10 @@ void drawForm(const Window& w) {
   w.text(14, 19, "Form Type: ", kLabel);
 }
 
-const char* const kFormCodes = "GBM";
-
 }  // namespace
 
 void INS_UPD() {
-  Window window(kTop, kLeft, 19, 78, kWindow);
+  Window window(kAt.top, kAt.left, 19, 78, kWindow);
   drawForm(window);
   Form::Setup setup;
   setup.file = &INSURCO_DAT;
@@ -45,33 +45,6 @@ void INS_UPD() {
   setup.titleCol = col(25);
   setup.titleAttr = kWindow;
   Form* self = nullptr;
-  setup.load = [&] {
-    Fields& f = self->fields();
-    f.setText(kName, INS.NAME.view());
-    f.setNumber(kCode, INS.CODE);
-    f.setText(kAddress, INS.ADDRESS.view());
-    f.setText(kCity, INS.CITY.view());
-    f.setText(kState, INS.STATE.view());
-    f.setNumber(kZip, INS.ZIP);
-    f.setNumber(kZip4, INS.ZIP4);
-    f.setNumber(kPhone, INS.PHONE.raw());
-    f.setText(kContact, INS.CONTACT.view());
-    f.setChoice(kFormType, INS.FORM == "B" ? 2 : INS.FORM == "M" ? 3 : 1);
-    f.showAll();
-  };
-  setup.store = [&] {
-    Fields& f = self->fields();
-    INS.NAME = f.text(kName);
-    INS.CODE = Short(f.number(kCode));
-    INS.ADDRESS = f.text(kAddress);
-    INS.CITY = f.text(kCity);
-    INS.STATE = f.text(kState);
-    INS.ZIP = Long(f.number(kZip));
-    INS.ZIP4 = Long(f.number(kZip4));
-    INS.PHONE = Decimal<11, 0>::fromRaw(f.number(kPhone));
-    INS.CONTACT = f.text(kContact);
-    INS.FORM = std::string_view(kFormCodes + f.choice(kFormType) - 1, 1);
-  };
   setup.check = [&](int field, Key) {
     Form& form = *self;
     if (field == kName) {
@@ -108,6 +81,11 @@ void INS_UPD() {
   f.pause(row(19), col(29), "Press Enter to continue", attrs::Message.blinking());
   f.hidden();
   form.roles(kPause, kSave, 0);
+  const struct { int field; const char* name; } bound[] = {
+      {kName, "NAME"}, {kCode, "CODE"},   {kAddress, "ADDRESS"}, {kCity, "CITY"},       {kState, "STATE"},
+      {kZip, "ZIP"},   {kZip4, "ZIP4"},   {kPhone, "PHONE"},     {kContact, "CONTACT"}};
+  for (const auto& b : bound) form.bind(b.field, b.name);
+  form.bindChoice(kFormType, "FORM", "GBM");
   form.run();
 }
 

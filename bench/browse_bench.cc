@@ -11,7 +11,8 @@
 //
 // The figures are the median, p99 and maximum per key (state.counters, in µs) of
 // the run Google Benchmark reports; the Time column is the mean (manual time, keys
-// only). At the end the program prints the medians of both sizes side by side.
+// only); `moved` is the share of keys after which the list showed other lines. At
+// the end the program prints the medians of both sizes side by side.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -154,7 +155,8 @@ class Data {
     auto it = dirs_.find(n);
     if (it == dirs_.end()) {
       const char* tmp = std::getenv("TMPDIR");
-      std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvt-browse-bench-" + std::to_string(n) + "-XXXXXX";
+      std::string pattern =
+          std::string(tmp && *tmp ? tmp : "/tmp") + "/kvt-browse-bench-" + std::to_string(n) + "-XXXXXX";
       if (!mkdtemp(pattern.data())) failHard("cannot make a directory like " + pattern);
       it = dirs_.emplace(n, pattern).first;
       enter(it->second);

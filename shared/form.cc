@@ -12,7 +12,50 @@ namespace kvt {
 
 Form::Form(Setup setup) : s_(std::move(setup)) {
   if (!s_.file) throw std::logic_error("a form needs its file");
-  if (!s_.load || !s_.store) throw std::logic_error("a form needs its load and store steps");
+}
+
+void Form::bind(int field, std::string_view recordField) { bindChoice(field, recordField, ""); }
+
+void Form::bindChoice(int field, std::string_view recordField, std::string_view codes) {
+  const int f = s_.file->layout().fieldIndex(recordField);
+  if (f < 0) throw std::logic_error("no field " + std::string(recordField) + " in " + s_.file->name());
+  bindings_.push_back({field, f, std::string(codes)});
+}
+
+void Form::load() {
+  const Layout& layout = s_.file->layout();
+  const void* rec = s_.file->buffer();
+  for (const Binding& b : bindings_) {
+    const FieldDesc& d = layout.fields[std::size_t(b.recordField)];
+    if (!b.codes.empty()) {
+      std::size_t at = b.codes.find(d.getText(rec).substr(0, 1));
+      fields_.setChoice(b.field, at == std::string::npos ? 1 : int(at) + 1);
+    } else if (d.isText()) {
+      fields_.setText(b.field, d.getText(rec));
+    } else {
+      fields_.setNumber(b.field, d.getInt(rec));
+    }
+  }
+  if (s_.load) s_.load();
+  fields_.showAll();
+}
+
+void Form::store() {
+  const Layout& layout = s_.file->layout();
+  void* rec = s_.file->buffer();
+  for (const Binding& b : bindings_) {
+    const FieldDesc& d = layout.fields[std::size_t(b.recordField)];
+    if (!b.codes.empty()) {
+      const int c = fields_.choice(b.field);
+      d.setText(rec, std::string_view(b.codes).substr(std::size_t(c - 1), 1));
+    } else if (d.isText()) {
+      d.setText(rec, fields_.text(b.field));
+    } else if (!d.setInt(rec, fields_.number(b.field))) {
+      // Beyond the record field's range (the picture allows more): the record keeps its value.
+      fields_.setNumber(b.field, d.getInt(rec));
+    }
+  }
+  if (s_.store) s_.store();
 }
 
 void Form::roles(int pause, int save, int confirm) {
@@ -43,10 +86,10 @@ void Form::run() {
   copy_.assign(static_cast<const char*>(f.buffer()), static_cast<const char*>(f.buffer()) + size);
   if (s_.start) s_.start();
   savedPointer_ = requestCode == kRequestAdd ? 0 : f.pointer();
-  s_.load();
+  load();
   fields_.select(1);
   for (;;) {
-    s_.store();
+    store();
     if (s_.refresh) s_.refresh();
     showTitle();
     fields_.clearAlerts();
@@ -55,7 +98,7 @@ void Form::run() {
     for (Key k : s_.ownKeys) fields_.alert(k);
     const Key k = fields_.accept();
     if (k == Key::F10) return;
-    s_.store();
+    store();
     bool own = false;
     for (Key o : s_.ownKeys) own = own || o == k;
     if (own && s_.ownKey && s_.ownKey(k)) continue;
@@ -133,12 +176,12 @@ Form::Pass Form::save() {
       fields_.select(firstDataField());
       console::beep();
       copy_.assign(static_cast<const char*>(f.buffer()), static_cast<const char*>(f.buffer()) + size);
-      s_.load();
+      load();
       return Pass::Stop;
     }
     if (requestCode != kRequestDelete) std::memcpy(f.buffer(), mine.data(), size);
   }
-  if (requestCode != kRequestDelete) s_.store();
+  if (requestCode != kRequestDelete) store();
   Status w = requestCode == kRequestAdd ? f.add() : requestCode == kRequestChange ? f.put() : f.del();
   if (!w) {
     if (f.held()) f.release();

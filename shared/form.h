@@ -30,6 +30,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/accept.h"
@@ -47,7 +48,8 @@ class Form {
     std::string addText, changeText, deleteText = "Press Enter to Delete";
     int titleRow = 1, titleCol = 1;
     Attr titleAttr;
-    // Record buffer to fields (and show them), fields to record buffer.
+    // Steps of their own after the bound fields (bind) are loaded from the
+    // record buffer and shown, or stored into it.
     std::function<void()> load, store;
     // Recomputes the display-only items (looked-up names) before every key.
     std::function<void()> refresh;
@@ -69,6 +71,17 @@ class Form {
   Fields& fields() { return fields_; }
   // Names the pause, save and delete-confirmation fields (0: the form has none).
   void roles(int pause, int save, int confirm);
+  // Binds a data field to a field of the record, by its name in the layout: the
+  // form shows the record's value and moves the entry back into the record.
+  // Texts go to text entries; numbers (a decimal's scaled value, a date's day
+  // number) to number, pattern and date entries.
+  void bind(int field, std::string_view recordField);
+  // A menu whose items stand for the one-letter codes of a text field ("MF":
+  // item 1 stores "M"); a code that is none of them shows item 1.
+  void bindChoice(int field, std::string_view recordField, std::string_view codes);
+  // The bound fields from the record buffer (shown), and back.
+  void load();
+  void store();
   int firstDataField() const { return 2; }
 
   void run();
@@ -91,8 +104,15 @@ class Form {
   void showTitle();
   const std::string& textFor(Short request) const;
 
+  struct Binding {
+    int field;
+    int recordField;
+    std::string codes;  // menus only
+  };
+
   Setup s_;
   Fields fields_;
+  std::vector<Binding> bindings_;
   int pause_ = 0, save_ = 0, confirm_ = 0;
   RecPtr savedPointer_ = 0;
   std::vector<char> copy_;

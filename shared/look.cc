@@ -12,6 +12,10 @@ void band(int row, std::string_view title, int col) {
   s.text(row, col, title, Band);
 }
 
+void labels(std::initializer_list<Label> texts, Attr a) {
+  for (const Label& l : texts) screen().text(l.row, l.col, l.text, a);
+}
+
 void legend(int row, std::initializer_list<Piece> pieces, Attr label) {
   for (const Piece& p : pieces) screen().text(row, p.col, p.text, p.key ? attrs::KeyName : label);
 }

@@ -15,6 +15,14 @@ inline constexpr Attr BandShade{Color::LightBlue, Color::Blue};
 inline constexpr Attr Shadow{Color::DarkGrey, Color::Black};
 inline constexpr Attr LegendText{Color::LightGrey, Color::Black};
 
+// Where a window stands: its layout's rows and columns (counted from the
+// window's top-left cell) on the screen.
+struct Place {
+  int top, left;
+  constexpr int row(int r) const { return top + r - 1; }
+  constexpr int col(int c) const { return left + c - 1; }
+};
+
 // A band of medium shade across the screen row with the title at a column.
 void band(int row, std::string_view title, int col);
 
@@ -26,6 +34,13 @@ struct Piece {
   bool key = false;    // legend: a key name
   bool blink = false;  // notice: the text blinks
 };
+
+// Fixed texts of a layout (the labels of a form), each at its row and column.
+struct Label {
+  int row, col;
+  std::string_view text;
+};
+void labels(std::initializer_list<Label> texts, Attr a);
 
 // Writes a key legend into a row (the row is not cleared first).
 void legend(int row, std::initializer_list<Piece> pieces, Attr label = LegendText);

@@ -54,19 +54,6 @@ class FormTest : public ::testing::Test {
     s.titleRow = 2;
     s.titleCol = 10;
     Form* self = nullptr;
-    s.load = [&] {
-      Fields& f = self->fields();
-      f.setText(kLast, acc.LAST.view());
-      f.setNumber(kId, acc.ACCT_ID.raw());
-      f.setText(kCity, acc.CITY.view());
-      f.showAll();
-    };
-    s.store = [&] {
-      Fields& f = self->fields();
-      acc.LAST = f.text(kLast);
-      acc.ACCT_ID = Decimal<11, 0>::fromRaw(f.number(kId));
-      acc.CITY = f.text(kCity);
-    };
     s.check = [&](int field, Key) {
       if (field == kLast && acc.LAST.blank()) return self->refuse(kLast);
       if (field == kId && !self->uniqueKey(ACC_ACCT_KEY.index, kId)) return Form::Check::Stop;
@@ -83,6 +70,9 @@ class FormTest : public ::testing::Test {
     f.hidden();
     f.pause(8, 30, "", attrs::Message);
     form.roles(kPause, kSave, kConfirm);
+    form.bind(kLast, "LAST");
+    form.bind(kId, "ACCT_ID");
+    form.bind(kCity, "CITY");
     form.run();
     return requestCode;
   }
