@@ -51,7 +51,7 @@ void Browse::run() {
   bar_ = 1;
   if (isMemory()) {
     reload();
-  } else if (savedRequest_ == kRequestLookup) {
+  } else if (savedRequest_ == kRequestLookup || s_.startAtKeyValue) {
     enterLookup();
   } else {
     toStart();
@@ -182,6 +182,7 @@ Browse::Step Browse::listKey(Key k) {
       if (isMemory()) reload(); else refill();
       return Step::Next;
     }
+    if (s_.mayAct && !s_.mayAct(k)) return Step::Next;
     if (enter && (lookup || s_.enter == EnterMode::Pick)) {
       requestCode = kRequestDone;
       picked_ = true;

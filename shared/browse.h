@@ -94,6 +94,7 @@ class Browse {
     bool insert = true, remove = true, ctrlPaging = true;
     EnterMode enter = EnterMode::Change;
     bool escLeaves = true;        // Esc on the hidden first field leaves the table
+    bool startAtKeyValue = false; // start at the buffer's key value also outside lookup mode
     bool upToLocator = false;     // the hidden field before the list goes back on Up, not Esc
     bool clearMessageEachKey = false;
 
@@ -106,6 +107,9 @@ class Browse {
     std::function<bool()> empty;
     // Runs after every key, before the engine acts on it: true leaves the table.
     std::function<bool(Key)> beforeKey;
+    // Enter, F2 and Del after the highlighted record is read, before anything is
+    // done with it: false drops the key (a record the table must not touch).
+    std::function<bool(Key)> mayAct;
     // Called when the highlighted record could not be read (another station
     // deleted it); the key is dropped and the page shown again.
     std::function<void(const Status&)> readFailed;

@@ -169,7 +169,7 @@ Form::Pass Form::save() {
     } else if (!again) {
       f.release();
       stopProgram(again);
-    } else if (requestCode == kRequestChange && std::memcmp(f.buffer(), copy_.data(), size) != 0 &&
+    } else if (requestCode == kRequestChange && s_.compare && std::memcmp(f.buffer(), copy_.data(), size) != 0 &&
                !layout.equal(f.buffer(), copy_.data())) {
       f.release();
       messageLine = "CHANGED BY ANOTHER STATION";

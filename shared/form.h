@@ -61,6 +61,9 @@ class Form {
     // it on through the message step and the field pass like any other key.
     std::vector<Key> ownKeys;
     std::function<bool(Key)> ownKey;
+    // Whether the save of a change compares the record with the copy the form
+    // started from (a form that wrote the record itself meanwhile does not).
+    bool compare = true;
     // A failed add, rewrite or delete: return true when the form handled it
     // (the form then returns); unset, the program stops.
     std::function<bool(const Status&)> writeFailed;

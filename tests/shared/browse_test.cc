@@ -324,6 +324,27 @@ TEST_F(BrowseTest, OwnKeysAndF10GoToTheTableAndTheLeaveStepMayKeepItOpen) {
   EXPECT_EQ(leaves, 2);
 }
 
+TEST_F(BrowseTest, ATableMayStartAtTheKeyValueAndRefuseToActOnARecord) {
+  addAccounts(9);
+  std::vector<std::string> formed;
+  Browse::Setup s = setup();
+  s.startAtKeyValue = true;
+  s.form = [&] { formed.push_back(std::string(acc.LAST.trimmed())); };
+  s.mayAct = [&](Key) {
+    if (acc.LAST.trimmed() != "A04") return true;
+    console::beep();  // as a table does for a record it must not touch
+    return false;
+  };
+  Browse b(std::move(s));
+  file.clear();
+  acc.LAST = "A03";
+  expectPage({}, {"A03", "A04", "A05", "A06"}, 1);
+  io->keys({Key::Down, Key::Del, Key::Enter, Key::Down, Key::Del});
+  run(b);
+  EXPECT_EQ(formed, (std::vector<std::string>{"A05"}));
+  EXPECT_EQ(requestCode, kRequestDone);
+}
+
 // A memory list of the accounts whose last name starts with "B", sorted by id
 // descending.
 class Bs : public MemoryList {
