@@ -210,6 +210,24 @@ TEST_F(FormTest, AChangeOfARecordDeletedMeanwhileAddsItBack) {
   EXPECT_EQ(back.CITY.trimmed(), "Riverton");
 }
 
+TEST_F(FormTest, ASaveThatCannotGetTheRecordWritesNothingAndMayBeTriedAgain) {
+  const RecPtr p = addAccount("Brown", 5, "Auburn");
+  const int timeout = store::busyTimeoutMs();
+  store::setBusyTimeoutMs(100);
+  ASSERT_TRUE(other.hold());  // the other station keeps the file
+  io->key(Key::Down).key(Key::Tab).key(Key::Tab).type("Riverton").key(Key::F2);
+  io->then([&] {
+    EXPECT_NE(title(), centred("Record will be Changed"));
+    EXPECT_NE(title().find_first_not_of(' '), std::string::npos);
+    other.release();
+  });
+  io->key(Key::F2);
+  ASSERT_TRUE(file.getByPointer(p));
+  EXPECT_EQ(runForm(kRequestChange), kRequestDone);
+  store::setBusyTimeoutMs(timeout);
+  EXPECT_EQ(readBack(5).CITY.trimmed(), "Riverton");
+}
+
 TEST_F(FormTest, AFailedWriteStopsTheProgramWithTheRuntimesText) {
   // The other station adds the same number between the check and the save.
   file.clear();
