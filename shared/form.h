@@ -98,6 +98,8 @@ class Form {
   // (it is in the lookup file's buffer). The request code is put back.
   static bool lookup(const std::function<void()>& table);
   RecPtr savedPointer() const { return savedPointer_; }
+  // A form that writes the record itself before the save turns the comparison off.
+  void compareOnSave(bool on) { s_.compare = on; }
   const std::vector<char>& copy() const { return copy_; }
 
  private:
