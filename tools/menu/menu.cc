@@ -4,6 +4,7 @@
 #include "runtime/accept.h"
 #include "runtime/window.h"
 #include "shared/handover.h"
+#include "shared/look.h"
 #include "shared/status_line.h"
 
 namespace kvt::menu {
@@ -11,19 +12,15 @@ namespace {
 
 constexpr int kBoxTop = 7, kBoxLeft = 25, kBoxBottom = 19, kBoxRight = 55;
 constexpr int kFirstItemRow = 9, kItemCol = 28;
-const Attr kBand{Color::Yellow, Color::Blue};
-const Attr kBandShade{Color::LightBlue, Color::Blue};
 const Attr kBox{Color::White, Color::Blue};
-const Attr kShadow{Color::DarkGrey, Color::Black};
 const Attr kBackground{Color::LightGrey, Color::Black};
 
 void drawScreen() {
   Screen& s = screen();
-  s.fill(1, 1, 1, 80, glyph::MediumShade, kBandShade);
-  s.text(1, 22, "  O F F I C E   P R O G R A M S  ", kBand);
+  look::band(1, "  O F F I C E   P R O G R A M S  ", 22);
   s.fill(kBoxTop, kBoxLeft, kBoxBottom - kBoxTop + 1, kBoxRight - kBoxLeft + 1, glyph::Blank, kBox);
   s.box(kBoxTop, kBoxLeft, kBoxBottom, kBoxRight, BoxStyle::Single, kBox);
-  s.shadow(kBoxTop, kBoxLeft, kBoxBottom, kBoxRight, glyph::LightShade, kShadow);
+  s.shadow(kBoxTop, kBoxLeft, kBoxBottom, kBoxRight, glyph::LightShade, look::Shadow);
   constexpr std::string_view kTitle = " Main menu ";
   s.text(kBoxTop, kBoxLeft + (kBoxRight - kBoxLeft + 1 - int(kTitle.size())) / 2, kTitle, kBox);
   s.fill(24, 1, 1, 80, glyph::Blank, attrs::Message);

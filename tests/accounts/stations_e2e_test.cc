@@ -1,0 +1,94 @@
+// Two stations end to end: two KVT_ACC processes in two terminals on one office
+// directory edit the same account. The second to save sees the first one's
+// version; a change saved after the other station deleted the account adds it
+// back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/files.h"
+#include "testing/temp_dir.h"
+#include "testing/tmux.h"
+
+namespace kvt {
+namespace {
+
+using testing::TmuxSession;
+
+const std::string kBin = KVT_BIN_DIR;
+
+std::string admin(const std::string& args) {
+  std::string out;
+  EXPECT_EQ(testing::runCommand(testing::shellQuote(kBin + "/kvt-admin") + " " + args + " 2>&1", &out), 0) << out;
+  return out;
+}
+
+class StationsEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    admin("init");
+    testing::writeFile("ins.csv", "CODE,NAME,ADDRESS,CITY,STATE,ZIP,ZIP4,PHONE,CONTACT,FORM\n"
+                                  "1,Heartland Blue Plan,1 Main,Chicago,IL,60601,0,0,,B\n");
+    testing::writeFile("acc.csv",
+                       "ACCT_ID,ADDRESS,CITY,STATE,ZIP,ZIP4,PHONE,FIRST,LAST,SEX,EMPLOYMENT,CHARGES,PAYMENTS,"
+                       "INSURANCE1,INSURANCE2\n"
+                       "111223333,12 Elm St,Auburn,IL,62615,0,0,Mary,Quinn,F,Acme,0,0,1,1\n");
+    admin("import INSURCO.DAT ins.csv");
+    admin("import ACCOUNT.DAT acc.csv");
+  }
+  static void start(TmuxSession& t) {
+    t.start(testing::shellQuote(kBin + "/KVT_ACC"));
+    ASSERT_TRUE(t.waitFor("Quinn Mary")) << t.captureText();
+  }
+  // Opens the account form on the first account and types a city.
+  static void changeCity(TmuxSession& t, const std::string& city) {
+    t.sendKey("Enter");
+    ASSERT_TRUE(t.waitFor("Last       : Quinn")) << t.captureText();
+    // The hidden first field, First, Last, Sex, SS No, Address: then City.
+    t.sendKeys({"Enter", "Enter", "Enter", "Enter", "Enter", "Enter"});
+    t.sendText(city);
+    ASSERT_TRUE(t.waitFor("City       : " + city)) << t.captureText();
+  }
+  static std::string cityOnFile() {
+    std::string csv = admin("export ACCOUNT.DAT");
+    std::size_t row = csv.find("\n111223333,");
+    if (row == std::string::npos) return "(none)";
+    std::size_t from = csv.find(',', csv.find(',', row + 1) + 1) + 1;
+    return csv.substr(from, csv.find(',', from) - from);
+  }
+
+  testing::TempDir dir;
+};
+
+TEST_F(StationsEndToEnd, TheSecondToSaveSeesTheFirstAndADeletedAccountComesBack) {
+  KVT_REQUIRE_TMUX();
+  TmuxSession a, b;
+  start(a);
+  start(b);
+
+  changeCity(a, "Alton");
+  changeCity(b, "Bartlett");
+  b.sendKey("F2");
+  ASSERT_TRUE(b.waitFor("12 Elm St, Bartlett")) << b.captureText();
+  EXPECT_EQ(cityOnFile(), "Bartlett");
+  a.sendKey("F2");
+  ASSERT_TRUE(a.waitFor("CHANGED BY ANOTHER STATION")) << a.captureText();
+  EXPECT_TRUE(a.waitFor("City       : Bartlett")) << a.captureText();  // the other station's version
+  EXPECT_EQ(cityOnFile(), "Bartlett");
+  a.sendKey("F10");
+  ASSERT_TRUE(a.waitFor("Name                          Address")) << a.captureText();
+
+  // Station a changes the account while station b deletes it.
+  changeCity(a, "Carmi");
+  b.sendKeys({"DC", "Enter"});
+  ASSERT_TRUE(b.waitFor("Press Enter to Delete")) << b.captureText();
+  b.sendKey("Enter");
+  ASSERT_TRUE(TmuxSession::waitUntil([] { return cityOnFile() == "(none)"; })) << b.captureText();
+  a.sendKey("F2");
+  ASSERT_TRUE(a.waitFor("12 Elm St, Carmi")) << a.captureText();
+  EXPECT_EQ(cityOnFile(), "Carmi");
+  EXPECT_EQ(admin("check").find("error"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kvt
