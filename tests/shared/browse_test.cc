@@ -360,6 +360,13 @@ class Bs : public MemoryList {
   void empty() override { table_.free(); }
   std::size_t size() const override { return table_.records(); }
   RecPtr pointer(std::size_t p) const override { return table_.get(p).PTR; }
+  // The first entry whose id is not below the typed number.
+  std::size_t locate(std::string_view text) const override {
+    const long wanted = std::stol(std::string(text));
+    for (std::size_t p = size(); p >= 1; --p)
+      if (table_.get(p).ID.raw() >= wanted) return p;
+    return size();
+  }
 
  private:
   struct E {
@@ -392,6 +399,17 @@ TEST_F(BrowseTest, MemoryTablesPageByPosition) {
     ASSERT_TRUE(b.readHighlighted());
     EXPECT_EQ(acc.LAST.trimmed(), "B2");
   });
+  run(b);
+}
+
+TEST_F(BrowseTest, AMemoryTableLocatesInItsList) {
+  for (int i = 1; i <= 9; ++i) addAccount("B" + std::to_string(i), i);
+  Bs bs(file, acc);
+  Browse::Setup s = setup();
+  s.memory = &bs;
+  Browse b(std::move(s));
+  expectPage({keyOf('7')}, {"B7 ", "B6 ", "B5 ", "B4 "}, 1);
+  expectPage({Key::Backspace, keyOf('2')}, {"B4 ", "B3 ", "B2 ", "B1 "}, 3);  // the last full page
   run(b);
 }
 
