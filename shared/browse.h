@@ -150,6 +150,7 @@ class Browse {
   void fillPage();
   void toStart();
   void beforeFirstLine();
+  void behindLastLine(int fallback);
   void fileKey(Key k, Step* step);
   // Memory paging.
   void showMemoryPage();

@@ -44,6 +44,17 @@ void Browse::beforeFirstLine() {
   if (linesShown_ > 0) f.skip(-linesShown_);
 }
 
+// Puts the cursor behind the last line shown, by that line's record; `fallback`
+// records forward from where the cursor is when the record is gone.
+void Browse::behindLastLine(int fallback) {
+  RecordFile& f = *s_.file;
+  if (linesShown_ > 0 && f.setRecord(s_.key, linePointer_[std::size_t(linesShown_)])) {
+    f.skip(1);
+    return;
+  }
+  if (fallback > 0) f.skip(fallback);
+}
+
 void Browse::fileKey(Key k, Step*) {
   RecordFile& f = *s_.file;
   const int rows = s_.pageRows;
@@ -69,7 +80,7 @@ void Browse::fileKey(Key k, Step*) {
         s_.showLine(rowOf(1));
         f.clear();
       }
-      f.skip(linesShown_);
+      behindLastLine(linesShown_);
       break;
     }
     case Key::PgDn:
@@ -89,7 +100,7 @@ void Browse::fileKey(Key k, Step*) {
       beforeFirstLine();
       if (f.bof()) {
         bar_ = 1;
-        f.skip(linesShown_);
+        behindLastLine(linesShown_);
       } else {
         f.skip(-rows);
         fillPage();

@@ -141,6 +141,23 @@ TEST_F(BrowseTest, DownAndUpAtTheEdgesScrollByOneRecord) {
   run(b);
 }
 
+TEST_F(BrowseTest, ScrollingStaysBehindTheLastLineWhenAnotherStationAddsInsideThePage) {
+  addAccounts(12);
+  Account other;
+  RecordFile station2{other};
+  ASSERT_TRUE(station2.open());
+  Browse b(setup());
+  expectPage({Key::Down, Key::Down, Key::Down, Key::Down, Key::Up, Key::Up, Key::Up}, {"A02", "A03", "A04", "A05"}, 1);
+  io->then([&] {
+    other.LAST = "A025";  // between the first two lines
+    other.ACCT_ID = Decimal<11, 0>::fromRaw(99);
+    ASSERT_TRUE(station2.add());
+  });
+  expectPage({Key::Up}, {"A01", "A02", "A03", "A04"}, 1);
+  expectPage({Key::PgDn}, {"A05", "A06", "A07", "A08"}, 1);
+  run(b);
+}
+
 TEST_F(BrowseTest, TheLocatorFindsTheFirstRecordNotBelowTheTypedText) {
   addAccounts(12);
   addAccount("Baker", 20);
