@@ -98,8 +98,7 @@ void ACC_PAT() {
   s.fill(15, 49, 1, 11, glyph::SH, kBox);
   s.fill(15, 62, 1, 13, glyph::SH, kBox);
   s.fill(24, 1, 1, Screen::kCols, glyph::Blank, look::LegendText);
-  const std::string arrows{char(glyph::ArrowDown), char(glyph::ArrowUp)};
-  look::legend(24, {{22, arrows, true}, {26, "Scroll"}, {52, "F10", true}, {56, "Exit"}});
+  look::legend(24, {{22, look::kScrollArrows, true}, {26, "Scroll"}, {52, "F10", true}, {56, "Exit"}});
 
   Members members;
   Browse::Setup setup;
@@ -127,7 +126,6 @@ void ACC_PAT() {
   };
   Browse browse(std::move(setup));
   browse.run();
-  members.empty();
 }
 
 }  // namespace kvt::acc

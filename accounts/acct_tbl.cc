@@ -58,8 +58,7 @@ void drawTable() {
   s.text(3, 3, "Account Name:", kHeading);
   s.text(5, 3, "Name                          Address                         Balance", kHeading);
   s.fill(24, 1, 1, Screen::kCols, glyph::Blank, look::LegendText);
-  const std::string arrows{char(glyph::ArrowDown), char(glyph::ArrowUp)};
-  look::legend(24, {{2, arrows, true}, {5, "Scroll"}, {12, "Ins", true}, {16, "Add"}, {20, "Enter", true},
+  look::legend(24, {{2, look::kScrollArrows, true}, {5, "Scroll"}, {12, "Ins", true}, {16, "Add"}, {20, "Enter", true},
                     {26, "Select"}, {33, "Del", true}, {37, "Delete"}, {44, "F3", true}, {47, "Pay"},
                     {51, "F4", true}, {54, "Rcpt"}, {59, "F5", true}, {62, "Lbl"}, {66, "F7", true},
                     {69, "Msg"}, {73, "F10", true}, {77, "Exit"}});

@@ -35,9 +35,8 @@ void drawTable(const Window& w) {
   w.fill(5, 45, 1, 18, glyph::DH, kWindow);
   w.fill(5, 64, 1, 2, glyph::DH, kWindow);
   w.text(5, 67, std::string(1, char(glyph::DSTeeLeft)), kWindow);
-  const std::string arrows{char(glyph::ArrowDown), char(glyph::ArrowUp)};
   screen().fill(row(19), col(1), 1, 78, glyph::Blank, kWindow);
-  look::legend(row(19), {{col(9), arrows, true}, {col(13), "Scroll"}, {col(36), "Ins", true}, {col(40), "Add"},
+  look::legend(row(19), {{col(9), look::kScrollArrows, true}, {col(13), "Scroll"}, {col(36), "Ins", true}, {col(40), "Add"},
                          {col(59), "Enter", true}, {col(65), "Select"}},
                kWindow);
 }

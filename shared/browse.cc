@@ -46,6 +46,10 @@ void Browse::syncList() {
 }
 
 void Browse::run() {
+  struct Emptied {
+    MemoryList* list;
+    ~Emptied() { if (list) list->empty(); }
+  } emptied{s_.memory};
   savedRequest_ = requestCode;
   screen().hideCursor();
   bar_ = 1;
@@ -185,7 +189,6 @@ Browse::Step Browse::listKey(Key k) {
     if (s_.mayAct && !s_.mayAct(k)) return Step::Next;
     if (enter && (lookup || s_.enter == EnterMode::Pick)) {
       requestCode = kRequestDone;
-      picked_ = true;
       return Step::Leave;
     }
     if (enter && s_.enter == EnterMode::Nothing) return Step::Next;
@@ -196,9 +199,8 @@ Browse::Step Browse::listKey(Key k) {
     if (requestCode == kRequestDone) return formDone(request);
     return Step::Next;
   }
-  Step step = Step::Next;
-  if (isMemory()) memoryKey(k, &step); else fileKey(k, &step);
-  return step;
+  if (isMemory()) memoryKey(k); else fileKey(k);
+  return Step::Next;
 }
 
 // The form did its work: show the page again, the bar on the record concerned.

@@ -16,7 +16,8 @@
 //     on the record the user sees even when other stations have added records.
 //  4. Memory tables read their records into a memory list once (fill), sort it,
 //     and page through it by position; after a form has done its work the list
-//     is filled again and the bar put on the record concerned.
+//     is filled again and the bar put on the record concerned. The list is
+//     emptied when the table is left.
 //  5. The locator: printable keys typed on the list extend it, Backspace
 //     shortens it, any other key on the list empties it; a non-empty locator
 //     puts the bar on the first record not below it (or on the last record).
@@ -151,10 +152,10 @@ class Browse {
   void toStart();
   void beforeFirstLine();
   void behindLastLine(int fallback);
-  void fileKey(Key k, Step* step);
+  void fileKey(Key k);
   // Memory paging.
   void showMemoryPage();
-  void memoryKey(Key k, Step* step);
+  void memoryKey(Key k);
 
   void enterLookup();
   Step listKey(Key k);
@@ -174,7 +175,6 @@ class Browse {
   int linesShown_ = 0;               // lines written by the last fill (file-backed)
   std::size_t firstEntry_ = 1;       // memory tables
   std::string locator_;
-  bool picked_ = false;
 };
 
 }  // namespace kvt

@@ -55,7 +55,7 @@ void Browse::behindLastLine(int fallback) {
   if (fallback > 0) f.skip(fallback);
 }
 
-void Browse::fileKey(Key k, Step*) {
+void Browse::fileKey(Key k) {
   RecordFile& f = *s_.file;
   const int rows = s_.pageRows;
   switch (k) {
@@ -168,7 +168,7 @@ void Browse::showMemoryPage() {
   f.clear();
 }
 
-void Browse::memoryKey(Key k, Step*) {
+void Browse::memoryKey(Key k) {
   const std::size_t n = s_.memory->size();
   const std::size_t rows = std::size_t(s_.pageRows);
   const std::size_t lastFirst = n > rows ? n - rows + 1 : 1;

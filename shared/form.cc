@@ -1,6 +1,7 @@
 // The update-form engine.
 #include "shared/form.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -81,9 +82,8 @@ void Form::showTitle() {
 void Form::run() {
   if (save_ == 0) throw std::logic_error("a form needs its save field");
   RecordFile& f = *s_.file;
-  const std::size_t size = f.layout().structSize;
   screen().hideCursor();
-  copy_.assign(static_cast<const char*>(f.buffer()), static_cast<const char*>(f.buffer()) + size);
+  copy_ = snapshot();
   if (s_.start) s_.start();
   savedPointer_ = requestCode == kRequestAdd ? 0 : f.pointer();
   load();
@@ -99,8 +99,7 @@ void Form::run() {
     const Key k = fields_.accept();
     if (k == Key::F10) return;
     store();
-    bool own = false;
-    for (Key o : s_.ownKeys) own = own || o == k;
+    const bool own = std::find(s_.ownKeys.begin(), s_.ownKeys.end(), k) != s_.ownKeys.end();
     if (own && s_.ownKey && s_.ownKey(k)) continue;
     messageLine = textFor(requestCode);
     const int from = fields_.field();
@@ -156,7 +155,7 @@ Form::Pass Form::save() {
       console::beep();
       return Pass::Stop;
     }
-    std::vector<char> mine(static_cast<const char*>(f.buffer()), static_cast<const char*>(f.buffer()) + size);
+    const std::vector<char> mine = snapshot();
     Status again = f.getByPointer(savedPointer_);
     if (again.code() == kRecordNotFound) {
       if (requestCode == kRequestDelete) {
@@ -169,13 +168,12 @@ Form::Pass Form::save() {
     } else if (!again) {
       f.release();
       stopProgram(again);
-    } else if (requestCode == kRequestChange && s_.compare && std::memcmp(f.buffer(), copy_.data(), size) != 0 &&
-               !layout.equal(f.buffer(), copy_.data())) {
+    } else if (requestCode == kRequestChange && s_.compare && !layout.equal(f.buffer(), copy_.data())) {
       f.release();
       messageLine = "CHANGED BY ANOTHER STATION";
       fields_.select(firstDataField());
       console::beep();
-      copy_.assign(static_cast<const char*>(f.buffer()), static_cast<const char*>(f.buffer()) + size);
+      copy_ = snapshot();
       load();
       return Pass::Stop;
     }
@@ -189,9 +187,14 @@ Form::Pass Form::save() {
     stopProgram(w);
   }
   if (requestCode == kRequestAdd) savedPointer_ = f.pointer();
-  copy_.assign(static_cast<const char*>(f.buffer()), static_cast<const char*>(f.buffer()) + size);
+  copy_ = snapshot();
   requestCode = kRequestDone;
   return Pass::Return;
+}
+
+std::vector<char> Form::snapshot() const {
+  const char* rec = static_cast<const char*>(s_.file->buffer());
+  return std::vector<char>(rec, rec + s_.file->layout().structSize);
 }
 
 Form::Check Form::refuse(int field) {
@@ -202,13 +205,12 @@ Form::Check Form::refuse(int field) {
 
 bool Form::uniqueKey(int key, int field) {
   RecordFile& f = *s_.file;
-  const std::size_t size = f.layout().structSize;
-  std::vector<char> mine(static_cast<const char*>(f.buffer()), static_cast<const char*>(f.buffer()) + size);
+  const std::vector<char> mine = snapshot();
   Status found = f.getByKey(key);
   const bool duplicate = found.ok() && f.pointer() != savedPointer_;
   // The edited record is current again and the buffer holds the form's values.
   if (savedPointer_ != 0) f.getByPointer(savedPointer_);
-  std::memcpy(f.buffer(), mine.data(), size);
+  std::memcpy(f.buffer(), mine.data(), mine.size());
   if (!duplicate) return true;
   messageLine = "CREATES DUPLICATE KEY";
   refuse(field);

@@ -108,6 +108,7 @@ class Form {
   Pass save();
   void showTitle();
   const std::string& textFor(Short request) const;
+  std::vector<char> snapshot() const;  // the record buffer's bytes
 
   struct Binding {
     int field;

@@ -42,6 +42,9 @@ struct Label {
 };
 void labels(std::initializer_list<Label> texts, Attr a);
 
+// The down and up arrows a legend shows before "Scroll".
+inline constexpr char kScrollArrows[] = {char(glyph::ArrowDown), char(glyph::ArrowUp), '\0'};
+
 // Writes a key legend into a row (the row is not cleared first).
 void legend(int row, std::initializer_list<Piece> pieces, Attr label = LegendText);
 
