@@ -10,6 +10,11 @@
 #include "runtime/console.h"
 
 namespace kvt {
+namespace {
+std::function<std::string(std::string_view)> gHook;
+}  // namespace
+
+void setChainHook(std::function<std::string(std::string_view)> hook) { gHook = std::move(hook); }
 
 std::string programFolder() {
   char buf[PATH_MAX];
@@ -24,6 +29,7 @@ std::string chain(std::string_view program) {
   std::string name(program);
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
     return "not a program name";
+  if (gHook) return gHook(name);
   std::string path = programFolder() + "/" + name;
   if (access(path.c_str(), X_OK) != 0) {
     int e = errno;

@@ -8,6 +8,7 @@
 // descriptor of the store is opened close-on-exec.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,10 @@ std::string programFolder();
 // Replaces the process with the named program. Returns only on failure, with a
 // short reason ("not found", the system's error text).
 std::string chain(std::string_view program);
+
+// Tests of a program's screens in one process put a hook in place of the exec:
+// chain() then checks the name and calls the hook, which returns the failure
+// text or throws to end the program's run. nullptr puts the exec back.
+void setChainHook(std::function<std::string(std::string_view program)> hook);
 
 }  // namespace kvt

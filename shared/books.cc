@@ -66,10 +66,16 @@ std::string_view journalCategory(TransKind kind) {
   }
 }
 
+bool journalFits(Decimal<9, 2> amount) {
+  return amount.raw() >= -kJournalLimitCents && amount.raw() <= kJournalLimitCents;
+}
+
 bool journalEntry(const Transact& t, const Account* acc, Expense& exp) {
   TransKind kind = transKind(t);
   if (kind != TransKind::Payment && kind != TransKind::Adjustment) return false;
-  Decimal<7, 2> amount = Decimal<7, 2>::from(t.AMOUNT);  // throws before anything changes
+  if (!journalFits(t.AMOUNT))
+    throw DecimalRangeError("the amount " + t.AMOUNT.toString() + " does not fit EXP:AMOUNT (at most 99999.99)");
+  Decimal<7, 2> amount = Decimal<7, 2>::from(t.AMOUNT);
   exp.DOC_ID = t.DOC_ID;
   exp.DATE = t.DATE;
   exp.TYPE = kind == TransKind::Payment ? "P" : "A";

@@ -13,10 +13,13 @@
 //     EXP:DATE = TRA:DATE, EXP:TYPE "P" / "A", EXP:EXPENSE "PAYMENT " / "ADJUST. ",
 //     EXP:AMOUNT = TRA:AMOUNT, EXP:DESCR = the account number as ###-##-####, a
 //     blank, ACC:LAST without trailing blanks, ", ", ACC:FIRST, cut to 40.
-//  4. Nothing wraps: a total or journal amount that does not fit its field throws
-//     DecimalRangeError, and the record being filled is left unchanged.
+//  4. Nothing wraps: a total that does not fit its field throws DecimalRangeError,
+//     and the record being filled is left unchanged. EXP:AMOUNT takes at most
+//     99,999.99 either way (7 digits, 2 of them decimals); a payment or adjustment
+//     beyond that has no journal entry and is not billed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "runtime/types.h"
@@ -59,11 +62,15 @@ Str<40> journalDescription(const Account& acc);
 // empty text for other kinds.
 std::string_view journalCategory(TransKind kind);
 
+// Whether a payment or adjustment of this amount fits EXP:AMOUNT (rule 4).
+bool journalFits(Decimal<9, 2> amount);
+inline constexpr std::int64_t kJournalLimitCents = 9'999'999;  // 99,999.99
+
 // Fills the journal entry of a billed payment or adjustment (rule 3). acc is the
 // transaction's account, or nullptr when it was not found: EXP:DESCR is then blank.
 // Returns false and leaves exp unchanged for a charge or a transaction of another
 // type; throws DecimalRangeError (exp unchanged) when TRA:AMOUNT does not fit
-// EXP:AMOUNT, which has two integer digits fewer.
+// EXP:AMOUNT (journalFits).
 bool journalEntry(const Transact& t, const Account* acc, Expense& exp);
 
 }  // namespace kvt

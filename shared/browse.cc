@@ -223,12 +223,17 @@ Browse::Step Browse::formDone(int request) {
   return Step::Next;
 }
 
+std::size_t Browse::highlighted() const {
+  if (!isMemory()) return 0;
+  const std::size_t pos = firstEntry_ + std::size_t(bar_) - 1;
+  return bar_ >= 1 && pos <= s_.memory->size() ? pos : 0;
+}
+
 Status Browse::readHighlighted() {
   RecordFile& f = *s_.file;
   RecPtr p = 0;
   if (isMemory()) {
-    std::size_t pos = firstEntry_ + std::size_t(bar_) - 1;
-    if (pos >= 1 && pos <= s_.memory->size()) p = s_.memory->pointer(pos);
+    if (std::size_t pos = highlighted(); pos != 0) p = s_.memory->pointer(pos);
   } else if (bar_ >= 1 && bar_ <= linesShown_) {
     p = linePointer_[std::size_t(bar_)];
   }

@@ -131,6 +131,8 @@ class Browse {
   Status readHighlighted();
   bool listHasFocus() const { return fields_.current() == listField_; }
   int barLine() const { return bar_; }
+  // Memory tables: the position of the highlighted entry (0: none).
+  std::size_t highlighted() const;
   int linesFilled() const { return filled_; }
   std::string locatorText() const { return locator_; }
   // Shows the same page again with the bar on the same line.

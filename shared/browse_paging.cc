@@ -161,7 +161,11 @@ void Browse::showMemoryPage() {
     const std::size_t pos = firstEntry_ + line - 1;
     if (pos > n) break;
     const RecPtr p = s_.memory->pointer(pos);
-    if (f.getByPointer(p)) s_.showLine(rowOf(int(line)));
+    // A record that is gone leaves its line blank.
+    if (f.getByPointer(p))
+      s_.showLine(rowOf(int(line)));
+    else
+      screen().blank(rowOf(int(line)), s_.left, s_.rowsPerLine, s_.width);
     if (showPointer_ != 0 && p == showPointer_) bar = int(line);
   }
   bar_ = bar;

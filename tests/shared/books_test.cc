@@ -99,7 +99,13 @@ TEST(BooksTest, JournalEntryOfBilledPaymentsAndAdjustments) {
   EXPECT_FALSE(journalEntry(trans("C", "10.00"), &acc, exp));
   EXPECT_FALSE(journalEntry(trans("Z", "10.00"), &acc, exp));
   EXPECT_THROW(journalEntry(trans("P", "10000000.00"), &acc, exp), DecimalRangeError);
+  // The journal takes at most 99,999.99 either way.
+  EXPECT_THROW(journalEntry(trans("P", "100000.00"), &acc, exp), DecimalRangeError);
+  EXPECT_THROW(journalEntry(trans("A", "-100000.00"), &acc, exp), DecimalRangeError);
   EXPECT_TRUE(Expense::layout().equal(&before, &exp));
+  EXPECT_TRUE(journalEntry(trans("P", "99999.99"), &acc, exp));
+  EXPECT_TRUE(journalEntry(trans("A", "-99999.99"), &acc, exp));
+  EXPECT_EQ(exp.AMOUNT.toString(), "-99999.99");
 }
 
 }  // namespace

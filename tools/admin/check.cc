@@ -226,7 +226,7 @@ void Checker::checkJournal() {
     std::string what = std::string(key.type == 'P' ? "payment " : "adjustment ") +
                        Decimal<9, 2>::fromRaw(key.cents).toString() + " of doctor " + std::to_string(key.doc);
     for (std::size_t i = paired; i < side.billed.size(); ++i) {
-      bool fits = Decimal<7, 2>::rawFits(key.cents);
+      bool fits = journalFits(Decimal<9, 2>::fromRaw(key.cents));
       lacking.emplace_back(side.billed[i].first,
                            side.billed[i].second + ": billed " + what + " has no journal entry in EXPENSE.DAT" +
                                (fits ? "" : " (the amount does not fit EXP:AMOUNT)"));

@@ -1,0 +1,184 @@
+// BILL_TBL: every pending transaction, one line each, in account and date
+// order. F3 bills the highlighted one, F5 bills them all, F10 leaves; every way
+// out goes back to the suite's menu.
+#include <cstdint>
+#include <string>
+
+#include "billing/billing.h"
+#include "runtime/accept.h"
+#include "runtime/console.h"
+#include "runtime/window.h"
+#include "shared/books.h"
+#include "shared/handover.h"
+#include "shared/look.h"
+#include "shared/program.h"
+#include "shared/status_line.h"
+
+namespace kvt::bil {
+namespace {
+
+const Attr kBase{Color::Black, Color::Cyan};
+const Attr kSeparator{Color::Black, Color::LightGrey};
+const Attr kHeading{Color::White, Color::Blue};
+
+constexpr int kFirstRow = 5, kPageRows = 16;
+constexpr int kSeparatorCols[] = {33, 45, 57, 66};
+
+void showPending(int row) {
+  // The account again by its number: one that is missing shows blank.
+  ACC.ACCT_ID = TRA.ACCT_ID;
+  if (!ACCOUNT_DAT.get(ACC_ACCT_KEY)) ACCOUNT_DAT.clear();
+  std::string name = std::string(ACC.LAST.trimmed()) + ", " + std::string(ACC.FIRST.view());
+  if (ACC.LAST.blank() && ACC.FIRST.blank()) name.clear();
+  static const Picture kName = Picture::text(30);
+  static const Picture kNumber = Picture::pattern("###-##-####").blankWhenZero();
+  static const Picture kCharge = Picture::number(6).currency().commas();
+  static const Picture kPayment = Picture::number(5, 2).currency().trailingMinus();
+  const TransKind kind = transKind(TRA);
+  const bool payment = kind == TransKind::Payment || kind == TransKind::Adjustment;
+  display(row, 3, kName, name, kBase);
+  display(row, 34, kNumber, ACC.ACCT_ID.raw(), kBase);
+  display(row, 46, Picture::longDate(), TRA.DATE, kBase);
+  display(row, 58, Picture::text(8), kind == TransKind::Charge ? kCharge.format(TRA.AMOUNT.whole()) : "", kBase);
+  display(row, 67, Picture::text(10), payment ? kPayment.format(TRA.AMOUNT.raw()) : "", kBase);
+  display(row, 77, Picture::text(2), kind == TransKind::Adjustment ? "CR" : "", kBase);
+}
+
+void drawTable() {
+  Screen& s = screen();
+  s.paint(1, 1, 1, Screen::kCols, Attr{Color::White, Color::Black});
+  const Attr band{Color::LightGrey, Color::Black};
+  s.fill(1, 1, 1, 14, glyph::LightShade, band);
+  s.put(1, 15, glyph::TriangleRight, band);
+  s.put(1, 67, glyph::TriangleLeft, band);
+  s.fill(1, 68, 1, 13, glyph::LightShade, band);
+  s.text(1, 18, "B I L L I N G   P E N D I N G   A C C O U N T S", Attr{Color::White, Color::Black});
+  s.fill(2, 1, 1, Screen::kCols, glyph::UpperHalf, Attr{Color::Black, Color::Blue});
+  s.fill(3, 2, 2, 78, glyph::Blank, kHeading);
+  s.text(3, 3, "Account Name                   SS No       Date        Charges  Payments", kHeading);
+  s.fill(4, 2, 1, 78, glyph::UpperHalf, Attr{Color::Blue, Color::LightGrey});
+  for (int row = 5; row <= 21; ++row) {
+    s.put(row, 1, glyph::SV, kBase);
+    s.put(row, 80, glyph::SV, kBase);
+  }
+  for (int col : kSeparatorCols) s.paint(kFirstRow, col, kPageRows, 1, kSeparator);
+  const Attr underline{Color::Cyan, Color::LightGrey};
+  int col = 3;
+  for (int width : {30, 11, 11, 8, 12}) {
+    s.fill(21, col, 1, width, glyph::UpperHalf, underline);
+    col += width + 1;
+  }
+  s.text(22, 53, "Pending Transactions:", kBase);
+  s.fill(23, 1, 1, Screen::kCols, glyph::LowerHalf, Attr{Color::Black, Color::Blue});
+  s.fill(24, 1, 1, Screen::kCols, glyph::Blank, attrs::Message);
+  look::legend(24, {{2, look::kScrollArrows, true}, {6, "Scroll"}, {18, "F3", true}, {21, "Bill Account"},
+                    {40, "F5", true}, {43, "Bill all Pending Accounts"}, {72, "F10", true}, {76, "Exit"}},
+               attrs::Message);
+  paintStatusRow();
+}
+
+void nothingToBill() {
+  look::notice({{16, "NO PENDING ACCOUNTS   Press any key to continue"}, {64, "...", false, true}});
+}
+
+// Every way out of the program: back to the suite's menu.
+void leave() {
+  handOver({"Loading MAIN MENU", 31, 49}, "KVT_MNU", {&PATIENT_DAT, &ACCOUNT_DAT, &TRANSACT_DAT});
+}
+
+}  // namespace
+
+void PendingList::fill() {
+  table_.free();
+  // From the first blank status in TRA:BILL_KEY order (status, account, date),
+  // while the status stays blank: billed transactions sort after them.
+  TRANSACT_DAT.clear();
+  TRA.ACCT_ID = Decimal<11, 0>::fromRaw(-Decimal<11, 0>::kMaxRaw);
+  TRA.DATE = INT32_MIN;
+  TRANSACT_DAT.setValue(TRA_BILL_KEY);
+  bool told = false;
+  RecordFile::ReadScope scope(TRANSACT_DAT);
+  while (TRANSACT_DAT.next() && TRA.STATUS.blank()) {
+    Status st = table_.add({TRANSACT_DAT.pointer(), TRA.STATUS, TRA.ACCT_ID, TRA.DATE});
+    if (!st && !told) {
+      messageLine = st.text();
+      console::beep();
+      told = true;
+    }
+  }
+  // They come in this order already; the sort keeps equal keys in record order.
+  table_.sort(by(&PendingEntry::STATUS), by(&PendingEntry::ACCT_ID), by(&PendingEntry::DATE));
+  TRANSACT_DAT.clear();
+}
+
+void BILL_TBL() {
+  for (RecordFile* f : {&PATIENT_DAT, &ACCOUNT_DAT}) {
+    if (f->isOpen()) continue;
+    Status st = f->open();
+    if (!st) {
+      // Never created here: without patients or accounts there is nothing to bill.
+      if (st.code() == kFileNotFound)
+        nothingToBill();
+      else
+        look::notice(st.text() + " - Press any key", true);
+      leave();
+      return;
+    }
+  }
+  registerShowTime();
+  requestCode = kRequestDone;
+  Window table = Window::fullScreen(kBase);
+  screen().hideCursor();
+  drawTable();
+
+  PendingList pending;
+  Browse::Setup setup;
+  setup.file = &TRANSACT_DAT;
+  setup.memory = &pending;
+  setup.top = kFirstRow;
+  setup.left = 3;
+  setup.width = 76;
+  setup.pageRows = kPageRows;
+  setup.barLeft = 2;
+  setup.barWidth = 78;
+  setup.showLine = [&pending](int row) {
+    showPending(row);
+    display(22, 75, Picture::number(4), std::int64_t(pending.size()), kBase);
+  };
+  setup.insert = false;
+  setup.remove = false;
+  setup.enter = Browse::EnterMode::Nothing;
+  setup.escLeaves = false;
+  setup.clearMessageEachKey = true;
+  setup.leave = [] { return true; };
+  setup.empty = [] {
+    display(22, 75, Picture::number(4), 0, kBase);
+    nothingToBill();
+    return true;
+  };
+  Browse* self = nullptr;
+  setup.ownKeys = {Key::F3, Key::F5};
+  setup.ownKey = [&](Key k) {
+    if (k == Key::F5) {
+      BILL_ALL();
+      return Browse::After::Leave;
+    }
+    const std::size_t at = self->highlighted();
+    if (at == 0) return Browse::After::Next;
+    if (self->readHighlighted()) {
+      console::beep();
+      const BillResult::Kind done = BILL_ONE();
+      // A transaction that could not be billed stays pending, and listed.
+      if (done == BillResult::Refused || done == BillResult::Failed) return Browse::After::Refill;
+    }
+    pending.remove(at);
+    screen().blank(kFirstRow, 3, kPageRows, 76);
+    return Browse::After::Refill;
+  };
+  Browse browse(std::move(setup));
+  self = &browse;
+  browse.run();
+  leave();
+}
+
+}  // namespace kvt::bil

@@ -1,0 +1,65 @@
+// KVT_BIL, the billing program: its record buffers and files (one of each per
+// data file, shared by all its procedures) and its procedures. It lists the
+// pending transactions and bills one or all of them.
+#pragma once
+
+#include "runtime/memtable.h"
+#include "runtime/store.h"
+#include "runtime/types.h"
+#include "shared/browse.h"
+#include "shared/posting.h"
+#include "shared/records/account.h"
+#include "shared/records/expense.h"
+#include "shared/records/patient.h"
+#include "shared/records/transact.h"
+
+namespace kvt::bil {
+
+// Record buffers, named by the files' prefixes.
+inline Account ACC;
+inline Patient PAT;
+inline Transact TRA;
+inline Expense EXP;
+
+inline RecordFile ACCOUNT_DAT{ACC};
+inline RecordFile PATIENT_DAT{PAT};
+inline RecordFile TRANSACT_DAT{TRA};
+inline RecordFile EXPENSE_DAT{EXP};
+
+// The four files billing posts to.
+inline Posting::Files billingFiles() { return {ACCOUNT_DAT, &PATIENT_DAT, TRANSACT_DAT, EXPENSE_DAT}; }
+
+// Start-up: opens TRANSACT.DAT and EXPENSE.DAT, creating them when missing.
+// Returns false after telling the user on stderr why a file cannot be used.
+bool openFiles();
+
+// One pending transaction of the table: its record pointer and the fields of
+// TRA:BILL_KEY, which order the table.
+struct PendingEntry {
+  RecPtr PTR = 0;
+  Str<1> STATUS;
+  Decimal<11, 0> ACCT_ID;
+  Long DATE = 0;
+};
+
+// Every pending transaction in TRA:BILL_KEY order, read once when the table is
+// first shown (a snapshot: billing by another station does not change it).
+class PendingList : public MemoryList {
+ public:
+  void fill() override;
+  void empty() override { table_.free(); }
+  std::size_t size() const override { return table_.records(); }
+  RecPtr pointer(std::size_t position) const override { return table_.get(position).PTR; }
+  void remove(std::size_t position) { table_.remove(position); }
+
+ private:
+  MemTable<PendingEntry> table_;
+};
+
+// The procedures.
+void BILL_TBL();
+// Bills the current TRANSACT.DAT record; returns what became of it.
+BillResult::Kind BILL_ONE();
+void BILL_ALL();
+
+}  // namespace kvt::bil

@@ -1,0 +1,188 @@
+// Billing a pending transaction (see posting.h).
+#include "shared/posting.h"
+
+#include <stdexcept>
+#include <thread>
+
+#include "shared/books.h"
+
+namespace kvt {
+namespace {
+
+template <class R>
+R& bufferOf(RecordFile& f) {
+  if (&f.layout() != &R::layout()) throw std::logic_error("posting: " + f.name() + " is not the expected file");
+  return *static_cast<R*>(f.buffer());
+}
+
+BillResult failed(const Status& st) {
+  BillResult r;
+  r.kind = BillResult::Failed;
+  r.status = st;
+  r.why = st.text();
+  return r;
+}
+
+BillResult refused(std::string why) {
+  BillResult r;
+  r.kind = BillResult::Refused;
+  r.why = std::move(why);
+  return r;
+}
+
+}  // namespace
+
+Posting::Posting(Files files)
+    : f_(files),
+      ACC(bufferOf<Account>(files.account)),
+      PAT(files.patient ? &bufferOf<Patient>(*files.patient) : nullptr),
+      TRA(bufferOf<Transact>(files.transact)),
+      EXP(bufferOf<Expense>(files.expense)) {}
+
+Posting::~Posting() = default;
+
+std::string Posting::journalLimitText() { return "amount above 99,999.99 (journal limit)"; }
+
+bool Posting::inBatch() const { return txn_ && txn_->active(); }
+
+Status Posting::begin() {
+  if (f_.patient)
+    txn_ = std::make_unique<Transaction>(
+        std::initializer_list<RecordFile*>{&f_.account, f_.patient, &f_.transact, &f_.expense});
+  else
+    txn_ = std::make_unique<Transaction>(std::initializer_list<RecordFile*>{&f_.account, &f_.transact, &f_.expense});
+  return txn_->begin();
+}
+
+Status Posting::commit() {
+  Status st = txn_ ? txn_->commit() : Status(kIoError, "File System Error: commit without a batch");
+  txn_.reset();
+  return st;
+}
+
+void Posting::rollback() {
+  if (txn_) txn_->rollback();
+  txn_.reset();
+}
+
+BillResult Posting::billOne(RecPtr p) {
+  if (Status st = begin(); !st) {
+    txn_.reset();
+    return failed(st);
+  }
+  BillResult r = post(p);
+  if (r.kind != BillResult::Billed) {
+    rollback();
+    return r;
+  }
+  if (Status st = commit(); !st) return failed(st);
+  return r;
+}
+
+Status Posting::readAccount(bool* found) {
+  ACC.ACCT_ID = TRA.ACCT_ID;
+  Status st = f_.account.get(ACC_ACCT_KEY);
+  *found = static_cast<bool>(st);
+  return st || st.code() == kRecordNotFound ? Status::OK() : st;
+}
+
+Status Posting::readPatient(bool* found) {
+  *found = false;
+  if (!PAT || transKind(TRA) != TransKind::Charge) return Status::OK();
+  PAT->PAT_ID = TRA.PAT_ID;
+  Status st = f_.patient->get(PAT_PAT_KEY);
+  *found = static_cast<bool>(st);
+  return st || st.code() == kRecordNotFound ? Status::OK() : st;
+}
+
+BillResult Posting::post(RecPtr p) {
+  // The transaction again, inside the hold: posted only while still pending.
+  Status st = f_.transact.getByPointer(p);
+  if (!st) return st.code() == kRecordNotFound ? BillResult{BillResult::NotPending, {}, {}} : failed(st);
+  if (!TRA.STATUS.blank()) return {BillResult::NotPending, {}, {}};
+
+  bool haveAccount = false, havePatient = false;
+  if (st = readAccount(&haveAccount); !st) return failed(st);
+  if (st = readPatient(&havePatient); !st) return failed(st);
+
+  // Everything to be written, worked out before the first write.
+  Account account = ACC;
+  Expense entry = EXP;
+  bool journal = false;
+  try {
+    if (haveAccount) postToAccount(account, TRA);
+    journal = journalEntry(TRA, haveAccount ? &account : nullptr, entry);
+  } catch (const DecimalRangeError&) {
+    const TransKind kind = transKind(TRA);
+    if ((kind == TransKind::Payment || kind == TransKind::Adjustment) && !journalFits(TRA.AMOUNT))
+      return refused(journalLimitText());
+    return refused("account total out of range");
+  }
+
+  if (haveAccount) {
+    ACC = account;
+    if (st = f_.account.put(); !st) return failed(st);
+  }
+  if (havePatient) {
+    // The visit: the charge's date is the last one; an appointment not later
+    // than it has been kept.
+    PAT->LAST_APPT = TRA.DATE;
+    if (PAT->APPT_DATE <= TRA.DATE) PAT->APPT_DATE = 0;
+    if (st = f_.patient->put(); !st) return failed(st);
+  }
+  TRA.STATUS = "*";
+  if (st = f_.transact.put(); !st) return failed(st);
+  if (journal) {
+    EXP = entry;
+    if (st = f_.expense.add(); !st) return failed(st);
+  }
+  return {BillResult::Billed, {}, {}};
+}
+
+// ---------------------------------------------------------------------------------
+
+BillingRun::BillingRun(Posting& posting, std::chrono::microseconds batchTime, std::chrono::microseconds pauseTime)
+    : posting_(posting), batchTime_(batchTime), pauseTime_(pauseTime) {}
+
+BillingRun::~BillingRun() {
+  if (posting_.inBatch()) posting_.rollback();
+}
+
+Status BillingRun::commitBatch() {
+  Status st = posting_.commit();
+  if (st) committed_ += inBatch_;
+  inBatch_ = 0;
+  return st;
+}
+
+BillResult BillingRun::bill(RecPtr p) {
+  if (!posting_.inBatch()) {
+    if (Status st = posting_.begin(); !st) return failed(st);
+    batchStart_ = std::chrono::steady_clock::now();
+  }
+  BillResult r = posting_.post(p);
+  switch (r.kind) {
+    case BillResult::Billed: ++inBatch_; break;
+    case BillResult::Refused:
+      if (refused_++ == 0) firstRefusal_ = r.why;
+      break;
+    case BillResult::Failed:
+      posting_.rollback();
+      inBatch_ = 0;
+      return r;
+    case BillResult::NotPending: break;
+  }
+  if (std::chrono::steady_clock::now() - batchStart_ >= batchTime_) {
+    if (Status st = commitBatch(); !st) return failed(st);
+    // Another station waiting for these files gets its turn before the next batch.
+    std::this_thread::sleep_for(pauseTime_);
+  }
+  return r;
+}
+
+Status BillingRun::finish() {
+  if (!posting_.inBatch()) return Status::OK();
+  return commitBatch();
+}
+
+}  // namespace kvt

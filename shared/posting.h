@@ -1,0 +1,114 @@
+// Billing a pending transaction: the steps Post to account, Record visit, the
+// status "*" and Journal entry, shared by the billing program and the payments
+// table of the accounts program. The money rules themselves are books.h's.
+//
+// Promises:
+//  1. One posting is atomic across ACCOUNT.DAT, PATIENT.DAT, TRANSACT.DAT and
+//     EXPENSE.DAT: every write of it is committed together or none is, also when
+//     the process dies (store.h, Transaction).
+//  2. The transaction is read again by its record pointer inside the hold and
+//     posted only while its status is blank, so two stations billing at once
+//     never post it twice.
+//  3. Everything a posting writes is worked out before the first write: a
+//     transaction that cannot be posted (a payment or adjustment above what the
+//     journal holds, an account total that would leave its range) is refused
+//     whole, stays pending, and the reason is given.
+//  4. A run of postings (BillingRun) commits its postings in short batches and
+//     pauses between them, so another station waits at most about one batch.
+//  5. The postings work in the program's record buffers of the four files: after
+//     one, TRA holds the transaction (status "*"), ACC the account as written.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "runtime/store.h"
+#include "shared/records/account.h"
+#include "shared/records/expense.h"
+#include "shared/records/patient.h"
+#include "shared/records/transact.h"
+
+namespace kvt {
+
+struct BillResult {
+  enum Kind {
+    Billed,      // posted and marked "*"
+    NotPending,  // billed (or deleted) by another station meanwhile: nothing done
+    Refused,     // cannot be posted (promise 3): still pending
+    Failed,      // the store failed: nothing of it written
+  };
+  Kind kind = Billed;
+  std::string why;  // Refused and Failed: the reason, for the user
+  Status status;    // Failed: the store's result
+};
+
+class Posting {
+ public:
+  // The program's open files. patient null: the visit is not recorded (the
+  // payments table bills without it).
+  struct Files {
+    RecordFile& account;
+    RecordFile* patient;
+    RecordFile& transact;
+    RecordFile& expense;
+  };
+  explicit Posting(Files files);
+  ~Posting();
+
+  // Bills the transaction at record pointer p in a commit of its own.
+  BillResult billOne(RecPtr p);
+
+  // A batch of postings in one commit (BillingRun uses them).
+  Status begin();
+  // Inside a batch: posts p. After Failed the batch must be rolled back.
+  BillResult post(RecPtr p);
+  Status commit();
+  void rollback();
+  bool inBatch() const;
+
+  // The reason given for a payment or adjustment above the journal's limit.
+  static std::string journalLimitText();
+
+ private:
+  Status readAccount(bool* found);
+  Status readPatient(bool* found);
+
+  Files f_;
+  Account& ACC;
+  Patient* PAT;
+  Transact& TRA;
+  Expense& EXP;
+  std::unique_ptr<Transaction> txn_;
+};
+
+// Bills one transaction after another (BILL_ALL, the payments table's F3),
+// committing every batchTime and pausing pauseTime between batches (promise 4).
+class BillingRun {
+ public:
+  explicit BillingRun(Posting& posting, std::chrono::microseconds batchTime = std::chrono::milliseconds(40),
+                      std::chrono::microseconds pauseTime = std::chrono::milliseconds(2));
+  ~BillingRun();  // rolls back a batch still open (the run was abandoned)
+
+  // Posts p, beginning a batch when none is open and committing the batch when it
+  // is old enough. On Failed the open batch was rolled back: its postings were
+  // not billed, and billed() no longer counts them.
+  BillResult bill(RecPtr p);
+  // Commits the last batch. On failure its postings are not billed.
+  Status finish();
+
+  long billed() const { return committed_ + inBatch_; }
+  long refused() const { return refused_; }
+  const std::string& firstRefusal() const { return firstRefusal_; }
+
+ private:
+  Status commitBatch();
+
+  Posting& posting_;
+  std::chrono::microseconds batchTime_, pauseTime_;
+  std::chrono::steady_clock::time_point batchStart_;
+  long committed_ = 0, inBatch_ = 0, refused_ = 0;
+  std::string firstRefusal_;
+};
+
+}  // namespace kvt
