@@ -239,7 +239,9 @@ struct Transaction::Group {
 };
 
 namespace {
-std::vector<std::unique_ptr<Transaction::Group>> gGroups;
+// Never destroyed: files that are program-wide objects close after every other
+// static of this file is gone, and their close still looks here.
+std::vector<std::unique_ptr<Transaction::Group>>& gGroups = *new std::vector<std::unique_ptr<Transaction::Group>>;
 }  // namespace
 
 RecordFile::RecordFile(const Layout& layout, void* buffer)
@@ -431,6 +433,10 @@ Status RecordFile::configure(sqlite3* db, const char* schema) {
   std::string q = quoted(schema);
   int rc = execSql(db, "PRAGMA " + q + ".journal_mode=TRUNCATE");
   if (rc == SQLITE_OK) rc = execSql(db, "PRAGMA " + q + ".synchronous=FULL");
+  // A batch of writes (a billing run) touches pages all over the key indexes; a
+  // cache too small for them spills in the middle of the transaction, and every
+  // spill costs a sync of the journal. The cache only grows as far as it is used.
+  if (rc == SQLITE_OK) rc = execSql(db, "PRAGMA " + q + ".cache_size=-32768");
   if (rc != SQLITE_OK) return sqlFail(rc, "configure");
   return Status::OK();
 }

@@ -86,7 +86,7 @@ class Posting {
 // committing every batchTime and pausing pauseTime between batches (promise 4).
 class BillingRun {
  public:
-  explicit BillingRun(Posting& posting, std::chrono::microseconds batchTime = std::chrono::milliseconds(40),
+  explicit BillingRun(Posting& posting, std::chrono::microseconds batchTime = std::chrono::milliseconds(80),
                       std::chrono::microseconds pauseTime = std::chrono::milliseconds(2));
   ~BillingRun();  // rolls back a batch still open (the run was abandoned)
 

@@ -1,0 +1,145 @@
+// Billing with real KVT_BIL processes in terminals on one office directory: two
+// stations billing everything at once post every transaction once, and a
+// station killed in the middle of its run leaves books that agree, with the
+// rest billed by the next run.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "billing/billing.h"
+#include "testing/temp_dir.h"
+#include "testing/tmux.h"
+
+namespace kvt::bil {
+namespace {
+
+using testing::TmuxSession;
+
+const std::string kBin = KVT_BIN_DIR;
+
+struct Tally {
+  long pending = 0, billed = 0, journalled = 0;
+};
+
+class BillingStations : public ::testing::Test {
+ protected:
+  // An office of `accounts` accounts with one patient each and `pending`
+  // pending transactions, 60% charges, 30% payments, 10% adjustments.
+  void makeOffice(int accounts, int pending) {
+    for (RecordFile* f : {&ACCOUNT_DAT, &PATIENT_DAT, &TRANSACT_DAT, &EXPENSE_DAT}) ASSERT_TRUE(f->create());
+    Transaction txn{&ACCOUNT_DAT, &PATIENT_DAT, &TRANSACT_DAT};
+    ASSERT_TRUE(txn.begin());
+    for (int a = 0; a < accounts; ++a) {
+      const std::int64_t id = 100000000 + a;
+      ACCOUNT_DAT.clear();
+      ACC.ACCT_ID = Decimal<11, 0>::fromRaw(id);
+      ACC.LAST = "Station" + std::to_string(a);
+      ASSERT_TRUE(ACCOUNT_DAT.add());
+      PATIENT_DAT.clear();
+      PAT.ACCT_ID = ACC.ACCT_ID;
+      PAT.PAT_ID = Decimal<13, 0>::fromRaw(id * 10);
+      PAT.APPT_DATE = 70000;
+      ASSERT_TRUE(PATIENT_DAT.add());
+    }
+    for (int i = 0; i < pending; ++i) {
+      const std::int64_t id = 100000000 + i % accounts;
+      TRANSACT_DAT.clear();
+      TRA.ACCT_ID = Decimal<11, 0>::fromRaw(id);
+      TRA.PAT_ID = Decimal<13, 0>::fromRaw(id * 10);
+      TRA.DATE = 69000 + i / accounts;
+      const int k = i % 10;
+      TRA.TYPE = k < 6 ? "C" : k < 9 ? "P" : "A";
+      TRA.TRAN = 1;
+      TRA.DOC_ID = Byte(1 + i % 3);
+      TRA.AMOUNT = Decimal<9, 2>::fromRaw(100 + (i * 37) % 50000);
+      ASSERT_TRUE(TRANSACT_DAT.add());
+    }
+    ASSERT_TRUE(txn.commit());
+    for (RecordFile* f : {&ACCOUNT_DAT, &PATIENT_DAT, &TRANSACT_DAT, &EXPENSE_DAT}) f->close();
+  }
+
+  static Tally tally() {
+    Tally t;
+    EXPECT_TRUE(TRANSACT_DAT.open());
+    EXPECT_TRUE(EXPENSE_DAT.open());
+    {
+      RecordFile::ReadScope scope(TRANSACT_DAT);
+      TRANSACT_DAT.setPhysical();
+      while (TRANSACT_DAT.next()) (TRA.STATUS.blank() ? t.pending : t.billed)++;
+    }
+    t.journalled = long(EXPENSE_DAT.records());
+    TRANSACT_DAT.close();
+    EXPENSE_DAT.close();
+    return t;
+  }
+
+  static bool anyBilled() {
+    TRANSACT_DAT.open();
+    TRANSACT_DAT.clear();
+    TRA.STATUS = "*";
+    bool found = static_cast<bool>(TRANSACT_DAT.get(TRA_S1_KEY));
+    TRANSACT_DAT.close();
+    return found;
+  }
+
+  static void startStation(TmuxSession& t) {
+    t.start("exec " + testing::shellQuote(kBin + "/KVT_BIL"));
+    ASSERT_TRUE(t.waitFor("Pending Transactions:")) << t.captureText();
+  }
+
+  static void expectBooksAgree() {
+    std::string out;
+    EXPECT_EQ(testing::runCommand(testing::shellQuote(kBin + "/kvt-admin") + " check 2>&1", &out), 0) << out;
+    EXPECT_NE(out.find("books agree"), std::string::npos) << out;
+  }
+
+  testing::TempDir dir;
+};
+
+TEST_F(BillingStations, TwoStationsBillingEverythingAtOncePostEachTransactionOnce) {
+  KVT_REQUIRE_TMUX();
+  makeOffice(300, 6000);
+  TmuxSession one, two;
+  startStation(one);
+  startStation(two);
+  one.sendKey("F5");
+  two.sendKey("F5");
+  for (TmuxSession* t : {&one, &two})
+    ASSERT_TRUE(t->waitFor("All PENDING ACCOUNTS were billed", TmuxSession::ms(60000))) << t->captureText();
+  const Tally t = tally();
+  EXPECT_EQ(t.pending, 0);
+  EXPECT_EQ(t.billed, 6000);
+  EXPECT_EQ(t.journalled, 2400);  // one entry per payment and adjustment, none twice
+  expectBooksAgree();
+}
+
+TEST_F(BillingStations, AStationKilledWhileBillingLeavesAgreeingBooksAndTheNextRunBillsTheRest) {
+  KVT_REQUIRE_TMUX();
+  makeOffice(500, 20000);
+  {
+    TmuxSession station;
+    startStation(station);
+    station.sendKey("F5");
+    ASSERT_TRUE(TmuxSession::waitUntil(anyBilled, TmuxSession::ms(30000)));
+    ASSERT_TRUE(station.kill(SIGKILL));
+    ASSERT_TRUE(TmuxSession::waitUntil([&] { return !station.alive(); }));
+  }
+  const Tally part = tally();
+  EXPECT_GT(part.billed, 0);
+  EXPECT_GT(part.pending, 0) << "the run ended before it was killed";
+  expectBooksAgree();
+
+  TmuxSession again;
+  startStation(again);
+  again.sendKey("F5");
+  ASSERT_TRUE(again.waitFor("All PENDING ACCOUNTS were billed", TmuxSession::ms(60000))) << again.captureText();
+  const Tally all = tally();
+  EXPECT_EQ(all.pending, 0);
+  EXPECT_EQ(all.billed, 20000);
+  EXPECT_EQ(all.journalled, 8000);
+  expectBooksAgree();
+}
+
+}  // namespace
+}  // namespace kvt::bil
