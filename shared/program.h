@@ -4,10 +4,13 @@
 // Also the one way a program stops on a failed write.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
 #include "runtime/status.h"
+#include "runtime/store.h"
 #include "runtime/types.h"
 
 namespace kvt {
@@ -33,5 +36,15 @@ class ProgramStop : public std::runtime_error {
 
 // Stops the program with the runtime's text of a failed add, rewrite or delete.
 [[noreturn]] void stopProgram(const Status& failed);
+
+// Start-up: opens each file in turn, creating a missing one empty. False after
+// telling the user on stderr which file cannot be used (nothing is overwritten).
+bool openOrCreateFiles(const char* program, std::initializer_list<RecordFile*> files);
+
+// A program's main: runs its start-up (false: exit status 1, before the terminal
+// is taken), takes the terminal, runs its home procedure and gives the terminal
+// back. An exception (a ProgramStop among them) gives the terminal back first and
+// ends the program with its text on stderr. Returns the exit status.
+int runProgram(const char* program, const std::function<bool()>& startUp, const std::function<void()>& home);
 
 }  // namespace kvt
