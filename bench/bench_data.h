@@ -1,15 +1,17 @@
-// Data of the store benchmarks: TRANSACT.DAT files of a given number of records,
-// each built once in its own folder under a temporary directory that goes at exit
-// (or under KVT_BENCH_DIR, kept and reused), and a bare SQLite connection on such
-// a file that reads and writes rows the way the store does (all columns, copied
-// into a Transact): the baseline the store's figures are set beside.
+// Data of the store benchmarks: TRANSACT.DAT files of a given number of
+// records, each built once in its own folder under a temporary directory that
+// goes at exit (or under KVT_BENCH_DIR, kept and reused), and a bare SQLite
+// connection on such a file that reads and writes rows the way the store does
+// (all columns, copied into a Transact): the baseline the store's figures are
+// set beside.
 //
 // The data: ACCT_IDs from min(20,000, n/5) accounts, up to three patients each,
-// dates spread evenly over eight years in record-pointer order (transactions are
-// entered day by day), the latest min(3,000, n/10) pending (STATUS blank) and the
-// rest billed ("*"). The file is made by RecordFile::create(), so the schema is the
-// store's own; the rows go in with one bare bulk insert, the key indexes dropped
-// meanwhile and rebuilt afterwards from their own CREATE statements.
+// dates spread evenly over eight years in record-pointer order (transactions
+// are entered day by day), the latest min(3,000, n/10) pending (STATUS blank)
+// and the rest billed ("*"). The file is made by RecordFile::create(), so the
+// schema is the store's own; the rows go in with one bare bulk insert, the key
+// indexes dropped meanwhile and rebuilt afterwards from their own CREATE
+// statements.
 #pragma once
 
 #include <sqlite3.h>
@@ -28,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "runtime/date.h"
 #include "runtime/store.h"
 #include "shared/records/transact.h"
@@ -59,70 +62,36 @@ inline std::int64_t freshPatientId() {
   return next++;
 }
 
-inline void failHard(const std::string& what) {
-  std::fprintf(stderr, "store_bench: %s\n", what.c_str());
-  std::exit(1);
-}
-
 // ---------------------------------------------------------------------------------
 // The bare baseline: one connection, prepared statements, no store in between.
 
-inline constexpr const char* kColumns =
-    "ptr,\"PAT_ID\",\"ACCT_ID\",\"DOC_ID\",\"INS_CODE\",\"DATE\",\"TYPE\",\"TRAN\",\"STATUS\",\"AMOUNT\",\"DESCR\"";
-inline constexpr const char* kInsert =
-    "INSERT INTO \"rec\"(\"PAT_ID\",\"ACCT_ID\",\"DOC_ID\",\"INS_CODE\",\"DATE\",\"TYPE\",\"TRAN\",\"STATUS\","
+inline constexpr const char *kColumns =
+    "ptr,\"PAT_ID\",\"ACCT_ID\",\"DOC_ID\",\"INS_CODE\",\"DATE\",\"TYPE\","
+    "\"TRAN\",\"STATUS\",\"AMOUNT\",\"DESCR\"";
+inline constexpr const char *kInsert =
+    "INSERT INTO "
+    "\"rec\"(\"PAT_ID\",\"ACCT_ID\",\"DOC_ID\",\"INS_CODE\",\"DATE\",\"TYPE\","
+    "\"TRAN\",\"STATUS\","
     "\"AMOUNT\",\"DESCR\") VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)";
 
-class Bare {
+// Opened like the store opens its files: journal TRUNCATE, synchronous FULL.
+class Bare : public Sql {
  public:
-  // Opens like the store does: read-write, no mutex, journal TRUNCATE, synchronous FULL.
-  explicit Bare(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-      failHard("cannot open " + path + ": " + sqlite3_errmsg(db_));
-    sqlite3_busy_timeout(db_, 10000);
+  explicit Bare(const std::string &path) : Sql(path) {
+    sqlite3_busy_timeout(db(), 10000);
     exec("PRAGMA journal_mode=TRUNCATE");
     exec("PRAGMA synchronous=FULL");
   }
-  ~Bare() {
-    for (sqlite3_stmt* s : stmts_) sqlite3_finalize(s);
-    sqlite3_close_v2(db_);
-  }
-  Bare(const Bare&) = delete;
-  Bare& operator=(const Bare&) = delete;
-
-  sqlite3* db() const { return db_; }
-  void exec(const std::string& sql) {
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-      failHard(sql + ": " + sqlite3_errmsg(db_));
-  }
-  // Prepared once; finalized with the connection.
-  sqlite3_stmt* prepare(const std::string& sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
-      failHard(sql + ": " + sqlite3_errmsg(db_));
-    stmts_.push_back(s);
-    return s;
-  }
-  // Steps a statement that returns no row (BEGIN, COMMIT, INSERT) and resets it.
-  void run(sqlite3_stmt* s) {
-    int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE) failHard(std::string(sqlite3_sql(s)) + ": " + sqlite3_errmsg(db_));
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-  std::vector<sqlite3_stmt*> stmts_;
 };
 
 template <std::size_t N>
-void copyText(Str<N>* to, sqlite3_stmt* s, int col) {
-  to->assign({reinterpret_cast<const char*>(sqlite3_column_text(s, col)),
+void copyText(Str<N> *to, sqlite3_stmt *s, int col) {
+  to->assign({reinterpret_cast<const char *>(sqlite3_column_text(s, col)),
               static_cast<std::size_t>(sqlite3_column_bytes(s, col))});
 }
 
 // Copies a row selected with kColumns into t; returns its record pointer.
-inline std::int64_t readRow(sqlite3_stmt* s, Transact* t) {
+inline std::int64_t readRow(sqlite3_stmt *s, Transact *t) {
   t->PAT_ID = decltype(t->PAT_ID)::fromRaw(sqlite3_column_int64(s, 1));
   t->ACCT_ID = decltype(t->ACCT_ID)::fromRaw(sqlite3_column_int64(s, 2));
   t->DOC_ID = static_cast<Byte>(sqlite3_column_int(s, 3));
@@ -137,7 +106,7 @@ inline std::int64_t readRow(sqlite3_stmt* s, Transact* t) {
 }
 
 // Binds every field of t to kInsert.
-inline void bindRow(sqlite3_stmt* s, const Transact& t) {
+inline void bindRow(sqlite3_stmt *s, const Transact &t) {
   sqlite3_bind_int64(s, 1, t.PAT_ID.raw());
   sqlite3_bind_int64(s, 2, t.ACCT_ID.raw());
   sqlite3_bind_int(s, 3, t.DOC_ID);
@@ -153,9 +122,9 @@ inline void bindRow(sqlite3_stmt* s, const Transact& t) {
 // ---------------------------------------------------------------------------------
 // Generated records.
 
-inline void fillRecord(Transact* t, std::int64_t patId, int account, Date date, char type, int tran, bool pending,
-                       std::mt19937_64& rng) {
-  static const char* const kTexts[] = {"Office visit",        "Follow-up visit",   "Laboratory work", "Injection",
+inline void fillRecord(Transact *t, std::int64_t patId, int account, Date date, char type, int tran, bool pending,
+                       std::mt19937_64 &rng) {
+  static const char *const kTexts[] = {"Office visit",        "Follow-up visit",   "Laboratory work", "Injection",
                                        "Payment - thank you", "Insurance payment", "Adjustment",      "X-ray"};
   t->PAT_ID = decltype(t->PAT_ID)::fromRaw(patId);
   t->ACCT_ID = decltype(t->ACCT_ID)::fromRaw(account);
@@ -170,53 +139,37 @@ inline void fillRecord(Transact* t, std::int64_t patId, int account, Date date, 
 }
 
 // A record for the add benchmarks: a new patient of a random account, pending.
-inline void freshRecord(Transact* t, const Shape& shape, std::mt19937_64& rng) {
+inline void freshRecord(Transact *t, const Shape &shape, std::mt19937_64 &rng) {
   int account = 1 + static_cast<int>(rng() % static_cast<unsigned>(shape.accounts));
   fillRecord(t, freshPatientId(), account, shape.first + shape.days, 'C', 1, true, rng);
 }
 
 // Writes the records of shape into the open, empty file at path.
-inline void bulkInsert(const std::string& path, const Shape& shape) {
-  Bare b(path);
-  b.exec("PRAGMA journal_mode=OFF");  // a rollback journal mode is no property of the file
-  b.exec("PRAGMA synchronous=OFF");
-  b.exec("PRAGMA cache_size=-1000000");
-  b.exec("BEGIN IMMEDIATE");
-  std::vector<std::string> indexes;
-  {
-    sqlite3_stmt* q = b.prepare("SELECT name, sql FROM sqlite_schema WHERE type='index' AND sql IS NOT NULL");
-    std::vector<std::string> names;
-    while (sqlite3_step(q) == SQLITE_ROW) {
-      names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
-      indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
+inline void bulkInsert(const std::string &path, const Shape &shape) {
+  bulkLoad(path, [&](Sql &b) {
+    sqlite3_stmt *ins = b.prepare(kInsert);
+    std::mt19937_64 rng(shape.records);
+    Transact t;
+    Date day = -1;
+    std::unordered_map<std::int64_t, int> sameDay;  // (patient, type) on this day -> TRAN used
+    for (std::int64_t i = 0; i < shape.records; ++i) {
+      Date date = shape.first + static_cast<Date>(i * shape.days / shape.records);
+      if (date != day) sameDay.clear(), day = date;
+      int account, tran;
+      std::int64_t pat;
+      char type;
+      do {
+        account = 1 + static_cast<int>(rng() % static_cast<unsigned>(shape.accounts));
+        pat = std::int64_t{account} * 10 + static_cast<std::int64_t>(rng() % 3);
+        unsigned r = static_cast<unsigned>(rng() % 10);
+        type = r < 6 ? 'C' : r < 9 ? 'P' : 'A';
+        tran = ++sameDay[pat * 4 + type % 4];
+      } while (tran > 9);
+      fillRecord(&t, pat, account, date, type, tran, i >= shape.records - shape.pending, rng);
+      bindRow(ins, t);
+      b.run(ins);
     }
-    sqlite3_reset(q);
-    for (const std::string& n : names) b.exec("DROP INDEX \"" + n + "\"");
-  }
-  sqlite3_stmt* ins = b.prepare(kInsert);
-  std::mt19937_64 rng(shape.records);
-  Transact t;
-  Date day = -1;
-  std::unordered_map<std::int64_t, int> sameDay;  // (patient, type) on this day -> TRAN used
-  for (std::int64_t i = 0; i < shape.records; ++i) {
-    Date date = shape.first + static_cast<Date>(i * shape.days / shape.records);
-    if (date != day) sameDay.clear(), day = date;
-    int account, tran;
-    std::int64_t pat;
-    char type;
-    do {
-      account = 1 + static_cast<int>(rng() % static_cast<unsigned>(shape.accounts));
-      pat = std::int64_t{account} * 10 + static_cast<std::int64_t>(rng() % 3);
-      unsigned r = static_cast<unsigned>(rng() % 10);
-      type = r < 6 ? 'C' : r < 9 ? 'P' : 'A';
-      tran = ++sameDay[pat * 4 + type % 4];
-    } while (tran > 9);
-    fillRecord(&t, pat, account, date, type, tran, i >= shape.records - shape.pending, rng);
-    bindRow(ins, t);
-    b.run(ins);
-  }
-  for (const std::string& sql : indexes) b.exec(sql);
-  b.exec("COMMIT");
+  });
 }
 
 // ---------------------------------------------------------------------------------
@@ -224,17 +177,17 @@ inline void bulkInsert(const std::string& path, const Shape& shape) {
 
 class DataDir {
  public:
-  static DataDir& get() {
+  static DataDir &get() {
     static DataDir d;
     return d;
   }
-  const std::string& root() const { return root_; }
+  const std::string &root() const { return root_.path(); }
 
   // The folder holding a TRANSACT.DAT of n records, built when first asked for.
-  const std::string& folder(std::int64_t n) {
+  const std::string &folder(std::int64_t n) {
     auto it = folders_.find(n);
     if (it != folders_.end()) return it->second;
-    std::string dir = root_ + "/" + std::to_string(n);
+    std::string dir = root_.path() + "/" + std::to_string(n);
     if (!reusable(dir, n)) {
       std::filesystem::remove_all(dir);
       std::filesystem::create_directories(dir);
@@ -243,38 +196,12 @@ class DataDir {
     return folders_.emplace(n, dir).first->second;
   }
 
-  // Runs f with dir as the current directory, where the store finds its files.
-  template <class F>
-  static void inFolder(const std::string& dir, F&& f) {
-    std::string back = std::filesystem::current_path();
-    if (chdir(dir.c_str()) != 0) failHard("cannot enter " + dir);
-    f();
-    if (chdir(back.c_str()) != 0) failHard("cannot return to " + back);
-  }
-
  private:
-  // KVT_BENCH_DIR names a directory to keep the files in and reuse on the next run.
-  DataDir() {
-    const char* kept = std::getenv("KVT_BENCH_DIR");
-    if (kept && *kept) {
-      root_ = std::filesystem::absolute(kept);
-      std::filesystem::create_directories(root_);
-      keep_ = true;
-      return;
-    }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvt-store-bench-XXXXXX";
-    if (!mkdtemp(pattern.data())) failHard("cannot make a directory like " + pattern);
-    root_ = pattern;
-  }
-  ~DataDir() {
-    std::error_code ec;
-    if (!keep_) std::filesystem::remove_all(root_, ec);
-  }
+  DataDir() : root_("kvt-store-bench") {}
 
   // A file left by an earlier run with KVT_BENCH_DIR: the store opens it and it
   // holds n records (the benchmarks never write it; writes go to copies).
-  static bool reusable(const std::string& dir, std::int64_t n) {
+  static bool reusable(const std::string &dir, std::int64_t n) {
     if (!std::filesystem::exists(dir + "/TRANSACT.DAT")) return false;
     bool ok = false;
     inFolder(dir, [&] {
@@ -285,7 +212,7 @@ class DataDir {
     return ok;
   }
 
-  static void build(const std::string& dir, const Shape& shape) {
+  static void build(const std::string &dir, const Shape &shape) {
     inFolder(dir, [&] {
       Transact rec;
       RecordFile f(rec);
@@ -297,8 +224,7 @@ class DataDir {
     });
   }
 
-  std::string root_;
-  bool keep_ = false;
+  BenchRoot root_;
   std::map<std::int64_t, std::string> folders_;
 };
 

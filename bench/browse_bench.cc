@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "accounts/accounts.h"
 #include "runtime/console.h"
 #include "runtime/headless.h"
@@ -38,11 +39,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kPageRows = 16, kFirstRow = 7;  // the account table's lines and their first row
 const std::vector<std::int64_t> kSizes = {100, 100'000};
-
-[[noreturn]] void failHard(const std::string& what) {
-  std::fprintf(stderr, "browse_bench: %s\n", what.c_str());
-  std::exit(1);
-}
 
 // ---- the data ------------------------------------------------------------------
 

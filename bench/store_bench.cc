@@ -47,7 +47,7 @@ struct Probe {
 // One data file with the store and the bare connection open on it.
 struct Sized {
   Sized(std::int64_t n, std::string folder) : shape(Shape::of(n)), dir(std::move(folder)), file(rec) {
-    DataDir::inFolder(dir, [&] {
+    inFolder(dir, [&] {
       if (!file.open()) failHard("cannot open TRANSACT.DAT: " + errorText());
     });
     bare = std::make_unique<Bare>(dir + "/TRANSACT.DAT");

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -40,6 +41,7 @@ namespace kvt {
 namespace {
 
 int gBusyTimeoutMs = 10000;
+std::uint64_t gWriteTxns = 0;  // numbers the write transactions of the process
 const char kFormat[] = "kvt-store 1";
 const char kDefaultOwnerPassword[] = "PLOVIKR";
 
@@ -202,6 +204,8 @@ struct RecordFile::Channel {
   BusyState busy;
   std::string schema;  // "main" on the own connection, "fN" in a transaction's
   std::vector<sqlite3_stmt*> stmts;
+  // UPDATE statements of the changed fields, by the set of fields (memo last).
+  std::map<std::vector<bool>, sqlite3_stmt*> updates;
   int run(Txn t) {
     static const char* const kSql[] = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
     sqlite3_stmt*& s = txn[static_cast<int>(t)];
@@ -214,6 +218,7 @@ struct RecordFile::Channel {
   ~Channel() {
     for (sqlite3_stmt* s : txn) sqlite3_finalize(s);
     for (sqlite3_stmt* s : stmts) sqlite3_finalize(s);
+    for (auto& [fields, s] : updates) sqlite3_finalize(s);
     if (ownsDb) sqlite3_close_v2(db);
   }
 };
@@ -634,6 +639,7 @@ void RecordFile::close() {
     }
   }
   if (held_) own_->run(Txn::Rollback);
+  endWrites();
   own_.reset();
   active_ = nullptr;
   held_ = false;
@@ -709,6 +715,11 @@ Status RecordFile::readPointer(RecPtr pointer, std::int64_t* ptr) {
 Status RecordFile::takeRow(std::int64_t ptr) {
   std::memcpy(buffer_, scratch_.data(), layout_.structSize);
   current_ = static_cast<RecPtr>(ptr);
+  if (writeTxn_) {
+    image_ = scratch_;
+    imageTxn_ = writeTxn_;
+    imagePtr_ = current_;
+  }
   return done(Status::OK());
 }
 
@@ -886,6 +897,7 @@ Status RecordFile::hold() {
   Status s = begin(true);
   if (!s) return done(s);
   held_ = true;
+  writeTxn_ = ++gWriteTxns;
   return done(Status::OK());
 }
 
@@ -893,6 +905,46 @@ void RecordFile::release() {
   if (!isOpen() || group_ || !held_) return;
   rollback();
   held_ = false;
+  endWrites();
+}
+
+// The UPDATE of the fields that differ from the record as it stands in the file,
+// bound but for the pointer (bound: the parameters bound), or nullptr when the
+// image is not of this write transaction and record: then every field is written.
+sqlite3_stmt* RecordFile::changedUpdate(int* bound) {
+  if (!writeTxn_ || imageTxn_ != writeTxn_ || imagePtr_ != current_) return nullptr;
+  const std::size_t n = layout_.fields.size();
+  std::vector<bool> changed(n + (layout_.memo ? 1 : 0));
+  for (std::size_t i = 0; i < n; ++i) {
+    const FieldDesc& f = layout_.fields[i];
+    changed[i] = f.isText() ? f.getText(buffer_) != f.getText(image_.data()) : f.getInt(buffer_) != f.getInt(image_.data());
+  }
+  if (layout_.memo) changed[n] = layout_.memo->getText(buffer_) != layout_.memo->getText(image_.data());
+  sqlite3_stmt*& s = active_->updates[changed];
+  if (!s) {
+    std::string sets;
+    int at = 1;
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+      if (!changed[i]) continue;
+      sets += (at > 1 ? "," : "") + quoted(i < n ? layout_.fields[i].name : layout_.memo->name) + "=?" +
+              std::to_string(at);
+      ++at;
+    }
+    // Nothing changed: the statement still finds the record (and counts it).
+    if (sets.empty()) sets = "ptr=ptr";
+    s = prepareOn(*active_, "UPDATE " + quoted(active_->schema) + ".\"rec\" SET " + sets + " WHERE ptr=?" +
+                                std::to_string(at));
+    if (!s) return nullptr;
+  }
+  int at = 1;
+  for (std::size_t i = 0; i < n; ++i)
+    if (changed[i]) bindField(s, at++, layout_.fields[i], buffer_);
+  if (layout_.memo && changed[n]) {
+    std::string_view m = layout_.memo->getText(buffer_);
+    sqlite3_bind_text(s, at++, m.data(), static_cast<int>(m.size()), SQLITE_STATIC);
+  }
+  *bound = at - 1;
+  return s;
 }
 
 Status RecordFile::runWrite(int opNo) {  // an Op
@@ -906,10 +958,11 @@ Status RecordFile::runWrite(int opNo) {  // an Op
     if (!s) return done(s);
   }
   Status result;
-  sqlite3_stmt* s = KVT_STMT(op, -1);
-  if (!s) {
-    result = sqlFail(sqlite3_errcode(active_->db), "write");
-  } else {
+  int bound = 0;
+  sqlite3_stmt* s = op == Op::Update ? changedUpdate(&bound) : nullptr;
+  if (s) {
+    sqlite3_bind_int64(s, bound + 1, current_);
+  } else if ((s = KVT_STMT(op, -1))) {
     if (op == Op::Delete) {
       sqlite3_bind_int64(s, 1, current_);
     } else {
@@ -917,6 +970,10 @@ Status RecordFile::runWrite(int opNo) {  // an Op
       if (op == Op::Update)
         sqlite3_bind_int64(s, static_cast<int>(layout_.fields.size() + (layout_.memo ? 1 : 0) + 1), current_);
     }
+  }
+  if (!s) {
+    result = sqlFail(sqlite3_errcode(active_->db), "write");
+  } else {
     StmtReset r{s};
     int rc = sqlite3_step(s);
     if (rc != SQLITE_DONE) {
@@ -929,10 +986,18 @@ Status RecordFile::runWrite(int opNo) {  // an Op
       result = fail(kRecordNotFound, "");
     }
   }
+  // The record now stands in the file as the buffer holds it (for the next put of
+  // the same transaction).
+  if (result && op != Op::Delete && writeTxn_) {
+    image_.assign(static_cast<const char*>(buffer_), static_cast<const char*>(buffer_) + layout_.structSize);
+    imageTxn_ = writeTxn_;
+    imagePtr_ = current_;
+  }
   if (own) {
     if (result) result = commit();
     else rollback();
     held_ = false;
+    endWrites();
   }
   if (result && op == Op::Delete) current_ = 0;
   return done(result);
@@ -1015,9 +1080,11 @@ Status Transaction::begin() {
     f->active_ = f->own_.get();
     return s;
   }
+  const std::uint64_t txn = ++gWriteTxns;
   for (std::size_t i = 0; i < files_.size(); ++i) {
     files_[i]->group_ = this;
     files_[i]->active_ = group_->channels[i].get();
+    files_[i]->writeTxn_ = txn;
   }
   group_->active = this;
   active_ = true;
@@ -1029,6 +1096,7 @@ void Transaction::detach() {
   for (RecordFile* f : files_) {
     f->group_ = nullptr;
     f->active_ = f->own_.get();
+    f->endWrites();
   }
   if (group_) group_->active = nullptr;
   active_ = false;

@@ -169,6 +169,8 @@ class RecordFile {
   Status readPointer(RecPtr pointer, std::int64_t* ptr);
   Status takeRow(std::int64_t ptr);
   Status runWrite(int op);
+  sqlite3_stmt* changedUpdate(int* bound);
+  void endWrites() { writeTxn_ = imageTxn_ = 0; }
   Status begin(bool immediate);
   Status commit();
   void rollback();
@@ -185,6 +187,13 @@ class RecordFile {
   bool inTxn_ = false;       // own connection has a transaction open (hold or read scope)
   int readScopes_ = 0;
   Transaction* group_ = nullptr;
+  // The write transaction (hold or Transaction) this file is in, 0 outside one, and
+  // the record as it stands in the file, read or written inside that transaction:
+  // put() then writes only the fields that differ from it, so SQLite rewrites only
+  // the key indexes that really change.
+  std::uint64_t writeTxn_ = 0, imageTxn_ = 0;
+  RecPtr imagePtr_ = 0;
+  std::vector<char> image_;
 };
 
 // Several files held and written together, all or nothing (invariant 6).

@@ -86,8 +86,12 @@ class Posting {
 // committing every batchTime and pausing pauseTime between batches (promise 4).
 class BillingRun {
  public:
-  explicit BillingRun(Posting& posting, std::chrono::microseconds batchTime = std::chrono::milliseconds(80),
-                      std::chrono::microseconds pauseTime = std::chrono::milliseconds(2));
+  // A batch holds the files for about kBatchTime plus its commit, so another
+  // station waits at most that long for a hold.
+  static constexpr std::chrono::milliseconds kBatchTime{80}, kPauseTime{2};
+
+  explicit BillingRun(Posting& posting, std::chrono::microseconds batchTime = kBatchTime,
+                      std::chrono::microseconds pauseTime = kPauseTime);
   ~BillingRun();  // rolls back a batch still open (the run was abandoned)
 
   // Posts p, beginning a batch when none is open and committing the batch when it

@@ -296,6 +296,96 @@ TEST_F(StoreTest, UniqueKeysRefuseDuplicatesOnAddAndRewrite) {
   EXPECT_TRUE(ACCOUNT.add());
 }
 
+// put() writes the whole buffer. Inside a hold or a transaction it sends only the
+// fields that differ from the record as read or written there; outside, every one.
+TEST_F(StoreTest, PutWritesTheBufferAsItStandsWhereverTheRecordWasRead) {
+  const RecPtr p = add("alpha", 1, 100, "note one");
+  add("beta", 2, 200);
+  Item other;
+  RecordFile OTHER(other);
+  ASSERT_TRUE(OTHER.open());
+  auto otherChanges = [&](std::string_view name, std::string_view note) {
+    ASSERT_TRUE(OTHER.getByPointer(p));
+    other.NAME = name;
+    other.NOTE = note;
+    ASSERT_TRUE(OTHER.put()) << errorText();
+  };
+  auto stored = [&] {
+    EXPECT_TRUE(OTHER.getByPointer(p));
+    return std::string(other.NAME.trimmed()) + "/" + std::to_string(other.NUM) + "/" +
+           std::to_string(other.AMT.raw()) + "/" + std::string(other.NOTE.trimmed());
+  };
+
+  // Read without a hold, changed meanwhile by another station: the buffer wins,
+  // with a hold taken after the read and without one.
+  for (bool hold : {false, true}) {
+    ASSERT_TRUE(ITEM.getByPointer(p));
+    otherChanges("gamma", "their note");
+    IT.AMT = Decimal<5, 2>::fromRaw(hold ? 300 : 250);
+    if (hold) {
+      ASSERT_TRUE(ITEM.hold());
+    }
+    ASSERT_TRUE(ITEM.put()) << errorText();
+    EXPECT_EQ(stored(), hold ? "alpha/1/300/note one" : "alpha/1/250/note one");
+  }
+
+  // Read under the hold: one field changed, nothing changed.
+  ASSERT_TRUE(ITEM.hold());
+  ASSERT_TRUE(ITEM.getByPointer(p));
+  IT.NOTE = "second note";
+  ASSERT_TRUE(ITEM.put()) << errorText();
+  EXPECT_FALSE(ITEM.held());
+  EXPECT_EQ(stored(), "alpha/1/300/second note");
+  ASSERT_TRUE(ITEM.hold());
+  ASSERT_TRUE(ITEM.getByPointer(p));
+  ASSERT_TRUE(ITEM.put()) << errorText();
+  EXPECT_FALSE(ITEM.held());
+  EXPECT_EQ(stored(), "alpha/1/300/second note");
+
+  // In a transaction: puts after a read and after a refused put, then an added
+  // record changed again; the keys follow every change.
+  {
+    Transaction tx({&ITEM});
+    ASSERT_TRUE(tx.begin());
+    ASSERT_TRUE(ITEM.getByPointer(p));
+    IT.NAME = "Zeta";
+    ASSERT_TRUE(ITEM.put());
+    IT.NUM = 2;
+    EXPECT_EQ(ITEM.put().code(), kDuplicateKey);
+    IT.NUM = 7;
+    ASSERT_TRUE(ITEM.put());
+    ITEM.clear();
+    IT.NAME = "delta";
+    IT.NUM = 8;
+    ASSERT_TRUE(ITEM.add());
+    IT.AMT = Decimal<5, 2>::fromRaw(50);
+    IT.NOTE = "added";
+    ASSERT_TRUE(ITEM.put());
+    ASSERT_TRUE(tx.commit());
+  }
+  EXPECT_EQ(stored(), "Zeta/7/300/second note");
+  EXPECT_EQ(walk(NAME_KEY.index), (std::vector<std::string>{"beta/2", "delta/8", "Zeta/7"}));
+  EXPECT_EQ(walk(MIX_KEY.index), (std::vector<std::string>{"delta/8", "beta/2", "Zeta/7"}));
+  IT.NUM = 1;
+  EXPECT_EQ(ITEM.get(NUM_KEY).code(), kRecordNotFound);
+  IT.NUM = 8;
+  ASSERT_TRUE(ITEM.get(NUM_KEY));
+  EXPECT_EQ(IT.AMT.raw(), 50);
+  EXPECT_EQ(IT.NOTE.trimmed(), "added");
+
+  // A transaction that rolls back leaves no image behind: the next put after a
+  // read outside any hold writes every field again.
+  {
+    Transaction tx({&ITEM});
+    ASSERT_TRUE(tx.begin());
+    ASSERT_TRUE(ITEM.getByPointer(p));
+  }
+  otherChanges("eta", "theirs again");
+  IT.AMT = Decimal<5, 2>::fromRaw(400);
+  ASSERT_TRUE(ITEM.put());
+  EXPECT_EQ(stored(), "Zeta/7/400/second note");
+}
+
 TEST_F(StoreTest, GetByKeyMatchesWholeValueAndMemoTravels) {
   add("smith", 1, 0, "first, with a comma");
   add("SMITH", 2);
