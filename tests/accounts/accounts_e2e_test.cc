@@ -60,7 +60,7 @@ class AccountsEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string out;
-    ASSERT_EQ(testing::runCommand(testing::shellQuote(kBin + "/kvt-admin") + " demo office 2>&1", &out), 0) << out;
+    ASSERT_EQ(testing::runAdmin("demo office", &out), 0) << out;
     fs::current_path(dir.file("office"));
   }
 
@@ -214,7 +214,7 @@ TEST_F(AccountsEndToEnd, AddsFindsChangesAndDeletesAnAccountFromTheMenu) {
   EXPECT_EQ(sorted(after.rows), sorted(demo.rows));
   EXPECT_TRUE(withAccountId(after, kId).empty());
   std::string report;
-  EXPECT_EQ(testing::runCommand(testing::shellQuote(kBin + "/kvt-admin") + " check 2>&1", &report), 0) << report;
+  EXPECT_EQ(testing::runAdmin("check", &report), 0) << report;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ const std::string kBin = KVT_BIN_DIR;
 
 std::string admin(const std::string& args) {
   std::string out;
-  EXPECT_EQ(testing::runCommand(testing::shellQuote(kBin + "/kvt-admin") + " " + args + " 2>&1", &out), 0) << out;
+  EXPECT_EQ(testing::runAdmin(args, &out), 0) << out;
   return out;
 }
 

@@ -19,7 +19,7 @@ const std::string kBin = KVT_BIN_DIR;
 
 std::string admin(const std::string& args, int* status) {
   std::string out;
-  *status = testing::runCommand(testing::shellQuote(kBin + "/kvt-admin") + " " + args + " 2>&1", &out);
+  *status = testing::runAdmin(args, &out);
   return out;
 }
 

@@ -90,7 +90,7 @@ class BillingStations : public ::testing::Test {
 
   static void expectBooksAgree() {
     std::string out;
-    EXPECT_EQ(testing::runCommand(testing::shellQuote(kBin + "/kvt-admin") + " check 2>&1", &out), 0) << out;
+    EXPECT_EQ(testing::runAdmin("check", &out), 0) << out;
     EXPECT_NE(out.find("books agree"), std::string::npos) << out;
   }
 

@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "testing/temp_dir.h"
+
 extern char** environ;
 
 namespace kvt::testing {
@@ -330,6 +332,10 @@ std::string shellQuote(const std::string& s) {
     }
   }
   return out + "'";
+}
+
+int runAdmin(const std::string& args, std::string* out) {
+  return runCommand(shellQuote(std::string(KVT_BIN_DIR) + "/kvt-admin") + " " + args + " 2>&1", out);
 }
 
 }  // namespace kvt::testing

@@ -98,6 +98,9 @@ class TmuxSession {
 std::vector<pid_t> childrenOf(pid_t pid);
 // s quoted for sh.
 std::string shellQuote(const std::string& s);
+// Runs this build's kvt-admin in the current directory with args (words for sh);
+// returns its exit status, with its output and error text in *out.
+int runAdmin(const std::string& args, std::string* out);
 
 }  // namespace kvt::testing
 
