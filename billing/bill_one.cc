@@ -1,7 +1,5 @@
 // BILL_ONE and BILL_ALL: billing the current transaction, or every pending
 // transaction of TRANSACT.DAT, by the posting steps of shared/posting.h.
-#include <string>
-
 #include "billing/billing.h"
 #include "runtime/console.h"
 #include "shared/look.h"
@@ -26,43 +24,27 @@ BillResult::Kind BILL_ONE() {
 }
 
 void BILL_ALL() {
-  std::string stopped;
-  long refused = 0;
-  std::string refusal;
+  Posting posting(billingFiles());
+  BillingRun run(posting);
   {
     NowBilling window;
     window.show(TRA.ACCT_ID);
-    Posting posting(billingFiles());
-    BillingRun run(posting);
     // Record order, not key order: a posting changes TRA:BILL_KEY of the record.
     TRANSACT_DAT.setPhysical();
     for (;;) {
       Status st = TRANSACT_DAT.next();
       if (!st) {
-        if (st.code() != kEndOfFile) stopped = st.text();
+        if (st.code() != kEndOfFile) run.stop(st.text());
         break;
       }
       if (!TRA.STATUS.blank()) continue;
       window.show(TRA.ACCT_ID);
-      BillResult r = run.bill(TRANSACT_DAT.pointer());
-      if (r.kind == BillResult::Failed) {
-        stopped = r.why;
-        break;
-      }
+      if (run.bill(TRANSACT_DAT.pointer()).kind == BillResult::Failed) break;
     }
-    if (stopped.empty()) {
-      if (Status st = run.finish(); !st) stopped = st.text();
-    }
-    refused = run.refused();
-    refusal = run.firstRefusal();
+    if (run.stopped().empty()) run.finish();
   }
-  if (!stopped.empty()) {
-    look::notice("Billing stopped: " + stopped + " - Press any key");
-  } else if (refused > 0) {
-    look::notice(std::to_string(refused) + " not billed: " + refusal + " - Press any key");
-  } else {
+  if (!tellNotBilled(run))
     look::notice({{10, "All PENDING ACCOUNTS were billed"}, {43, "...", false, true}, {47, "Press any key to continue"}});
-  }
 }
 
 }  // namespace kvt::bil

@@ -46,13 +46,7 @@ void showPending(int row) {
 
 void drawTable() {
   Screen& s = screen();
-  s.paint(1, 1, 1, Screen::kCols, Attr{Color::White, Color::Black});
-  const Attr band{Color::LightGrey, Color::Black};
-  s.fill(1, 1, 1, 14, glyph::LightShade, band);
-  s.put(1, 15, glyph::TriangleRight, band);
-  s.put(1, 67, glyph::TriangleLeft, band);
-  s.fill(1, 68, 1, 13, glyph::LightShade, band);
-  s.text(1, 18, "B I L L I N G   P E N D I N G   A C C O U N T S", Attr{Color::White, Color::Black});
+  look::triangleBand(1, 14, 13, "B I L L I N G   P E N D I N G   A C C O U N T S", 18);
   s.fill(2, 1, 1, Screen::kCols, glyph::UpperHalf, Attr{Color::Black, Color::Blue});
   s.fill(3, 2, 2, 78, glyph::Blank, kHeading);
   s.text(3, 3, "Account Name                   SS No       Date        Charges  Payments", kHeading);

@@ -175,7 +175,7 @@ Browse::Step Browse::listKey(Key k) {
     return requestCode == kRequestDone ? formDone(kRequestAdd) : Step::Next;
   }
   const bool lookup = savedRequest_ == kRequestLookup;
-  const bool enter = k == Key::Enter || k == Key::F2;
+  const bool enter = k == Key::Enter || (k == Key::F2 && s_.f2Selects);
   const bool del = k == Key::Del && s_.remove && s_.form;
   if ((enter && (lookup || s_.enter != EnterMode::Nothing)) || del) {
     Status st = readHighlighted();

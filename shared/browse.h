@@ -94,6 +94,7 @@ class Browse {
     std::function<void()> form;
     bool insert = true, remove = true, ctrlPaging = true;
     EnterMode enter = EnterMode::Change;
+    bool f2Selects = true;        // F2 on the list acts as Enter (false: it keeps the list selected)
     bool escLeaves = true;        // Esc on the hidden first field leaves the table
     bool startAtKeyValue = false; // start at the buffer's key value also outside lookup mode
     bool upToLocator = false;     // the hidden field before the list goes back on Up, not Esc

@@ -203,15 +203,18 @@ Form::Check Form::refuse(int field) {
   return Check::Stop;
 }
 
-bool Form::uniqueKey(int key, int field) {
+bool Form::otherHasKey(int key) {
   RecordFile& f = *s_.file;
   const std::vector<char> mine = snapshot();
   Status found = f.getByKey(key);
-  const bool duplicate = found.ok() && f.pointer() != savedPointer_;
-  // The edited record is current again and the buffer holds the form's values.
+  const bool other = found.ok() && f.pointer() != savedPointer_;
   if (savedPointer_ != 0) f.getByPointer(savedPointer_);
   std::memcpy(f.buffer(), mine.data(), mine.size());
-  if (!duplicate) return true;
+  return other;
+}
+
+bool Form::uniqueKey(int key, int field) {
+  if (!otherHasKey(key)) return true;
   messageLine = "CREATES DUPLICATE KEY";
   refuse(field);
   return false;

@@ -94,6 +94,9 @@ class Form {
   // True when no other record has the buffer's value of the unique key.
   // Otherwise the message, a beep, back to the field; the caller stops the pass.
   bool uniqueKey(int key, int field);
+  // True when another record than the one edited has the buffer's value of the
+  // key. The buffer keeps the form's values, the edited record stays current.
+  bool otherHasKey(int key);
   // Calls a lookup table with the request code 4; true when a record was picked
   // (it is in the lookup file's buffer). The request code is put back.
   static bool lookup(const std::function<void()>& table);

@@ -12,6 +12,18 @@ void band(int row, std::string_view title, int col) {
   s.text(row, col, title, Band);
 }
 
+void triangleBand(int row, int left, int right, std::string_view title, int col) {
+  Screen& s = screen();
+  const Attr text{Color::White, Color::Black};
+  const Attr shade{Color::LightGrey, Color::Black};
+  s.paint(row, 1, 1, Screen::kCols, text);
+  s.fill(row, 1, 1, left, glyph::LightShade, shade);
+  s.put(row, left + 1, glyph::TriangleRight, shade);
+  s.put(row, Screen::kCols - right, glyph::TriangleLeft, shade);
+  s.fill(row, Screen::kCols - right + 1, 1, right, glyph::LightShade, shade);
+  s.text(row, col, title, text);
+}
+
 void labels(std::initializer_list<Label> texts, Attr a) {
   for (const Label& l : texts) screen().text(l.row, l.col, l.text, a);
 }
@@ -22,7 +34,10 @@ void legend(int row, std::initializer_list<Piece> pieces, Attr label) {
 
 void notice(std::initializer_list<Piece> pieces) {
   Window line(24, 1, 1, Screen::kCols, attrs::Message);
-  for (const Piece& p : pieces) screen().text(24, p.col, p.text, p.blink ? attrs::Message.blinking() : attrs::Message);
+  for (const Piece& p : pieces) {
+    const Attr a = p.bright ? Attr{Color::White, Color::Black} : attrs::Message;
+    screen().text(24, p.col, p.text, p.blink ? a.blinking() : a);
+  }
   console::beep();
   console::waitKey();
 }

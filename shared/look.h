@@ -25,6 +25,10 @@ struct Place {
 
 // A band of medium shade across the screen row with the title at a column.
 void band(int row, std::string_view title, int col);
+// The other title band: the row bright white on black, `left` light-shade
+// blocks and a right-pointing triangle at its start, a left-pointing triangle and
+// `right` blocks at its end (light grey on black), the title at a column.
+void triangleBand(int row, int left, int right, std::string_view title, int col);
 
 // One piece of a row: a text at a column. Legend pieces are key names or the
 // labels beside them; notice pieces may blink.
@@ -33,6 +37,7 @@ struct Piece {
   std::string_view text;
   bool key = false;    // legend: a key name
   bool blink = false;  // notice: the text blinks
+  bool bright = false; // notice: bright white in place of yellow
 };
 
 // Fixed texts of a layout (the labels of a form), each at its row and column.

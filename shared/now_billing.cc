@@ -4,6 +4,7 @@
 #include "runtime/console.h"
 #include "runtime/picture.h"
 #include "runtime/screen.h"
+#include "shared/look.h"
 
 namespace kvt {
 
@@ -21,6 +22,18 @@ void NowBilling::show(Decimal<11, 0> acctId) {
     console::present();
     shown_ = now;
   }
+}
+
+bool tellNotBilled(const BillingRun& run) {
+  if (!run.stopped().empty()) {
+    look::notice("Billing stopped: " + run.stopped() + " - Press any key");
+    return true;
+  }
+  if (run.refused() > 0) {
+    look::notice(std::to_string(run.refused()) + " not billed: " + run.firstRefusal() + " - Press any key");
+    return true;
+  }
+  return false;
 }
 
 }  // namespace kvt

@@ -7,6 +7,7 @@
 
 #include "runtime/types.h"
 #include "runtime/window.h"
+#include "shared/posting.h"
 
 namespace kvt {
 
@@ -21,5 +22,10 @@ class NowBilling {
   Window line_;
   std::chrono::steady_clock::time_point shown_{};
 };
+
+// After a billing run: tells the user on row 24, waiting for a key, why the run
+// stopped or how many transactions it could not bill and why. False when there
+// was nothing to tell.
+bool tellNotBilled(const BillingRun& run);
 
 }  // namespace kvt

@@ -156,6 +156,12 @@ Status BillingRun::commitBatch() {
 }
 
 BillResult BillingRun::bill(RecPtr p) {
+  BillResult r = post(p);
+  if (r.kind == BillResult::Failed) stopped_ = r.why;
+  return r;
+}
+
+BillResult BillingRun::post(RecPtr p) {
   if (!posting_.inBatch()) {
     if (Status st = posting_.begin(); !st) return failed(st);
     batchStart_ = std::chrono::steady_clock::now();
@@ -182,7 +188,9 @@ BillResult BillingRun::bill(RecPtr p) {
 
 Status BillingRun::finish() {
   if (!posting_.inBatch()) return Status::OK();
-  return commitBatch();
+  Status st = commitBatch();
+  if (!st) stopped_ = st.text();
+  return st;
 }
 
 }  // namespace kvt

@@ -96,23 +96,28 @@ class BillingRun {
 
   // Posts p, beginning a batch when none is open and committing the batch when it
   // is old enough. On Failed the open batch was rolled back: its postings were
-  // not billed, and billed() no longer counts them.
+  // not billed, billed() no longer counts them, and the run has stopped.
   BillResult bill(RecPtr p);
   // Commits the last batch. On failure its postings are not billed.
   Status finish();
+  // The caller's own reason to end the run early (a failed read of its list).
+  void stop(std::string why) { stopped_ = std::move(why); }
 
   long billed() const { return committed_ + inBatch_; }
   long refused() const { return refused_; }
   const std::string& firstRefusal() const { return firstRefusal_; }
+  // Why the run stopped before its end; empty when it did not.
+  const std::string& stopped() const { return stopped_; }
 
  private:
   Status commitBatch();
+  BillResult post(RecPtr p);
 
   Posting& posting_;
   std::chrono::microseconds batchTime_, pauseTime_;
   std::chrono::steady_clock::time_point batchStart_;
   long committed_ = 0, inBatch_ = 0, refused_ = 0;
-  std::string firstRefusal_;
+  std::string firstRefusal_, stopped_;
 };
 
 }  // namespace kvt
