@@ -38,8 +38,18 @@ inline RecordFile INV_MSG_DAT{MSG};
 inline RecordFile LOGO_SET{LOGO};
 inline RecordFile PRINT_SET{PRINT};
 
-// The account the account form last checked; the ledger procedures read it.
+// The account the account form last checked, or the payments table shows; the
+// ledger procedures read it.
 inline Decimal<11, 0> currentAccount;
+
+// The doctor last accepted in the payment form: the list of doctors starts on
+// that number, and the form shows the name.
+inline Byte lastDoctor = 0;
+inline Str<29> lastDoctorName;
+
+// Payment dates the payment form accepts: 1 January 1960 to 31 December 2059.
+inline constexpr Date kFirstPaymentDay = 58077, kLastPaymentDay = 94601;
+constexpr bool paymentDateAccepted(Date d) { return d >= kFirstPaymentDay && d <= kLastPaymentDay; }
 
 // Start-up: opens (creating when missing) the program's files and LOGO.SET.
 // Returns false after telling the user on stderr why a file cannot be used.
@@ -51,15 +61,21 @@ void ACCT_UPD();
 void ACC_PAT();
 void INS_TBL();
 void INS_UPD();
+// The account's payments and adjustments, their form, and billing the account.
+void PAY_TBL();
+void PAY_UPD();
+void PAY_BILL();
+// The list of doctors; in lookup mode Enter picks one (request code 0).
+void DOC_SEL();
+// Prints the mailing label of the current account.
+void ACC_LBL();
 // The exit menu of the account table: returns when the user leaves it with Esc
 // (a chosen program replaces this one; a failed hand-over keeps the menu).
 void EXIT_MNU();
 
 // Procedures of the account table's function keys that come with later parts
 // of the program: each shows nothing yet.
-void PAY_TBL();
 void RECEIPT();
-void ACC_LBL();
 void MSG_TBL();
 void ACCT_HDR();
 

@@ -1,0 +1,50 @@
+// ACC_LBL: one mailing label for the current account, six lines, printed on the
+// program's printer.
+#include <string>
+
+#include "accounts/accounts.h"
+#include "runtime/picture.h"
+#include "runtime/printer.h"
+#include "runtime/report.h"
+#include "shared/look.h"
+#include "shared/prnready.h"
+
+namespace kvt::acc {
+namespace {
+
+std::string fit(std::string s, std::size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+// Name line (35): the title by sex, the first and the last name.
+std::string nameLine(const Account& a) {
+  std::string title = a.SEX.str() == "M" ? "Mr. " : a.SEX.str() == "F" ? "Ms. " : "";
+  return fit(title + std::string(a.FIRST.trimmed()) + " " + std::string(a.LAST.view()), 35);
+}
+
+// City line (34): city, state, ZIP, and the ZIP+4 only when there is one.
+std::string cityLine(const Account& a) {
+  std::string line = std::string(a.CITY.trimmed()) + "  " + std::string(a.STATE.trimmed()) + " " +
+                     Picture::number(5).zeroFill().format(a.ZIP);
+  if (a.ZIP4 != 0) line += "-" + Picture::number(4).zeroFill().format(a.ZIP4);
+  return fit(line, 34);
+}
+
+}  // namespace
+
+void ACC_LBL() {
+  const std::string margin(4, ' ');
+  const Report::Section label = {margin + nameLine(ACC), margin + std::string(ACC.ADDRESS.view()),
+                                 margin + cityLine(ACC), "", "", ""};
+  PRNREADY();
+  try {
+    Report report(printer::current(), 0);
+    report.print(label);
+    report.close();
+  } catch (const printer::Error& e) {
+    look::notice(std::string(e.what()) + " - Press any key");
+  }
+}
+
+}  // namespace kvt::acc

@@ -1,0 +1,67 @@
+// DOC_SEL: the practice's doctors by number, the payment form's lookup of a
+// doctor. In lookup mode the list opens on the doctor last accepted in the
+// form (or the next one by number) and Enter picks the highlighted doctor.
+#include <string>
+
+#include "accounts/accounts.h"
+#include "runtime/window.h"
+#include "shared/browse.h"
+#include "shared/look.h"
+
+namespace kvt::acc {
+namespace {
+
+const Attr kWindow{Color::Black, Color::Brown};
+
+constexpr look::Place kAt{10, 2};
+constexpr int row(int r) { return kAt.row(r); }
+constexpr int col(int c) { return kAt.col(c); }
+
+void showDoctor(int screenRow) {
+  static const Picture kPhone = Picture::pattern("(###) ###-####");
+  const std::string name = std::string(DOC.FIRST.trimmed()) + " " + std::string(DOC.LAST.view());
+  std::string line = Picture::number(2).zeroFill().format(DOC.REC_ID) + "  " + Picture::text(29).format(name) +
+                     "  " + kPhone.format(DOC.PHONE.raw());
+  line.resize(50, ' ');
+  screen().text(screenRow, col(16), line, kWindow);
+}
+
+void drawList(const Window& w) {
+  w.box(1, 14, 8, 66, BoxStyle::Single, kWindow);
+  screen().shadow(row(1), col(14), row(8), col(66), glyph::LightShade, look::Shadow);
+  w.text(2, 16, "No  Doctor name                    Home phone", kWindow);
+  w.fill(3, 16, 1, 2, glyph::DH, kWindow);
+  w.fill(3, 20, 1, 11, glyph::DH, kWindow);
+  w.fill(3, 51, 1, 10, glyph::DH, kWindow);
+  look::legend(row(15), {{col(16), look::kScrollArrows, true}, {col(20), "Scroll"}, {col(53), "Enter", true},
+                         {col(59), "Select"}},
+               kWindow);
+}
+
+}  // namespace
+
+void DOC_SEL() {
+  if (DOCTOR_DAT.records(1) <= 0) return;  // no doctor: nothing to pick
+  Window window(kAt.top, kAt.left, 15, 78, kWindow);
+  screen().hideCursor();
+  drawList(window);
+  DOCTOR_DAT.clear();
+  DOC.REC_ID = lastDoctor;
+  Browse::Setup setup;
+  setup.file = &DOCTOR_DAT;
+  setup.key = DOC_REC_KEY.index;
+  setup.top = row(4);
+  setup.left = col(16);
+  setup.width = 50;
+  setup.pageRows = 4;
+  setup.showLine = showDoctor;
+  setup.insert = false;
+  setup.remove = false;
+  setup.enter = Browse::EnterMode::Nothing;
+  setup.f2Selects = false;
+  setup.empty = [] { return true; };
+  Browse browse(std::move(setup));
+  browse.run();
+}
+
+}  // namespace kvt::acc

@@ -1,0 +1,203 @@
+// PAY_TBL: one account with its balance and its payments and adjustments
+// (charges are entered elsewhere and not listed), newest first. Ins, Enter and
+// Del go through the payment form for pending entries only; F3 bills the
+// account's pending transactions and shows the balance again.
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "accounts/accounts.h"
+#include "runtime/console.h"
+#include "runtime/memtable.h"
+#include "runtime/window.h"
+#include "shared/books.h"
+#include "shared/browse.h"
+#include "shared/handover.h"
+#include "shared/look.h"
+#include "shared/program.h"
+#include "shared/status_line.h"
+
+namespace kvt::acc {
+namespace {
+
+const Attr kBase{Color::White, Color::Blue};
+const Attr kHeading{Color::Blue, Color::LightGrey};
+const Attr kEdge{Color::Black, Color::Blue};
+
+constexpr int kFirstRow = 11, kPageRows = 8;
+
+// One listed transaction. The sort value turns the date around so that the
+// newest transactions come first; equal dates go by transaction number.
+struct PaymentEntry {
+  RecPtr PTR = 0;
+  Long SORT = 0;
+  Byte TRAN = 0;
+};
+Long sortValueOf(Date d) { return -d; }
+
+class PaymentList : public MemoryList {
+ public:
+  explicit PaymentList(Decimal<11, 0> account) : account_(account) {}
+  void fill() override;
+  void empty() override { table_.free(); }
+  std::size_t size() const override { return table_.records(); }
+  RecPtr pointer(std::size_t position) const override { return table_.get(position).PTR; }
+
+ private:
+  Decimal<11, 0> account_;
+  MemTable<PaymentEntry> table_;
+};
+
+void PaymentList::fill() {
+  table_.free();
+  // The account's transactions in TRA:A1_KEY order (account, date, status).
+  TRANSACT_DAT.clear();
+  TRA.ACCT_ID = account_;
+  TRA.DATE = INT32_MIN;
+  TRANSACT_DAT.setValue(TRA_A1_KEY);
+  bool told = false;
+  {
+    RecordFile::ReadScope scope(TRANSACT_DAT);
+    while (TRANSACT_DAT.next() && TRA.ACCT_ID == account_) {
+      const TransKind kind = transKind(TRA);
+      if (kind != TransKind::Payment && kind != TransKind::Adjustment) continue;
+      Status st = table_.add({TRANSACT_DAT.pointer(), sortValueOf(TRA.DATE), TRA.TRAN});
+      if (!st && !told) {
+        messageLine = st.text();
+        console::beep();
+        told = true;
+      }
+    }
+  }
+  table_.sort(by(&PaymentEntry::SORT), by(&PaymentEntry::TRAN));
+  TRANSACT_DAT.clear();
+}
+
+// One list line, columns 4 to 76: billed marker, date, number, doctor,
+// description, and the amount under Payment or Adjustment.
+void showPayment(int row) {
+  static const Picture kMoney = Picture::number(5, 2).currency().commas();
+  const TransKind kind = transKind(TRA);
+  const std::string money = kMoney.format(TRA.AMOUNT.raw());
+  const std::string blank(money.size(), ' ');
+  std::string line = (TRA.STATUS.blank() ? " " : "*") + Picture::date(8).format(TRA.DATE) + " " +
+                     Picture::number(1).format(TRA.TRAN) + " " + Picture::number(2).zeroFill().format(TRA.DOC_ID) +
+                     " " + Picture::text(36).format(TRA.DESCR.view()) + " " +
+                     (kind == TransKind::Payment ? money : blank) + " " +
+                     (kind == TransKind::Adjustment ? money : blank);
+  line.resize(73, ' ');
+  screen().text(row, 4, line, kBase);
+}
+
+void showBalance() {
+  static const Picture kBalance = Picture::number(5, 2).currency().commas().trailingMinus();
+  const std::int64_t balance = balanceCents(ACC);
+  display(5, 66, kBalance, balance, kBase);
+  display(5, 77, Picture::text(2), balance < 0 ? "CR" : "", kBase);
+}
+
+void drawHeader() {
+  static const Picture kNumber = Picture::pattern("###-##-####");
+  const std::string name = std::string(ACC.LAST.trimmed()) + ", " + std::string(ACC.FIRST.view());
+  std::string place = std::string(ACC.CITY.trimmed()) + " " + std::string(ACC.STATE.view()) + " " +
+                      Picture::number(5).zeroFill().format(ACC.ZIP) + "-" +
+                      Picture::number(4).zeroFill().format(ACC.ZIP4);
+  display(3, 13, Picture::text(30), name, kBase);
+  display(3, 66, kNumber, ACC.ACCT_ID.raw(), kBase);
+  display(4, 13, Picture::text(26), ACC.ADDRESS.view(), kBase);
+  display(5, 13, Picture::text(35), place, kBase);
+  showBalance();
+}
+
+void drawTable() {
+  Screen& s = screen();
+  look::triangleBand(1, 14, 15, "P A Y M E N T / A D J U S T M E N T   F O R M", 18);
+  s.box(2, 1, 23, 80, BoxStyle::Double, kBase);
+  s.text(3, 3, "Account :", kBase);
+  s.text(3, 57, "Acct No:", kBase);
+  s.text(5, 57, "Balance:", kBase);
+  s.box(8, 3, 19, 77, BoxStyle::Single, kBase);
+  s.paint(9, 4, 1, 73, kHeading);
+  s.text(9, 5, "Date    No", kHeading);
+  s.text(9, 16, "Dr", kHeading);
+  s.text(9, 19, "Description                          Payment", kHeading);
+  s.text(9, 67, "Adjustment", kHeading);
+  const struct { int col, width; } underlines[] = {{5, 4}, {13, 2}, {16, 2}, {19, 11}, {56, 7}, {67, 10}};
+  for (const auto& u : underlines) s.fill(10, u.col, 1, u.width, glyph::DH, kBase);
+  s.fill(9, 78, 11, 1, glyph::FullBlock, kEdge);
+  s.fill(20, 4, 1, 75, glyph::UpperHalf, kEdge);
+  s.text(22, 56, "* = Billed Transaction", kBase);
+  s.fill(24, 1, 1, Screen::kCols, glyph::Blank, attrs::Message);
+  const char down[] = {char(glyph::ArrowDown), '\0'}, up[] = {char(glyph::ArrowUp), '\0'};
+  look::legend(24, {{2, "Ins", true}, {6, "Add"}, {12, "Enter", true}, {18, "Select"}, {27, "Del", true},
+                    {31, "Delete"}, {40, down, true}, {42, up, true}, {44, "Scroll"}, {54, "F3", true},
+                    {57, "Bill Account"}, {72, "F10", true}, {76, "Exit"}},
+               attrs::Message);
+  paintStatusRow();
+}
+
+// Only a pending transaction may be changed or deleted.
+bool pending() {
+  if (TRA.STATUS.blank()) return true;
+  look::notice({{13, "Transaction", false, false, true}, {25, "already", false, false, true},
+                {33, "billed", false, false, true}, {40, "...", false, true}, {44, "Press any Key to Continue"}});
+  return false;
+}
+
+// DOCTOR.DAT, which the payment form reads: false when it cannot be used. A
+// missing file sends the user to the doctors program.
+bool doctorsReady() {
+  if (DOCTOR_DAT.isOpen()) return true;
+  Status st = DOCTOR_DAT.open();
+  if (st) return true;
+  if (st.code() == kFileNotFound) {
+    look::notice("No DOCTOR in file  -  Press any key to Continue ...", true);
+    handOver({"Loading DOCTOR module", 29, 51}, "KVT_DOC");
+  } else {
+    look::notice(st.text() + " - Press any key", true);
+  }
+  return false;
+}
+
+}  // namespace
+
+void PAY_TBL() {
+  if (!doctorsReady()) return;
+  Window table = Window::fullScreen(kBase);
+  screen().hideCursor();
+  const Decimal<11, 0> account = ACC.ACCT_ID;
+  currentAccount = account;
+  TRANSACT_DAT.clear();
+  TRA.ACCT_ID = account;
+  drawTable();
+  drawHeader();
+
+  PaymentList payments(account);
+  Browse::Setup setup;
+  setup.file = &TRANSACT_DAT;
+  setup.memory = &payments;
+  setup.top = kFirstRow;
+  setup.left = 4;
+  setup.width = 73;
+  setup.pageRows = kPageRows;
+  setup.showLine = showPayment;
+  setup.form = PAY_UPD;
+  setup.f2Selects = false;
+  setup.mayAct = [](Key) { return pending(); };
+  setup.leave = [] { return true; };
+  setup.empty = [] { return true; };
+  setup.ownKeys = {Key::F3};
+  setup.ownKey = [account](Key) {
+    PAY_BILL();
+    // The totals as they are now, also when another station billed meanwhile.
+    const Account billed = ACC;
+    ACC.ACCT_ID = account;
+    if (!ACCOUNT_DAT.get(ACC_ACCT_KEY)) ACC = billed;
+    showBalance();
+    return Browse::After::Refill;
+  };
+  Browse browse(std::move(setup));
+  browse.run();
+}
+
+}  // namespace kvt::acc
