@@ -1,23 +1,13 @@
 // The account label (F5 in the account table), byte for byte on the printer:
 // the title by sex, the ZIP+4 only when there is one, names at full width.
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "accounts_fixture.h"
 #include "runtime/printer.h"
+#include "testing/files.h"
 
 namespace kvt::acc {
 namespace {
 
 using Labels = AccountsTest;
-
-std::string bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void setAddress(std::int64_t id, const std::string& sex, const std::string& state, Long zip, Long zip4) {
   ACC.ACCT_ID = Decimal<11, 0>::fromRaw(id);
@@ -43,7 +33,7 @@ TEST_F(Labels, F5PrintsTheLabelOfTheHighlightedAccount) {
   io->then([&] { EXPECT_EQ(at(10, 3, 29), "Wolfeschlegelste Maximilianaa"); });  // the table is back
   runTable();
   printer::setCurrentForTesting(nullptr);
-  EXPECT_EQ(bytesOf("labels.out"), bytesOf(KVT_SOURCE_DIR "/tests/accounts/golden/acc_lbl.txt"));
+  EXPECT_EQ(testing::readFile("labels.out"), testing::readFile(KVT_SOURCE_DIR "/tests/accounts/golden/acc_lbl.txt"));
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "testing/export.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux.h"
-#include "tools/admin/csv.h"
 
 namespace kvt {
 namespace {
@@ -26,34 +26,10 @@ const std::string kBin = KVT_BIN_DIR;
 constexpr int kFirstLine = 7, kPageRows = 16;  // the account table's list lines
 constexpr int kTitleRow = 6;                    // the account form's title
 
-// The records of a CSV export, each as column name -> value, and the header.
-struct Export {
-  std::vector<std::string> header;
-  std::vector<std::map<std::string, std::string>> rows;
-};
+testing::Export exportAccounts() { return testing::exportFile("ACCOUNT.DAT"); }
 
-Export exportAccounts() {
-  std::string csv;
-  const int status = testing::runCommand(testing::shellQuote(kBin + "/kvt-admin") + " export ACCOUNT.DAT", &csv);
-  EXPECT_EQ(status, 0) << csv;
-  Export e;
-  admin::CsvReader reader(csv);
-  admin::CsvRow row;
-  if (reader.next(row)) e.header = row.fields;
-  while (reader.next(row)) {
-    std::map<std::string, std::string> values;
-    for (std::size_t i = 0; i < e.header.size() && i < row.fields.size(); ++i) values[e.header[i]] = row.fields[i];
-    e.rows.push_back(std::move(values));
-  }
-  EXPECT_FALSE(reader.failed()) << reader.error() << " at line " << reader.errorLine();
-  return e;
-}
-
-std::vector<std::map<std::string, std::string>> withAccountId(const Export& e, const std::string& id) {
-  std::vector<std::map<std::string, std::string>> found;
-  for (const auto& r : e.rows)
-    if (r.at("ACCT_ID") == id) found.push_back(r);
-  return found;
+std::vector<std::map<std::string, std::string>> withAccountId(const testing::Export& e, const std::string& id) {
+  return e.where("ACCT_ID", id);
 }
 
 class AccountsEndToEnd : public ::testing::Test {
@@ -112,7 +88,7 @@ class AccountsEndToEnd : public ::testing::Test {
 TEST_F(AccountsEndToEnd, AddsFindsChangesAndDeletesAnAccountFromTheMenu) {
   KVT_REQUIRE_TMUX();
   const std::string kId = "123456780";
-  const Export demo = exportAccounts();
+  const testing::Export demo = exportAccounts();
   ASSERT_EQ(demo.rows.size(), 40u);
   ASSERT_TRUE(withAccountId(demo, kId).empty()) << "the demo office already has account " << kId;
   for (const auto& r : demo.rows) ASSERT_NE(r.at("LAST"), "Zylberman");
@@ -205,7 +181,7 @@ TEST_F(AccountsEndToEnd, AddsFindsChangesAndDeletesAnAccountFromTheMenu) {
   EXPECT_EQ(testing::readFile(status), "0\n");
 
   // The file holds the demo's 40 accounts as they were, and the books agree.
-  const Export after = exportAccounts();
+  const testing::Export after = exportAccounts();
   EXPECT_EQ(after.header, demo.header);
   auto sorted = [](std::vector<std::map<std::string, std::string>> rows) {
     std::sort(rows.begin(), rows.end());
