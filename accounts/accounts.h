@@ -65,6 +65,9 @@ void INS_UPD();
 void PAY_TBL();
 void PAY_UPD();
 void PAY_BILL();
+// Only a pending transaction may be changed or deleted: true when the current
+// one is; otherwise the "Transaction already billed" window, and false.
+bool stillPending();
 // The list of doctors; in lookup mode Enter picks one (request code 0).
 void DOC_SEL();
 // Prints the mailing label of the current account.

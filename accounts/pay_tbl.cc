@@ -136,14 +136,6 @@ void drawTable() {
   paintStatusRow();
 }
 
-// Only a pending transaction may be changed or deleted.
-bool pending() {
-  if (TRA.STATUS.blank()) return true;
-  look::notice({{13, "Transaction", false, false, true}, {25, "already", false, false, true},
-                {33, "billed", false, false, true}, {40, "...", false, true}, {44, "Press any Key to Continue"}});
-  return false;
-}
-
 // DOCTOR.DAT, which the payment form reads: false when it cannot be used. A
 // missing file sends the user to the doctors program.
 bool doctorsReady() {
@@ -160,6 +152,13 @@ bool doctorsReady() {
 }
 
 }  // namespace
+
+bool stillPending() {
+  if (TRA.STATUS.blank()) return true;
+  look::notice({{13, "Transaction", false, false, true}, {25, "already", false, false, true},
+                {33, "billed", false, false, true}, {40, "...", false, true}, {44, "Press any Key to Continue"}});
+  return false;
+}
 
 void PAY_TBL() {
   if (!doctorsReady()) return;
@@ -183,7 +182,7 @@ void PAY_TBL() {
   setup.showLine = showPayment;
   setup.form = PAY_UPD;
   setup.f2Selects = false;
-  setup.mayAct = [](Key) { return pending(); };
+  setup.mayAct = [](Key) { return stillPending(); };
   setup.leave = [] { return true; };
   setup.empty = [] { return true; };
   setup.ownKeys = {Key::F3};

@@ -64,6 +64,8 @@ void PAY_UPD() {
     patient = TRA.PAT_ID;
   };
   setup.refresh = showDoctorName;
+  // Another station may have billed the transaction since the table read it.
+  setup.mayWrite = stillPending;
 
   auto doctor = [&]() {
     DOCTOR_DAT.clear();

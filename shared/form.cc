@@ -168,6 +168,9 @@ Form::Pass Form::save() {
     } else if (!again) {
       f.release();
       stopProgram(again);
+    } else if (s_.mayWrite && !s_.mayWrite()) {
+      f.release();
+      return Pass::Return;
     } else if (requestCode == kRequestChange && s_.compare && !layout.equal(f.buffer(), copy_.data())) {
       f.release();
       messageLine = "CHANGED BY ANOTHER STATION";

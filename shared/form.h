@@ -20,9 +20,11 @@
 //     deletes, any other key beeps. A record another station deleted meanwhile
 //     counts as deleted.
 //  5. The save of a change holds the record and reads it again: when it is gone
-//     the change becomes an add; when it differs from the copy the form started
-//     from, the message is "CHANGED BY ANOTHER STATION", the other station's
-//     record is shown and nothing is written. A failed write stops the program
+//     the change becomes an add; when the form's mayWrite step refuses it, the
+//     form returns without writing; when it differs from the copy the form
+//     started from, the message is "CHANGED BY ANOTHER STATION", the other
+//     station's record is shown and nothing is written. A delete holds and
+//     reads again the same way (mayWrite included) but is not compared. A failed write stops the program
 //     with the runtime's text (unless the form's writeFailed step takes it).
 //  6. uniqueKey() refuses a value of a unique key that another record has, with
 //     "CREATES DUPLICATE KEY"; the buffer keeps the form's values.
@@ -64,6 +66,11 @@ class Form {
     // Whether the save of a change compares the record with the copy the form
     // started from (a form that wrote the record itself meanwhile does not).
     bool compare = true;
+    // The save of a change or a delete, after the hold and the re-read, with the
+    // record as it is in the file in the buffer: false writes nothing and the
+    // form returns, the request code as it was (a record the form must not
+    // touch any more, such as a transaction billed meanwhile).
+    std::function<bool()> mayWrite;
     // A failed add, rewrite or delete: return true when the form handled it
     // (the form then returns); unset, the program stops.
     std::function<bool(const Status&)> writeFailed;

@@ -253,5 +253,41 @@ TEST_F(Payments, BilledEntriesCannotBeChangedOrDeleted) {
   EXPECT_EQ(TRA.DESCR.trimmed(), "Refund");
 }
 
+TEST_F(Payments, AnEntryBilledByAnotherStationMeanwhileIsNeitherChangedNorDeleted) {
+  addAccount({"Adams", "Al", kAcct});
+  const RecPtr p = addTransaction({kAcct, 0, day(2026, 11, 1), "P", 1, 500, "", "Copay"});
+  Transact theirs;
+  RecordFile other{theirs};  // another station, which bills the entry
+  ASSERT_TRUE(other.open());
+  auto billElsewhere = [&] {
+    ASSERT_TRUE(other.hold());
+    ASSERT_TRUE(other.getByPointer(p));
+    theirs.STATUS = "*";
+    ASSERT_TRUE(other.put());
+  };
+  // A change: the form is open on the pending entry when the other station bills it.
+  io->key(Key::F3).key(Key::Enter).then(billElsewhere);
+  io->keys({Key::Enter, Key::Enter, Key::Enter, Key::Enter, Key::Enter}).type("9").key(Key::F2).then([&] {
+    EXPECT_EQ(at(24, 13, 26), "Transaction already billed");
+  });
+  io->key(Key::Enter).then([&] { EXPECT_NE(at(kTypeRow, 14, 12), "Type       :"); });  // the form is gone
+  io->key(Key::F10);
+  runTable();
+  ASSERT_TRUE(TRANSACT_DAT.getByPointer(p));
+  EXPECT_EQ(TRA.AMOUNT.raw(), 500);
+
+  // A delete: confirmed after the other station billed the entry.
+  ASSERT_TRUE(other.hold());
+  ASSERT_TRUE(other.getByPointer(p));
+  theirs.STATUS = "";
+  ASSERT_TRUE(other.put());
+  io->key(Key::F3).key(Key::Del).key(Key::Enter).then(billElsewhere);
+  io->key(Key::Enter).then([&] { EXPECT_EQ(at(24, 13, 26), "Transaction already billed"); });
+  io->key(Key::Enter).key(Key::F10);
+  runTable();
+  EXPECT_TRUE(TRANSACT_DAT.getByPointer(p));
+  other.close();
+}
+
 }  // namespace
 }  // namespace kvt::acc
