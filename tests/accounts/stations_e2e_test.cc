@@ -1,7 +1,7 @@
 // Two stations end to end: two KVT_ACC processes in two terminals on one office
 // directory edit the same account. The second to save sees the first one's
 // version; a change saved after the other station deleted the account adds it
-// back.
+// back; a payment that the other station billed meanwhile is left as billed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,6 +87,43 @@ TEST_F(StationsEndToEnd, TheSecondToSaveSeesTheFirstAndADeletedAccountComesBack)
   a.sendKey("F2");
   ASSERT_TRUE(a.waitFor("12 Elm St, Carmi")) << a.captureText();
   EXPECT_EQ(cityOnFile(), "Carmi");
+  EXPECT_EQ(admin("check").find("error"), std::string::npos);
+}
+
+TEST_F(StationsEndToEnd, APaymentTheOtherStationBilledMeanwhileStaysAsBilled) {
+  KVT_REQUIRE_TMUX();
+  testing::writeFile("doc.csv", "FIRST,LAST,LICENCE,DDA_NO,REC_ID,ADDRESS,CITY,STATE,ZIP,ZIP4,PHONE,BLUE_CROSS,MEDICARE,"
+                                "INSURANCE\nEllen,Hartwell,,,1,,,,0,0,0,,,\n");
+  testing::writeFile("tra.csv", "PAT_ID,ACCT_ID,DOC_ID,INS_CODE,DATE,TYPE,TRAN,STATUS,AMOUNT,DESCR\n"
+                                "1112233330,111223333,1,0,2026-11-02,P,1,,30.00,Copay\n");
+  admin("import DOCTOR.DAT doc.csv");
+  admin("import TRANSACT.DAT tra.csv");
+  TmuxSession a, b;
+  start(a);
+  start(b);
+  // Station a opens the payment and types another amount.
+  a.sendKey("F3");
+  ASSERT_TRUE(a.waitFor("11/02/26 1 01 Copay")) << a.captureText();
+  a.sendKey("Enter");
+  ASSERT_TRUE(a.waitFor("Amount     :")) << a.captureText();
+  // The hidden first field, Type, Doctor, Date and Transaction: then Amount.
+  a.sendKeys({"Enter", "Enter", "Enter", "Enter", "Enter"});
+  a.sendText("99");
+  ASSERT_TRUE(a.waitFor("Amount     : 99")) << a.captureText();
+  // Station b bills the account meanwhile.
+  b.sendKey("F3");
+  ASSERT_TRUE(b.waitFor("11/02/26 1 01 Copay")) << b.captureText();
+  b.sendKey("F3");
+  ASSERT_TRUE(b.waitFor("*11/02/26 1 01 Copay")) << b.captureText();
+  ASSERT_TRUE(b.waitFor("Balance:     $30.00-CR")) << b.captureText();
+  // Station a's save is refused and writes nothing.
+  a.sendKey("F2");
+  ASSERT_TRUE(a.waitFor("billed ... Press any Key to Continue")) << a.captureText();
+  a.sendKey("Enter");
+  ASSERT_TRUE(TmuxSession::waitUntil([&] { return a.captureText().find("Amount     :") == std::string::npos; }))
+      << a.captureText();
+  const std::string csv = admin("export TRANSACT.DAT");
+  EXPECT_NE(csv.find("\n1112233330,111223333,1,0,2026-11-02,P,1,*,30.00,Copay"), std::string::npos) << csv;
   EXPECT_EQ(admin("check").find("error"), std::string::npos);
 }
 
