@@ -12,15 +12,10 @@
 namespace kvt::acc {
 namespace {
 
-std::string fit(std::string s, std::size_t width) {
-  s.resize(width, ' ');
-  return s;
-}
-
 // Name line (35): the title by sex, the first and the last name.
 std::string nameLine(const Account& a) {
   std::string title = a.SEX.str() == "M" ? "Mr. " : a.SEX.str() == "F" ? "Ms. " : "";
-  return fit(title + std::string(a.FIRST.trimmed()) + " " + std::string(a.LAST.view()), 35);
+  return Picture::text(35).format(title + std::string(a.FIRST.trimmed()) + " " + std::string(a.LAST.view()));
 }
 
 // City line (34): city, state, ZIP, and the ZIP+4 only when there is one.
@@ -28,7 +23,7 @@ std::string cityLine(const Account& a) {
   std::string line = std::string(a.CITY.trimmed()) + "  " + std::string(a.STATE.trimmed()) + " " +
                      Picture::number(5).zeroFill().format(a.ZIP);
   if (a.ZIP4 != 0) line += "-" + Picture::number(4).zeroFill().format(a.ZIP4);
-  return fit(line, 34);
+  return Picture::text(34).format(line);
 }
 
 }  // namespace

@@ -23,18 +23,13 @@ const Attr kEntry{Color::Yellow, Color::Blue};
 
 constexpr int kFirstLine = 7, kPageRows = 16;
 
-std::string cut(std::string s, std::size_t width) {
-  s.resize(width, ' ');
-  return s;
-}
-
 // One list line: name, address and city, balance and the credit marker.
 void showAccount(int row) {
   const std::string name = std::string(ACC.LAST.trimmed()) + " " + std::string(ACC.FIRST.view());
   const std::string place = std::string(ACC.ADDRESS.trimmed()) + ", " + std::string(ACC.CITY.view());
   const std::int64_t balance = balanceCents(ACC);
   static const Picture kBalance = Picture::number(6, 2).currency().commas().trailingMinus();
-  std::string line = " " + cut(name, 29) + " " + cut(place, 31) + " " + kBalance.format(balance) +
+  std::string line = " " + Picture::text(29).format(name) + " " + Picture::text(31).format(place) + " " + kBalance.format(balance) +
                      (balance < 0 ? "CR" : "  ") + " ";
   screen().text(row, 2, line, kTable);
 }

@@ -46,11 +46,8 @@ void PAY_BILL() {
     Status failed;
     const std::vector<RecPtr> pending = pendingOf(account, &failed);
     if (!failed) run.stop(failed.text());
-    for (RecPtr p : pending) {
-      if (!run.stopped().empty()) break;
-      window.show(account);
-      run.bill(p);
-    }
+    for (RecPtr p : pending)
+      if (!run.stopped().empty() || run.bill(p).kind == BillResult::Failed) break;
     if (run.stopped().empty()) run.finish();
   }
   console::beep();

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "accounts/accounts.h"
-#include "runtime/console.h"
 #include "runtime/memtable.h"
 #include "runtime/window.h"
 #include "shared/books.h"
@@ -55,18 +54,13 @@ void PaymentList::fill() {
   TRA.ACCT_ID = account_;
   TRA.DATE = INT32_MIN;
   TRANSACT_DAT.setValue(TRA_A1_KEY);
-  bool told = false;
+  FillErrors errors;
   {
     RecordFile::ReadScope scope(TRANSACT_DAT);
     while (TRANSACT_DAT.next() && TRA.ACCT_ID == account_) {
       const TransKind kind = transKind(TRA);
-      if (kind != TransKind::Payment && kind != TransKind::Adjustment) continue;
-      Status st = table_.add({TRANSACT_DAT.pointer(), sortValueOf(TRA.DATE), TRA.TRAN});
-      if (!st && !told) {
-        messageLine = st.text();
-        console::beep();
-        told = true;
-      }
+      if (kind == TransKind::Payment || kind == TransKind::Adjustment)
+        errors.add(table_, {TRANSACT_DAT.pointer(), sortValueOf(TRA.DATE), TRA.TRAN});
     }
   }
   table_.sort(by(&PaymentEntry::SORT), by(&PaymentEntry::TRAN));
@@ -166,8 +160,6 @@ void PAY_TBL() {
   screen().hideCursor();
   const Decimal<11, 0> account = ACC.ACCT_ID;
   currentAccount = account;
-  TRANSACT_DAT.clear();
-  TRA.ACCT_ID = account;
   drawTable();
   drawHeader();
 

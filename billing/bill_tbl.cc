@@ -90,16 +90,10 @@ void PendingList::fill() {
   TRA.ACCT_ID = Decimal<11, 0>::fromRaw(-Decimal<11, 0>::kMaxRaw);
   TRA.DATE = INT32_MIN;
   TRANSACT_DAT.setValue(TRA_BILL_KEY);
-  bool told = false;
+  FillErrors errors;
   RecordFile::ReadScope scope(TRANSACT_DAT);
-  while (TRANSACT_DAT.next() && TRA.STATUS.blank()) {
-    Status st = table_.add({TRANSACT_DAT.pointer(), TRA.STATUS, TRA.ACCT_ID, TRA.DATE});
-    if (!st && !told) {
-      messageLine = st.text();
-      console::beep();
-      told = true;
-    }
-  }
+  while (TRANSACT_DAT.next() && TRA.STATUS.blank())
+    errors.add(table_, {TRANSACT_DAT.pointer(), TRA.STATUS, TRA.ACCT_ID, TRA.DATE});
   // They come in this order already; the sort keeps equal keys in record order.
   table_.sort(by(&PendingEntry::STATUS), by(&PendingEntry::ACCT_ID), by(&PendingEntry::DATE));
   TRANSACT_DAT.clear();

@@ -12,6 +12,12 @@ namespace kvt {
 
 std::size_t MemoryList::locate(std::string_view) const { return size(); }
 
+void FillErrors::tell(const Status& failed) {
+  messageLine = failed.text();
+  console::beep();
+  told_ = true;
+}
+
 Browse::Browse(Setup setup) : s_(std::move(setup)) {
   if (!s_.file) throw std::logic_error("a browse table needs its file");
   if (!s_.showLine) throw std::logic_error("a browse table needs its line routine");

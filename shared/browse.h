@@ -36,6 +36,7 @@
 
 #include "runtime/accept.h"
 #include "runtime/keys.h"
+#include "runtime/memtable.h"
 #include "runtime/screen.h"
 #include "runtime/store.h"
 
@@ -53,6 +54,21 @@ class MemoryList {
   // The position of the first entry not below the locator text; the last
   // position when every entry is below it. Only tables with a locator need it.
   virtual std::size_t locate(std::string_view text) const;
+};
+
+// A memory list's fill() adds its entries through one of these: the first
+// insertion that fails puts the runtime's text into the message line and beeps;
+// the fill goes on with the entries it has.
+class FillErrors {
+ public:
+  template <class E, class A>
+  void add(MemTable<E, A>& table, const E& entry) {
+    if (Status st = table.add(entry); !st && !told_) tell(st);
+  }
+
+ private:
+  void tell(const Status& failed);
+  bool told_ = false;
 };
 
 class Browse {

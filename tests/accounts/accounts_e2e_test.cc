@@ -40,11 +40,6 @@ class AccountsEndToEnd : public ::testing::Test {
     fs::current_path(dir.file("office"));
   }
 
-  // Screen row n (from 1) as text.
-  static std::string row(const TmuxSession& t, int n) {
-    auto rows = t.capture();
-    return n >= 1 && n <= int(rows.size()) ? rows[std::size_t(n - 1)] : std::string();
-  }
   // The screen row of the list line that starts with text; 0 when none does.
   static int listRowOf(const TmuxSession& t, const std::string& text) {
     auto rows = t.capture();
@@ -79,7 +74,7 @@ class AccountsEndToEnd : public ::testing::Test {
   }
   // Waits until screen row n shows text (anywhere in the row).
   static bool rowShows(const TmuxSession& t, int n, const std::string& text) {
-    return TmuxSession::waitUntil([&] { return row(t, n).find(text) != std::string::npos; });
+    return TmuxSession::waitUntil([&] { return t.row(n).find(text) != std::string::npos; });
   }
 
   testing::TempDir dir;
@@ -117,10 +112,10 @@ TEST_F(AccountsEndToEnd, AddsFindsChangesAndDeletesAnAccountFromTheMenu) {
   }
   // The pause field is current once Insurance 2 has passed its check.
   ASSERT_TRUE(rowShows(t, 20, "Insurance 2: 002  Medicare Part B")) << t.captureText();
-  EXPECT_NE(row(t, 19).find("Insurance 1: 001  Heartland Blue Plan"), std::string::npos) << t.captureText();
-  EXPECT_NE(row(t, 11).find("SS No      : 123-45-6780"), std::string::npos) << t.captureText();
-  EXPECT_NE(row(t, 15).find("State      : IL        Zip : 62615-4321"), std::string::npos) << t.captureText();
-  EXPECT_NE(row(t, 16).find("Phone      : (217) 555-0199"), std::string::npos) << t.captureText();
+  EXPECT_NE(t.row(19).find("Insurance 1: 001  Heartland Blue Plan"), std::string::npos) << t.captureText();
+  EXPECT_NE(t.row(11).find("SS No      : 123-45-6780"), std::string::npos) << t.captureText();
+  EXPECT_NE(t.row(15).find("State      : IL        Zip : 62615-4321"), std::string::npos) << t.captureText();
+  EXPECT_NE(t.row(16).find("Phone      : (217) 555-0199"), std::string::npos) << t.captureText();
   t.sendKey("Enter");
   ASSERT_TRUE(barOn(t, "Zylberman Zoe                 12 Quarry Lane, Auburn                $0.00"))
       << t.captureText();
@@ -152,7 +147,7 @@ TEST_F(AccountsEndToEnd, AddsFindsChangesAndDeletesAnAccountFromTheMenu) {
   t.sendKeys({"Enter", "Enter", "Enter", "Enter", "Enter", "Enter"});
   t.sendText("Chatham");
   ASSERT_TRUE(rowShows(t, 14, "City       : Chatham")) << t.captureText();
-  EXPECT_NE(row(t, kTitleRow).find("Account will be Changed"), std::string::npos) << t.captureText();
+  EXPECT_NE(t.row(kTitleRow).find("Account will be Changed"), std::string::npos) << t.captureText();
   t.sendKey("F2");
   ASSERT_TRUE(barOn(t, "Zylberman Zoe                 12 Quarry Lane, Chatham")) << t.captureText();
 
@@ -161,12 +156,12 @@ TEST_F(AccountsEndToEnd, AddsFindsChangesAndDeletesAnAccountFromTheMenu) {
   ASSERT_TRUE(rowShows(t, 9, "Last       : Zylberman")) << t.captureText();
   t.sendKey("Enter");
   ASSERT_TRUE(rowShows(t, kTitleRow, "Press Enter to Delete")) << t.captureText();
-  EXPECT_NE(row(t, 14).find("City       : Chatham"), std::string::npos) << t.captureText();
+  EXPECT_NE(t.row(14).find("City       : Chatham"), std::string::npos) << t.captureText();
   t.sendKey("Enter");
   // The form is gone and the page filled again without the account.
   ASSERT_TRUE(TmuxSession::waitUntil([&] {
-    return row(t, 5).find("Name                          Address") != std::string::npos &&
-           !row(t, kFirstLine + kPageRows - 1).empty() && t.captureText().find("Zylberman") == std::string::npos;
+    return t.row(5).find("Name                          Address") != std::string::npos &&
+           !t.row(kFirstLine + kPageRows - 1).empty() && t.captureText().find("Zylberman") == std::string::npos;
   })) << t.captureText();
 
   // Back to the menu through the exit menu, and out of the suite.

@@ -34,11 +34,6 @@ std::int64_t cents(const std::string& money) {
   return (negative ? -1 : 1) * (whole * 100 + frac);
 }
 
-std::string row(const TmuxSession& t, int n) {
-  auto rows = t.capture();
-  return n >= 1 && n <= int(rows.size()) ? rows[std::size_t(n - 1)] : std::string();
-}
-
 TEST(PaymentsEndToEnd, APaymentIsPostedAndBilledFromTheAccountTable) {
   KVT_REQUIRE_TMUX();
   testing::TempDir dir;
@@ -54,8 +49,8 @@ TEST(PaymentsEndToEnd, APaymentIsPostedAndBilledFromTheAccountTable) {
   ASSERT_TRUE(t.waitFor("P A T I E N T   A C C O U N T S")) << t.captureText();
   t.sendKey("F3");
   ASSERT_TRUE(t.waitFor("P A Y M E N T / A D J U S T M E N T   F O R M")) << t.captureText();
-  ASSERT_TRUE(TmuxSession::waitUntil([&] { return row(t, 3).find("Acct No: ") != std::string::npos; }));
-  std::string number = row(t, 3).substr(row(t, 3).find("Acct No: ") + 9, 11);
+  ASSERT_TRUE(TmuxSession::waitUntil([&] { return t.row(3).find("Acct No: ") != std::string::npos; }));
+  std::string number = t.row(3).substr(t.row(3).find("Acct No: ") + 9, 11);
   const std::string acct = number.substr(0, 3) + number.substr(4, 2) + number.substr(7, 4);
 
   // What billing the account must add: its pending transactions and the new payment.
@@ -71,23 +66,23 @@ TEST(PaymentsEndToEnd, APaymentIsPostedAndBilledFromTheAccountTable) {
   ASSERT_EQ(account.size(), 1u);
   const std::int64_t balance = std::stoll(account[0].at("CHARGES")) * 100 - cents(account[0].at("PAYMENTS"));
   static const Picture kBalance = Picture::number(5, 2).currency().commas().trailingMinus();
-  EXPECT_NE(row(t, 5).find("Balance: " + kBalance.format(balance)), std::string::npos) << t.captureText();
+  EXPECT_NE(t.row(5).find("Balance: " + kBalance.format(balance)), std::string::npos) << t.captureText();
 
   // Ins: Payment by its hot letter, doctor 1, today's date and number 1 proposed.
   t.sendKey("IC");
   ASSERT_TRUE(t.waitFor("Type       :")) << t.captureText();
   t.sendText("p1");
   t.sendKey("Enter");
-  ASSERT_TRUE(TmuxSession::waitUntil([&] { return row(t, 12).find("01  Ellen Hartwell") != std::string::npos; }))
+  ASSERT_TRUE(TmuxSession::waitUntil([&] { return t.row(12).find("01  Ellen Hartwell") != std::string::npos; }))
       << t.captureText();
   const std::string today = Picture::date(8).format(clock::today());
-  EXPECT_NE(row(t, 13).find("Date       : " + today), std::string::npos) << t.captureText();
+  EXPECT_NE(t.row(13).find("Date       : " + today), std::string::npos) << t.captureText();
   t.sendKeys({"Enter", "Enter"});
   t.sendText("25");
   t.sendKey("Enter");
   t.sendText("Copay, end to end");
   t.sendKey("Enter");
-  ASSERT_TRUE(TmuxSession::waitUntil([&] { return row(t, 16).find("$25.00") != std::string::npos; }))
+  ASSERT_TRUE(TmuxSession::waitUntil([&] { return t.row(16).find("$25.00") != std::string::npos; }))
       << t.captureText();
   t.sendKey("Enter");
   const std::string line = " " + today + " 1 01 Copay, end to end";
@@ -98,7 +93,7 @@ TEST(PaymentsEndToEnd, APaymentIsPostedAndBilledFromTheAccountTable) {
   t.sendKey("F3");
   ASSERT_TRUE(TmuxSession::waitUntil([&] {
     return t.captureText().find("*" + today + " 1 01 Copay, end to end") != std::string::npos &&
-           row(t, 5).find("Balance: " + kBalance.format(balance + delta)) != std::string::npos;
+           t.row(5).find("Balance: " + kBalance.format(balance + delta)) != std::string::npos;
   })) << t.captureText();
 
   t.sendKey("F10");

@@ -239,6 +239,11 @@ void TmuxSession::sendBytes(const std::string& bytes) {
   tmux(args);
 }
 
+std::string TmuxSession::row(int n) const {
+  const std::vector<std::string> rows = capture();
+  return n >= 1 && n <= int(rows.size()) ? rows[std::size_t(n - 1)] : std::string();
+}
+
 std::vector<std::string> TmuxSession::capture() const {
   std::string out;
   tmux({"capture-pane", "-p", "-t", kSession}, &out);

@@ -66,6 +66,8 @@ class TmuxSession {
   std::vector<std::string> capture() const;
   // The same joined by '\n'.
   std::string captureText() const;
+  // Row n (from 1) as plain text; empty when the pane has no such row.
+  std::string row(int n) const;
   // capture-pane -e -N: the text with SGR escape sequences.
   std::string captureEscapes() const;
   PaneGrid captureCells() const { return parseCapture(captureEscapes()); }
