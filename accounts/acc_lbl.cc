@@ -3,23 +3,23 @@
 #include <string>
 
 #include "accounts/accounts.h"
+#include "accounts/printout.h"
 #include "runtime/picture.h"
 #include "runtime/printer.h"
 #include "runtime/report.h"
-#include "shared/look.h"
 #include "shared/prnready.h"
 
 namespace kvt::acc {
 namespace {
 
 // Name line (35): the title by sex, the first and the last name.
-std::string nameLine(const Account& a) {
+std::string labelName(const Account& a) {
   std::string title = a.SEX.str() == "M" ? "Mr. " : a.SEX.str() == "F" ? "Ms. " : "";
   return Picture::text(35).format(title + std::string(a.FIRST.trimmed()) + " " + std::string(a.LAST.view()));
 }
 
 // City line (34): city, state, ZIP, and the ZIP+4 only when there is one.
-std::string cityLine(const Account& a) {
+std::string labelCity(const Account& a) {
   std::string line = std::string(a.CITY.trimmed()) + "  " + std::string(a.STATE.trimmed()) + " " +
                      Picture::number(5).zeroFill().format(a.ZIP);
   if (a.ZIP4 != 0) line += "-" + Picture::number(4).zeroFill().format(a.ZIP4);
@@ -30,15 +30,15 @@ std::string cityLine(const Account& a) {
 
 void ACC_LBL() {
   const std::string margin(4, ' ');
-  const Report::Section label = {margin + nameLine(ACC), margin + std::string(ACC.ADDRESS.view()),
-                                 margin + cityLine(ACC), "", "", ""};
+  const Report::Section label = {margin + labelName(ACC), margin + std::string(ACC.ADDRESS.view()),
+                                 margin + labelCity(ACC), "", "", ""};
   PRNREADY();
   try {
     Report report(printer::current(), 0);
     report.print(label);
     report.close();
   } catch (const printer::Error& e) {
-    look::notice(std::string(e.what()) + " - Press any key");
+    tellPrintFailure(e);
   }
 }
 

@@ -3,6 +3,9 @@
 // procedures.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "runtime/store.h"
 #include "runtime/types.h"
 #include "shared/records/account.h"
@@ -76,10 +79,36 @@ void ACC_LBL();
 // (a chosen program replaces this one; a failed hand-over keeps the menu).
 void EXIT_MNU();
 
-// Procedures of the account table's function keys that come with later parts
-// of the program: each shows nothing yet.
-void RECEIPT();
+// Invoice messages: their table and form (F7 of the account table), and the
+// list the receipt picks its message from.
 void MSG_TBL();
+void MSG_UPD();
+// Sets chosenMessage and selectionCancelled.
+void MSG_SEL();
+// The message code MSG_SEL chose, and 1 when the user left its list without
+// choosing (0 after a choice, or when there was no message to choose).
+inline Str<8> chosenMessage;
+inline Byte selectionCancelled = 0;
+
+// The date range of the ledger card and the receipt, kept for the whole run
+// (0 until LGR_DAT first asks for it).
+inline Date fromDate = 0, toDate = 0;
+// Asks for the date range; on first use it proposes the first day of the
+// current month to today.
+void LGR_DAT();
+
+// The ledger card of the account in ACC (F4 of the account form): ACCT_HDR
+// draws the card and calls ACCT_LGR, which asks for the range, writes the
+// ledger lines to ACC_LGR.TXT and shows them in the viewer DF_ACC; F4 there
+// prints the card (ACLG_LPT).
 void ACCT_HDR();
+void ACCT_LGR();
+void DF_ACC(const std::vector<std::string>& lines);
+void ACLG_LPT();
+// The first transaction of the ledger last shown, where ACLG_LPT starts.
+inline RecPtr ledgerStart = 0;
+
+// The payment receipt of the account in ACC (F4 of the account table).
+void RECEIPT();
 
 }  // namespace kvt::acc

@@ -78,6 +78,22 @@ Status ByteFile::create(std::string_view name) {
   return done(Status::OK());
 }
 
+Status ByteFile::replace(std::string_view name, std::string_view contents) {
+  ByteFile scratch;
+  scratch.name_ = std::string(name) + ".new" + std::to_string(::getpid());
+  ::unlink(scratch.name_.c_str());  // left by a process of this number that died
+  if (Status s = scratch.create(scratch.name_); !s) return s;
+  Status s = contents.empty() ? Status::OK() : scratch.put(1, contents.data(), contents.size());
+  scratch.close();
+  if (s && ::rename(scratch.name_.c_str(), std::string(name).c_str()) != 0) {
+    const int err = errno;
+    scratch.name_ = std::string(name);
+    s = scratch.failErrno(err);
+  }
+  if (!s) ::unlink((std::string(name) + ".new" + std::to_string(::getpid())).c_str());
+  return done(s);
+}
+
 void ByteFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -11,7 +11,10 @@
 //     system fills it).
 //  4. create() makes a new, empty file readable and writable by owner and group
 //     only (0660, whatever the umask); it refuses a file that exists (error 52).
-//  5. Errors: 2 when the file is missing, 5 when access is refused, 37 when no file
+//  5. replace() writes a whole file anew: into a new file beside it, forced to
+//     disk and renamed over the name, so that another station reading the file
+//     sees the old contents or the new, never a part of them (0660 as in 4).
+//  6. Errors: 2 when the file is missing, 5 when access is refused, 37 when no file
 //     is open, 46 when the name is not a regular file, 90 for a failing system
 //     call; each text names the file. Every result is also the program-wide last
 //     error (status.h).
@@ -39,6 +42,8 @@ class ByteFile {
   Status open(std::string_view name);
   // A new, empty file, left open.
   Status create(std::string_view name);
+  // The file `name` with exactly these bytes (contract 5); nothing is left open.
+  static Status replace(std::string_view name, std::string_view contents);
   void close();
   bool isOpen() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }

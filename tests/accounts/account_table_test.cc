@@ -47,11 +47,23 @@ TEST_F(Table, AnEmptyAccountFileOpensTheFormAndThenTheExitMenu) {
 TEST_F(Table, TheFunctionKeysComeBackToTheSamePageAndLine) {
   for (int i = 0; i < 20; ++i) addAccount({"Name" + std::to_string(10 + i), "A", 200 + i});
   for (int i = 0; i < 8; ++i) io->key(Key::Down);
-  io->keys({Key::F3, Key::F4, Key::F5, Key::F7});
-  io->then([&] {
-    EXPECT_EQ(at(15, 3, 6), "Name18");
-    EXPECT_EQ(screen().at(15, 2).attr, attrs::Highlight);  // still line 9
-  });
+  auto stillLine9 = [&](const char* after) {
+    io->then([&, after] {
+      EXPECT_EQ(at(15, 3, 6), "Name18") << after;
+      EXPECT_EQ(screen().at(15, 2).attr, attrs::Highlight) << after;
+    });
+  };
+  // F3 without DOCTOR.DAT: its notice, then the failed hand-over's.
+  io->keys({Key::F3, Key::Enter, Key::Enter});
+  stillLine9("F3");
+  // F4: the date range, no message to choose, no payment found.
+  io->keys({Key::F4, Key::F2, Key::Enter, Key::Enter});
+  stillLine9("F4");
+  io->key(Key::F5);
+  stillLine9("F5");
+  // F7 on an empty message file opens the add form; leaving it leaves the table.
+  io->keys({Key::F7, Key::F10});
+  stillLine9("F7");
   runTable();
 }
 

@@ -1,0 +1,166 @@
+// ACLG_LPT: prints the ledger card last shown, from its first transaction
+// with the ledger's rules, on the program's printer: a page header with the
+// letterhead and the account, one line per ledger line, the totals at the end.
+// Printer control strings come from PRINT.SET, five bytes each.
+#include <string>
+
+#include "accounts/accounts.h"
+#include "accounts/ledger.h"
+#include "accounts/printout.h"
+#include "runtime/clock.h"
+#include "runtime/printer.h"
+#include "runtime/report.h"
+#include "shared/books.h"
+#include "shared/look.h"
+#include "shared/print_line.h"
+#include "shared/prnready.h"
+
+namespace kvt::acc {
+namespace {
+
+// The page length the card's report is declared with.
+constexpr int kCardLines = 45;
+
+const PrintSet::CodeGroup& codes() { return PRINT.CODEGRP; }
+
+const char kRule[] = "+----+-------------+--------+---------------------+---------+--------------+--------------+";
+const char kTotalsRule[] = "+-------------------------------------------------+---------+--------------+--------------+";
+
+std::string marker(bool credit) { return credit ? "CR" : "  "; }
+
+Report::Section cardHeader(Date printed, int page) {
+  const PrintSet::CodeGroup& c = codes();
+  static const Picture kBalance = Picture::number(5, 2).currency().commas().trailingMinus();
+  const std::int64_t balance = balanceCents(ACC);
+  Report::Section h = {c.CYAN.str()};
+  for (std::string& l : letterhead()) h.push_back(std::move(l));
+  h.push_back(PrintLine().add(c.CPI12.view()).blanks(3).add(std::string(91, '_')));
+  h.push_back("");
+  h.push_back(PrintLine().at(4, printedDate(printed)).at(89, "Page" + Picture::number(2).format(page)));
+  h.push_back("");
+  h.push_back(PrintLine()
+                  .at(28, c.WIDE_ON.view())
+                  .add(c.BOLDON.view())
+                  .add(" ACCOUNT LEDGER CARD")
+                  .add(c.BOLDOFF.view())
+                  .add(" ")
+                  .add(c.WIDE_OFF.view()));
+  h.push_back("");
+  h.push_back("");
+  h.push_back(PrintLine()
+                  .at(4, "Account:")
+                  .add(c.BLACK.view())
+                  .add(c.BOLDON.view())
+                  .add(accountNumberText(ACC.ACCT_ID))
+                  .add(c.BOLDOFF.view())
+                  .at(77, c.BOLDON.view())
+                  .add(nameLine(ACC))
+                  .add(c.BOLDOFF.view()));
+  h.push_back(PrintLine().at(62, c.BOLDON.view()).add(ACC.ADDRESS.view()).add(c.BOLDOFF.view()));
+  h.push_back(PrintLine()
+                  .at(4, c.CYAN.view())
+                  .add("Balance:")
+                  .add(c.RED.view())
+                  .add(c.BOLDON.view())
+                  .add(kBalance.format(balance))
+                  .add(c.BOLDOFF.view())
+                  .at(45, marker(balance < 0))
+                  .at(49, c.BLACK.view())
+                  .at(87, c.BOLDON.view())
+                  .add(cityLine(ACC))
+                  .add(c.BOLDOFF.view()));
+  h.push_back("");
+  h.push_back("");
+  h.push_back(PrintLine().at(4, c.CYAN.view()).add(kRule));
+  h.push_back(PrintLine().at(4, "| No | Date        | Trans. | Description         | Charge  | Payment      | Balance      |"));
+  h.push_back(PrintLine().at(4, c.CYAN.view()).add(kRule));
+  return h;
+}
+
+std::string cardLine(const LedgerLine& l) {
+  const PrintSet::CodeGroup& c = codes();
+  const bool paid = l.kind == TransKind::Payment || l.kind == TransKind::Adjustment;
+  const std::string charge = l.kind == TransKind::Charge
+                                 ? chargePicture().format(chargeDollars(Decimal<9, 2>::fromRaw(l.amountCents)).raw())
+                                 : std::string(7, ' ');
+  const std::string payment = paid ? paymentPicture().format(l.amountCents) : std::string(10, ' ');
+  return PrintLine()
+      .at(4, "|").at(5, c.BLACK.view()).at(10, Picture::number(3).format(l.number)).at(13, c.CYAN.view())
+      .at(19, "|").at(21, c.BLACK.view()).at(26, printedDate(l.date)).at(37, c.CYAN.view())
+      .at(43, "|").at(45, c.BLACK.view()).at(50, Picture::number(2).zeroFill().format(l.tran) + " " + l.word)
+      .at(56, c.CYAN.view())
+      .at(62, "|").at(64, c.BLACK.view()).at(69, Picture::text(19).format(l.descr)).at(88, c.CYAN.view())
+      .at(94, "|").at(96, c.BLACK.view()).at(101, charge).at(108, c.CYAN.view())
+      .at(114, "|").at(116, c.BLACK.view()).at(121, payment + marker(l.kind == TransKind::Adjustment))
+      .at(133, c.CYAN.view())
+      .at(139, "|").at(141, c.BLACK.view()).at(146, paymentPicture().format(l.balanceCents) + marker(l.balanceCents < 0))
+      .at(158, c.CYAN.view())
+      .at(164, "|");
+}
+
+Report::Section closing(const LedgerTotals& t) {
+  const PrintSet::CodeGroup& c = codes();
+  const std::string totals =
+      PrintLine()
+          .at(4, "| >>>>>>>>>>>>>>   ACCOUNT TOTAL   <<<<<<<<<<<<<< |")
+          .at(55, c.MAGENTA.view()).at(61, c.BOLDON.view()).at(66, chargePicture().format(t.chargeDollars))
+          .at(73, c.BOLDOFF.view()).at(79, c.CYAN.view())
+          .at(84, "|").at(85, c.MAGENTA.view()).at(91, c.BOLDON.view()).at(96, paymentPicture().format(t.paymentCents))
+          .at(106, c.BOLDOFF.view()).at(111, c.BOLDON.view()).at(116, marker(t.paymentCents < 0))
+          .at(118, c.BOLDOFF.view()).at(124, c.CYAN.view())
+          .at(129, "|").at(130, c.MAGENTA.view()).at(136, c.BOLDON.view())
+          .at(141, paymentPicture().format(t.balanceCents)).at(151, c.BOLDOFF.view())
+          .at(156, "\x1B" "E").at(158, marker(t.balanceCents < 0)).at(160, "\x1B" "F")
+          .at(163, c.CYAN.view())
+          .at(168, "|");
+  const std::string rule = PrintLine().at(4, kTotalsRule);
+  return {rule, totals, rule};
+}
+
+// The account as it is on file now (the header's figures); the buffer keeps
+// what it held when the account is gone.
+void refreshAccount(Decimal<11, 0> account) {
+  const Account held = ACC;
+  ACC.ACCT_ID = account;
+  if (!ACCOUNT_DAT.get(ACC_ACCT_KEY)) ACC = held;
+}
+
+}  // namespace
+
+void ACLG_LPT() {
+  PRNREADY();
+  readPrintSettings();
+  readLetterhead();
+  const Date printed = clock::today();
+  const Decimal<11, 0> account = currentAccount;
+  // The caller's account buffer (the account form's) is given back as it was.
+  struct Keep {
+    Account saved = ACC;
+    ~Keep() { ACC = saved; }
+  } keep;
+  Ledger ledger(account, toDate);
+  if (Status st = ledger.start(ledgerStart); !st) {
+    look::notice(st.text() + " - Press any key");
+    return;
+  }
+  try {
+    Report report(printer::current(), kCardLines);
+    report.setHeader([printed](int page) { return cardHeader(printed, page); });
+    report.setFooter([](int) {
+      return Report::Section{PrintLine().add(codes().BLACK.view()).add(" ").add(codes().CPI10.view())};
+    });
+    refreshAccount(account);
+    LedgerLine line;
+    while (ledger.next(&line)) {
+      refreshAccount(account);
+      report.print({cardLine(line)});
+    }
+    report.print(closing(ledger.totals()));
+    report.close();
+  } catch (const printer::Error& e) {
+    tellPrintFailure(e);
+  }
+  TRANSACT_DAT.clear();
+}
+
+}  // namespace kvt::acc

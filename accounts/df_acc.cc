@@ -1,0 +1,96 @@
+// DF_ACC: the viewer of the ledger card. Shows the ledger lines eight at a
+// time over the card, with the end marker once the view reaches past the last
+// line and the account's totals below; F4 prints the card.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "accounts/accounts.h"
+#include "accounts/ledger.h"
+#include "runtime/console.h"
+#include "runtime/window.h"
+
+namespace kvt::acc {
+namespace {
+
+const Attr kWindow{Color::Black, Color::LightGrey};
+const Attr kLine{Color::Black, Color::Cyan};
+const Attr kEdge{Color::Black, Color::Blue};
+const Attr kFigure{Color::LightGreen, Color::Black};
+
+constexpr int kFirstRow = 11, kRows = 8;
+
+void drawViewer() {
+  Screen& s = screen();
+  s.fill(kFirstRow, 2, kRows, 1, glyph::SV, kWindow);
+  s.fill(kFirstRow, 78, kRows, 1, glyph::SV, kWindow);
+  s.fill(19, 3, 1, 75, glyph::SH, kWindow);
+  s.put(19, 2, glyph::SBL, kWindow);
+  s.put(19, 78, glyph::SBR, kWindow);
+  s.fill(kFirstRow, 79, 9, 1, glyph::FullBlock, kEdge);
+  s.fill(20, 3, 1, 77, glyph::UpperHalf, kEdge);
+  s.fill(21, 1, 1, Screen::kCols, glyph::DH, kWindow);
+  s.fill(23, 1, 1, Screen::kCols, glyph::DH, kWindow);
+  s.fill(22, 1, 1, 14, glyph::MediumShade, kWindow);
+  s.fill(22, 33, 1, 10, glyph::MediumShade, kWindow);
+  s.text(22, 17, "Account Total", kWindow);
+  for (int col : {43, 51, 64}) {
+    s.put(21, col, glyph::DTeeDown, kWindow);
+    s.put(22, col, glyph::DV, kWindow);
+    s.put(23, col, glyph::DTeeUp, kWindow);
+  }
+}
+
+void showTotals() {
+  const LedgerTotals& t = ledgerTotals;
+  Screen& s = screen();
+  s.text(22, 44, chargePicture().format(t.chargeDollars), kFigure);
+  s.text(22, 52, paymentPicture().format(t.paymentCents), kFigure);
+  s.text(22, 62, t.paymentCents < 0 ? "CR" : "  ", kFigure);
+  s.text(22, 65, paymentPicture().format(t.balanceCents), kFigure);
+  s.text(22, 75, t.balanceCents < 0 ? "CR" : "  ", kFigure);
+}
+
+// The eight rows from line `top` (from 1); the rows past the last line are blank.
+void showPage(const std::vector<std::string>& lines, int top) {
+  const int n = int(lines.size());
+  Screen& s = screen();
+  s.fill(kFirstRow, 3, kRows, 75, glyph::Blank, kLine);
+  for (int i = 0; i < kRows && top + i <= n; ++i) s.text(kFirstRow + i, 4, lines[std::size_t(top + i - 1)], kLine);
+  if (top + kRows - 1 > n) s.text(kFirstRow + kRows - 1, 25, "***  END OF LEDGER REPORT  ***", kLine);
+}
+
+}  // namespace
+
+void DF_ACC(const std::vector<std::string>& lines) {
+  Window viewer(kFirstRow, 1, 13, Screen::kCols, kWindow);
+  drawViewer();
+  showTotals();
+  const int n = int(lines.size());
+  const int lastPage = std::max(1, n - kRows + 1);
+  int top = 1;
+  for (;;) {
+    showPage(lines, top);
+    const int previous = top;
+    switch (console::waitKey()) {
+      case Key::Up: top = std::max(1, top - 1); break;
+      case Key::Down: if (top + 1 <= n) ++top; break;
+      case Key::PgUp: top = std::max(1, top - kRows); break;
+      // Forward a page, never past the last page (a view moved further by Down stays).
+      case Key::PgDn: top = std::max(top, std::min(top + kRows, lastPage)); break;
+      case Key::Home: top = 1; break;
+      case Key::End: top = lastPage; break;
+      case Key::Left:
+      case Key::Right:
+      case Key::CtrlLeft:
+      case Key::CtrlRight: console::beep(); break;
+      case Key::F4: ACLG_LPT(); break;
+      case Key::Esc:
+      case Key::F10: return;
+      default: break;
+    }
+    if (top > n) top = previous;
+  }
+}
+
+}  // namespace kvt::acc

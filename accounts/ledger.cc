@@ -1,0 +1,94 @@
+// The account ledger's lines (see ledger.h).
+#include "accounts/ledger.h"
+
+#include "accounts/accounts.h"
+#include "runtime/picture.h"
+
+namespace kvt::acc {
+
+RecPtr firstBilled(Decimal<11, 0> account, Date from, Date to, const std::function<void(Date)>& trying) {
+  // Each try reads the first transaction at or after (account, date, "*"): an
+  // exact match is the one; a later date is the next date worth trying, which
+  // skips the days without any transaction at once.
+  std::int64_t day = from;
+  while (day <= to) {
+    if (trying) trying(Date(day));
+    TRANSACT_DAT.clear();
+    TRA.ACCT_ID = account;
+    TRA.DATE = Date(day);
+    TRA.STATUS = "*";
+    TRANSACT_DAT.setValue(TRA_A1_KEY);
+    if (!TRANSACT_DAT.next() || TRA.ACCT_ID != account) break;
+    if (TRA.DATE == day && TRA.STATUS == "*") return TRANSACT_DAT.pointer();
+    day = TRA.DATE > day ? TRA.DATE : day + 1;
+  }
+  TRANSACT_DAT.clear();
+  return 0;
+}
+
+Status Ledger::start(RecPtr first) {
+  done_ = false;
+  count_ = 0;
+  totals_ = {};
+  return TRANSACT_DAT.setRecord(TRA_A1_KEY, first);
+}
+
+bool Ledger::next(LedgerLine* l) {
+  if (done_) return false;
+  if (!TRANSACT_DAT.next() || TRA.ACCT_ID != account_ || TRA.DATE > to_ || TRA.STATUS != "*") {
+    done_ = true;
+    return false;
+  }
+  l->number = ++count_;
+  l->date = TRA.DATE;
+  l->tran = TRA.TRAN;
+  l->kind = transKind(TRA);
+  l->descr = std::string(TRA.DESCR.view().substr(0, 19));
+  l->amountCents = TRA.AMOUNT.raw();
+  switch (l->kind) {
+    case TransKind::Charge:
+      l->word = "VIS";
+      totals_.balanceCents += l->amountCents;
+      totals_.chargeDollars += chargeDollars(TRA.AMOUNT).raw();
+      break;
+    case TransKind::Payment:
+      l->word = "PAY";
+      totals_.balanceCents -= l->amountCents;
+      totals_.paymentCents += l->amountCents;
+      break;
+    case TransKind::Adjustment:
+      l->word = "ADJ";
+      totals_.balanceCents += l->amountCents;
+      totals_.paymentCents -= l->amountCents;
+      break;
+    case TransKind::Other:
+      l->word = "***";
+      break;
+  }
+  l->balanceCents = totals_.balanceCents;
+  return true;
+}
+
+const Picture& chargePicture() {
+  static const Picture p = Picture::number(5).currency().commas();
+  return p;
+}
+
+const Picture& paymentPicture() {
+  static const Picture p = Picture::number(5, 2).currency().trailingMinus();
+  return p;
+}
+
+std::string ledgerFileLine(const LedgerLine& l) {
+  const bool charge = l.kind == TransKind::Charge;
+  const bool paid = l.kind == TransKind::Payment || l.kind == TransKind::Adjustment;
+  const std::string charged = charge ? chargePicture().format(chargeDollars(Decimal<9, 2>::fromRaw(l.amountCents)).raw())
+                                     : std::string(7, ' ');
+  const std::string payment = paid ? paymentPicture().format(l.amountCents) : std::string(10, ' ');
+  return Picture::number(3).format(l.number) + " " + Picture::date(8).format(l.date) + " " +
+         Picture::number(2).zeroFill().format(l.tran) + " " + l.word + " " + Picture::text(19).format(l.descr) + " " +
+         charged + " " + payment + (l.kind == TransKind::Adjustment ? "CR" : "  ") + " " +
+         paymentPicture().format(l.balanceCents) + (l.balanceCents < 0 ? "CR" : "  ");
+}
+
+}  // namespace kvt::acc

@@ -1,0 +1,82 @@
+// The account ledger: one account's billed transactions from the first billed
+// one in the date range on, each with a running balance that starts at 0 (not
+// at the account's balance). The card on screen (ACCT_LGR) and its printout
+// (ACLG_LPT) list the same lines.
+//
+// Rules:
+//  1. The ledger starts at the first billed transaction of the account dated
+//     from the from date to the to date (firstBilled); a first day with only
+//     pending transactions moves the start to the next day with a billed one.
+//  2. It follows TRA:A1_KEY (account, date, status) and ends at the end of the
+//     file, at another account, at a date after the to date, and at the first
+//     transaction that is not billed, even when billed ones follow on later dates.
+//  3. A charge adds its amount to the balance, a payment takes it off, an
+//     adjustment adds it (it is listed as a payment marked "CR"). The charges
+//     total counts each charge in whole dollars, the cents cut as the account's
+//     charges count them; the payments total is the payments less the adjustments.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "runtime/picture.h"
+#include "runtime/store.h"
+#include "runtime/types.h"
+#include "shared/books.h"
+
+namespace kvt::acc {
+
+struct LedgerLine {
+  int number = 0;
+  Date date = 0;
+  Byte tran = 0;
+  std::string word;  // "VIS", "PAY", "ADJ", or "***" for another type
+  std::string descr;  // the first 19 characters of TRA:DESCR
+  TransKind kind = TransKind::Other;
+  std::int64_t amountCents = 0;
+  std::int64_t balanceCents = 0;  // after this line
+};
+
+struct LedgerTotals {
+  std::int64_t chargeDollars = 0;
+  std::int64_t paymentCents = 0;
+  std::int64_t balanceCents = 0;
+};
+
+// The totals of the ledger last listed on the card.
+inline LedgerTotals ledgerTotals;
+
+// The record pointer of the account's first billed transaction dated from..to
+// (rule 1), 0 when there is none (also when from is after to). `trying` is told
+// each date the search tries. Uses TRA and the cursor of TRANSACT.DAT.
+RecPtr firstBilled(Decimal<11, 0> account, Date from, Date to, const std::function<void(Date)>& trying = {});
+
+class Ledger {
+ public:
+  Ledger(Decimal<11, 0> account, Date to) : account_(account), to_(to) {}
+  // Puts the cursor of TRANSACT.DAT before the transaction `first`.
+  Status start(RecPtr first);
+  // Reads the next transaction into TRA and makes its line; false when rule 2
+  // ends the ledger (and ever after).
+  bool next(LedgerLine* line);
+  const LedgerTotals& totals() const { return totals_; }
+
+ private:
+  Decimal<11, 0> account_;
+  Date to_;
+  bool done_ = false;
+  int count_ = 0;
+  LedgerTotals totals_;
+};
+
+// The line of ACC_LGR.TXT: 73 columns (number, date, transaction, description,
+// charge, payment with "CR" for an adjustment, balance with "CR" below zero).
+std::string ledgerFileLine(const LedgerLine& l);
+
+// The pictures of the ledger's figures: a charge in whole dollars ("$12,345"),
+// and a payment or a balance ("$12345.67-").
+const Picture& chargePicture();
+const Picture& paymentPicture();
+
+}  // namespace kvt::acc

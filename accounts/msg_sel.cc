@@ -1,0 +1,86 @@
+// MSG_SEL: the list of invoice messages the receipt picks the message to print
+// from. Sets chosenMessage to the code picked with Enter or F2 (the message
+// stays in the record buffer), and selectionCancelled to 1 when the user leaves
+// with F10 or Esc. An empty file is told on row 24 and counts as no choice.
+#include <string>
+
+#include "accounts/accounts.h"
+#include "runtime/window.h"
+#include "shared/browse.h"
+#include "shared/look.h"
+#include "shared/program.h"
+
+namespace kvt::acc {
+namespace {
+
+const Attr kBox{Color::LightGrey, Color::Red};
+const Attr kList{Color::Black, Color::Brown};
+
+constexpr look::Place kAt{9, 1};
+constexpr int row(int r) { return kAt.row(r); }
+constexpr int col(int c) { return kAt.col(c); }
+
+// One list line: the code at column 22, the description at 31.
+void showMessage(int screenRow) {
+  screen().text(screenRow, col(22), MSG.MSG.str() + " " + MSG.DESCRIPTION.str(), kList);
+}
+
+void drawList(const Window& w) {
+  w.box(1, 20, 10, 64, BoxStyle::Single, kBox);
+  w.fill(2, 21, 8, 43, glyph::Blank, kList);
+  screen().shadow(row(1), col(20), row(10), col(64), glyph::LightShade, look::Shadow);
+  w.fill(16, 1, 1, Screen::kCols, glyph::Blank, attrs::Message);
+  w.text(16, 10, "Select the desired  MESSAGE  and press", attrs::Message);
+  w.text(16, 49, " Enter ", attrs::KeyName);
+  w.text(16, 57, "to Continue", attrs::Message);
+  w.text(16, 69, "...", attrs::Message.blinking());
+}
+
+}  // namespace
+
+void MSG_SEL() {
+  selectionCancelled = 0;
+  if (INV_MSG_DAT.records(1) <= 0) {
+    look::notice({{11, "NO INVOICE MESSAGE IN FILE  -  Press any key to Continue"}, {68, "...", false, true}});
+    return;
+  }
+  // The list's own request code stays the list's: the caller gets its answer
+  // through chosenMessage and selectionCancelled.
+  const Short request = requestCode;
+  requestCode = kRequestDone;
+  Window window(kAt.top, kAt.left, 17, Screen::kCols);
+  screen().hideCursor();
+  drawList(window);
+  Browse::Setup setup;
+  setup.file = &INV_MSG_DAT;
+  setup.key = MSG_MSG_KEY.index;
+  setup.top = row(2);
+  setup.left = col(22);
+  setup.width = 41;
+  setup.pageRows = 8;
+  setup.showLine = showMessage;
+  setup.insert = false;
+  setup.remove = false;
+  setup.enter = Browse::EnterMode::Pick;
+  setup.mayAct = [](Key) {
+    chosenMessage = MSG.MSG;
+    return true;
+  };
+  setup.leave = [] {
+    selectionCancelled = 1;
+    return true;
+  };
+  // Every Esc reaches the hidden first field, which leaves the list.
+  setup.beforeKey = [](Key k) {
+    if (k != Key::Esc) return false;
+    selectionCancelled = 1;
+    return true;
+  };
+  // Emptied by another station meanwhile: nothing left to choose.
+  setup.empty = [] { return true; };
+  Browse browse(std::move(setup));
+  browse.run();
+  requestCode = request;
+}
+
+}  // namespace kvt::acc

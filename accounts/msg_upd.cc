@@ -1,0 +1,74 @@
+// MSG_UPD: the invoice message form. Adds, changes and deletes one message: its
+// code, its description and its text of five lines of 72 characters (the
+// memo, edited as one text block and compared with the record at save time).
+#include <string>
+
+#include "accounts/accounts.h"
+#include "runtime/window.h"
+#include "shared/form.h"
+#include "shared/look.h"
+#include "shared/program.h"
+
+namespace kvt::acc {
+namespace {
+
+const Attr kWindow{Color::LightGrey, Color::Black};
+const Attr kLabel{Color::Cyan, Color::Black};
+const Attr kTitle{Color::Yellow, Color::Black};
+const Attr kEntry{Color::White, Color::Blue};
+
+constexpr look::Place kAt{7, 1};
+constexpr int row(int r) { return kAt.row(r); }
+constexpr int col(int c) { return kAt.col(c); }
+
+constexpr int kTextRows = 5, kTextCols = 72;
+
+// Field numbers, in the order the form declares them.
+enum Field { kCode = 2, kDescription, kText, kPause, kSave, kConfirm };
+
+void drawForm(const Window& w) {
+  w.box(1, 3, 12, 78, BoxStyle::Single, kWindow);
+  w.text(4, 5, "Message    :", kLabel);
+  w.text(5, 5, "Description:", kLabel);
+  w.text(6, 5, std::string(kTextCols, '_'), kWindow);
+}
+
+}  // namespace
+
+void MSG_UPD() {
+  Window window(kAt.top, kAt.left, 18, Screen::kCols, kWindow);
+  drawForm(window);
+  Form::Setup setup;
+  setup.file = &INV_MSG_DAT;
+  setup.addText = "Message will be Added";
+  setup.changeText = "Message will be Changed";
+  setup.titleRow = row(2);
+  setup.titleCol = col(26);
+  setup.titleAttr = kTitle;
+  Form* self = nullptr;
+  // The memo is no field of the record's layout: it goes into and out of the
+  // text block here, after the bound fields.
+  setup.load = [&self] { self->fields().setText(kText, MSG.MESSAGE.view()); };
+  setup.store = [&self] { MSG.MESSAGE = self->fields().text(kText); };
+  setup.check = [&self](int field, Key) {
+    // A blank code is a code like any other; only another message's code is refused.
+    if (field == kCode && !self->uniqueKey(MSG_MSG_KEY.index, kCode)) return Form::Check::Stop;
+    return Form::Check::Next;
+  };
+  Form form(std::move(setup));
+  self = &form;
+  Fields& f = form.fields();
+  f.hidden();
+  f.entry(row(4), col(18), Picture::text(8), kEntry);
+  f.entry(row(5), col(18), Picture::text(32), kEntry);
+  f.text(row(7), col(5), kTextRows, kTextCols, kEntry);
+  f.pause(row(18), col(28), "Press Enter to Continue ...", attrs::Message.blinking());
+  f.hidden();
+  f.pause(row(18), col(55), "", attrs::Message);
+  form.roles(kPause, kSave, kConfirm);
+  form.bind(kCode, "MSG");
+  form.bind(kDescription, "DESCRIPTION");
+  form.run();
+}
+
+}  // namespace kvt::acc

@@ -1,0 +1,186 @@
+// RECEIPT: the payment receipt of the account in ACC (F4 of the account
+// table). It asks for the date range and the invoice message, then prints, from
+// the account's first billed transaction in the range, every payment and
+// adjustment of the account up to the to date (later pending ones included),
+// with a running total, and the message at the end. Esc or F10 stops it.
+#include <cstdint>
+#include <string>
+
+#include "accounts/accounts.h"
+#include "accounts/ledger.h"
+#include "accounts/printout.h"
+#include "runtime/clock.h"
+#include "runtime/console.h"
+#include "runtime/printer.h"
+#include "runtime/report.h"
+#include "runtime/window.h"
+#include "shared/books.h"
+#include "shared/look.h"
+#include "shared/print_line.h"
+#include "shared/prnready.h"
+
+namespace kvt::acc {
+namespace {
+
+// The page length the receipt's report is declared with.
+constexpr int kReceiptLines = 42;
+constexpr int kMessageLines = 5, kMessageWidth = 72;
+
+const char kFooterText[] = "Thank you. Please keep this receipt for your records.";
+
+const PrintSet::CodeGroup& codes() { return PRINT.CODEGRP; }
+
+Report::Section receiptHeader(const Account& a, Date printed, int page) {
+  const PrintSet::CodeGroup& c = codes();
+  Report::Section h = {c.CYAN.str()};
+  for (std::string& l : letterhead()) h.push_back(std::move(l));
+  h.push_back(PrintLine().add(c.CPI12.view()).blanks(8).add(std::string(82, '_')));
+  h.push_back("");
+  h.push_back(PrintLine().at(9, printedDate(printed)).at(84, "Page" + Picture::number(2).format(page)));
+  h.push_back("");
+  h.push_back(PrintLine()
+                  .at(32, c.WIDE_ON.view())
+                  .add(c.BOLDON.view())
+                  .add(" PAYMENT RECEIPT")
+                  .add(c.BOLDOFF.view())
+                  .add(" ")
+                  .add(c.WIDE_OFF.view()));
+  h.push_back("");
+  h.push_back("");
+  h.push_back(PrintLine()
+                  .at(9, "Account:")
+                  .add(c.BLACK.view())
+                  .add(c.BOLDON.view())
+                  .add(accountNumberText(a.ACCT_ID))
+                  .add(c.BOLDOFF.view()));
+  for (const std::string& text : {nameLine(a), a.ADDRESS.str(), cityLine(a)})
+    h.push_back(PrintLine().at(18, c.BOLDON.view()).add(text).add(c.BOLDOFF.view()));
+  h.push_back("");
+  h.push_back(PrintLine().at(8, c.CYAN.view()).add(" ").add(std::string(82, '-')));
+  h.push_back(PrintLine().at(10, "Date              Description                                         Amount"));
+  h.push_back(PrintLine().at(9, std::string(82, '-')));
+  return h;
+}
+
+Report::Section receiptFooter() {
+  const PrintSet::CodeGroup& c = codes();
+  return {PrintLine()
+              .at(26, c.CPI17.view())
+              .add(c.SUBON.view())
+              .add(centred(kFooterText, 58))
+              .add(c.SSOFF.view())
+              .add(c.BLACK.view())
+              .add(" ")
+              .add(c.CPI10.view()),
+          "", "", ""};
+}
+
+std::string adjMarker(bool adj) { return adj ? "ADJ" : "   "; }
+
+Report::Section detail(bool adjustment) {
+  static const Picture kAmount = Picture::number(4, 2).currency().commas();
+  const PrintSet::CodeGroup& c = codes();
+  return {PrintLine()
+              .at(8, c.BLACK.view())
+              .at(15, printedDate(TRA.DATE))
+              .at(33, TRA.DESCR.view())
+              .at(82, kAmount.format(TRA.AMOUNT.raw()))
+              .at(92, adjMarker(adjustment)),
+          PrintLine().at(8, c.CYAN.view()).blanks(20).add(std::string(63, '-'))};
+}
+
+Report::Section closing(std::int64_t totalCents, const std::string& message) {
+  static const Picture kTotal = Picture::number(5, 2).currency().commas().trailingMinus();
+  const PrintSet::CodeGroup& c = codes();
+  Report::Section s = {"",
+                       PrintLine()
+                           .at(69, "Total")
+                           .add(c.BLACK.view())
+                           .add(c.BOLDON.view())
+                           .add(kTotal.format(totalCents))
+                           .add(c.BOLDOFF.view())
+                           .add(adjMarker(totalCents < 0))
+                           .add(c.CYAN.view()),
+                       PrintLine().at(59, std::string(32, '=')),
+                       "",
+                       ""};
+  for (int i = 0; i < kMessageLines; ++i)
+    s.push_back(PrintLine()
+                    .at(13, c.ITLICON.view())
+                    .add(std::string_view(message).substr(std::size_t(i * kMessageWidth), kMessageWidth))
+                    .add(c.ITLICOFF.view()));
+  s.push_back("");
+  s.push_back("");
+  return s;
+}
+
+// Whether the user asked to stop: Esc or F10 waiting. Any other key beeps.
+bool stopAsked() {
+  const std::optional<Key> k = console::pollKey();
+  if (!k) return false;
+  if (*k == Key::Esc || *k == Key::F10) return true;
+  console::beep();
+  return false;
+}
+
+// Prints the receipt from the cursor of TRANSACT.DAT on. False when the user stopped it.
+bool printReceipt(Report& report, const Account& a, const std::string& message) {
+  std::int64_t total = 0;
+  for (;;) {
+    if (stopAsked()) return false;
+    if (!TRANSACT_DAT.next() || TRA.ACCT_ID != a.ACCT_ID || TRA.DATE > toDate) break;
+    const TransKind kind = transKind(TRA);
+    if (kind == TransKind::Charge) continue;
+    const bool adjustment = kind == TransKind::Adjustment;
+    total += adjustment ? -TRA.AMOUNT.raw() : TRA.AMOUNT.raw();
+    report.print(detail(adjustment));
+  }
+  report.print(closing(total, message));
+  return true;
+}
+
+}  // namespace
+
+void RECEIPT() {
+  const Date printed = clock::today();
+  const Account account = ACC;
+  LGR_DAT();
+  MSG_SEL();
+  if (selectionCancelled == 1) return;
+  PRNREADY();
+  readPrintSettings();
+  Window printing(24, 1, 1, Screen::kCols, attrs::Message);
+  Screen& s = screen();
+  s.text(24, 3, "Sorting Data", attrs::Message);
+  s.text(24, 16, "...", attrs::Message.blinking());
+  s.text(24, 71, "Esc", attrs::KeyName);
+  s.text(24, 75, "Stop", attrs::Message);
+  readLetterhead();
+  // A code no longer on file prints the message the buffer holds.
+  MSG.MSG = chosenMessage;
+  INV_MSG_DAT.get(MSG_MSG_KEY);
+  const std::string message = MSG.MESSAGE.str();
+
+  const RecPtr first = firstBilled(account.ACCT_ID, fromDate, toDate);
+  if (first == 0) {
+    look::notice({{10, "NO Payments found in the Date Range:"}, {47, printedDate(fromDate)}, {59, "-"},
+                  {61, printedDate(toDate)}});
+    return;
+  }
+  if (Status st = TRANSACT_DAT.setRecord(TRA_A1_KEY, first); !st) {
+    look::notice(st.text() + " - Press any key");
+    return;
+  }
+  try {
+    Report report(printer::current(), kReceiptLines);
+    report.setHeader([&account, printed](int page) { return receiptHeader(account, printed, page); });
+    report.setFooter([](int) { return receiptFooter(); });
+    printReceipt(report, account, message);
+    report.close();
+  } catch (const printer::Error& e) {
+    tellPrintFailure(e);
+  }
+  TRANSACT_DAT.clear();
+}
+
+}  // namespace kvt::acc
