@@ -46,10 +46,11 @@ void drawCard() {
   s.box(2, 1, 6, 80, BoxStyle::Double, kCard);
   drawHeader();
   s.fill(7, 1, 1, Screen::kCols, glyph::UpperHalf, kEdge);
-  s.fill(8, 2, 12, 76, glyph::Blank, kList);
-  s.box(8, 2, 19, 77, BoxStyle::Single, kList);
-  s.fill(9, 78, 11, 1, glyph::FullBlock, kEdge);
-  s.fill(20, 3, 1, 76, glyph::UpperHalf, kEdge);
+  // The box as wide as the viewer's that opens over its lower part.
+  s.fill(8, 2, 12, 77, glyph::Blank, kList);
+  s.box(8, 2, 19, 78, BoxStyle::Single, kList);
+  s.fill(9, 79, 11, 1, glyph::FullBlock, kEdge);
+  s.fill(20, 3, 1, 77, glyph::UpperHalf, kEdge);
   s.text(9, 4, "No  Date     Trans. Description         Charge  Payment      Balance", kList);
   const struct { int col, width; } underlines[] = {{4, 2}, {8, 4}, {17, 6}, {24, 11}, {44, 6}, {52, 7}, {65, 7}};
   for (const auto& u : underlines) s.fill(10, u.col, 1, u.width, glyph::DH, kList);

@@ -79,19 +79,29 @@ Status ByteFile::create(std::string_view name) {
 }
 
 Status ByteFile::replace(std::string_view name, std::string_view contents) {
-  ByteFile scratch;
-  scratch.name_ = std::string(name) + ".new" + std::to_string(::getpid());
-  ::unlink(scratch.name_.c_str());  // left by a process of this number that died
-  if (Status s = scratch.create(scratch.name_); !s) return s;
-  Status s = contents.empty() ? Status::OK() : scratch.put(1, contents.data(), contents.size());
-  scratch.close();
-  if (s && ::rename(scratch.name_.c_str(), std::string(name).c_str()) != 0) {
-    const int err = errno;
-    scratch.name_ = std::string(name);
-    s = scratch.failErrno(err);
+  // Errors name the file replaced, not the scratch file beside it.
+  ByteFile target;
+  target.name_ = std::string(name);
+  const std::string scratch = target.name_ + ".new" + std::to_string(::getpid());
+  ::unlink(scratch.c_str());  // left by a process of this number that died
+  int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, kFileMode);
+  if (fd < 0) return target.failErrno(errno);
+  int err = 0;
+  if (fchmod(fd, kFileMode) != 0) err = errno;
+  for (std::size_t written = 0; err == 0 && written < contents.size();) {
+    ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    else written += static_cast<std::size_t>(n);
   }
-  if (!s) ::unlink((std::string(name) + ".new" + std::to_string(::getpid())).c_str());
-  return done(s);
+  if (err == 0 && fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(scratch.c_str(), target.name_.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(scratch.c_str());
+    return target.failErrno(err);
+  }
+  return done(Status::OK());
 }
 
 void ByteFile::close() {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,28 @@ TEST(ByteFileTest, CreateGivesOwnerAndGroupReadWriteWhateverTheUmask) {
     EXPECT_EQ(st.st_mode & 07777, 0660u) << "umask " << std::oct << mask;
     EXPECT_EQ(st.st_size, 0);
   }
+}
+
+TEST(ByteFileTest, ReplaceWritesTheWholeFileAnewAndLeavesNothingBeside) {
+  TempDir dir;
+  writeFile("LEDGER.TXT", "a longer first version\n");
+  const mode_t old = umask(077);
+  ASSERT_TRUE(ByteFile::replace("LEDGER.TXT", "short\n"));
+  ASSERT_TRUE(ByteFile::replace("EMPTY.TXT", ""));
+  umask(old);
+  EXPECT_EQ(readFile("LEDGER.TXT"), "short\n");
+  EXPECT_EQ(readFile("EMPTY.TXT"), "");
+  struct stat st;
+  ASSERT_EQ(stat("LEDGER.TXT", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"EMPTY.TXT", "LEDGER.TXT"}));
+  // A name that cannot be written: the error names the file, nothing is left behind.
+  Status s = ByteFile::replace("missing/LEDGER.TXT", "x");
+  EXPECT_EQ(s.code(), kFileNotFound);
+  EXPECT_EQ(s.text(), "File Not Found: missing/LEDGER.TXT");
 }
 
 TEST(ByteFileTest, ReadsByPositionWithBlanksBeyondTheEnd) {

@@ -1,0 +1,141 @@
+// The ledger card (F4 of the account form): which transactions it lists and
+// where it stops, ACC_LGR.TXT and the printed card byte for byte, the viewer's
+// keys and totals, and the window when nothing is found.
+#include <filesystem>
+#include <string>
+
+#include "printouts_fixture.h"
+#include "runtime/keys.h"
+#include "runtime/picture.h"
+
+namespace kvt::acc {
+namespace {
+
+using Ledger = PrintoutsTest;
+
+// Runs the card for the account in the buffer until the queued keys run out.
+void runCard() {
+  try {
+    ACCT_HDR();
+  } catch (const InputExhausted&) {
+  }
+}
+
+TEST_F(Ledger, ListsFromTheFirstBilledDayToThePendingOneAndPrintsTheCard) {
+  addQuinn();
+  addAccount({"Adams", "Al", 111223332});
+  addAccount({"Reyes", "Rosa", 111223334});
+  billed(111223332, day(2026, 3, 5), "P", 1, 1500, "Another account's payment");
+  pending(kQuinn, day(2026, 3, 1), "P", 1, 1000, "Pending on the first day");
+  const RecPtr first = billed(kQuinn, day(2026, 3, 2), "C", 1, 4599, "Office visit, established patient");
+  billed(kQuinn, day(2026, 3, 2), "C", 2, 12000, "Spirometry");
+  billed(kQuinn, day(2026, 3, 2), "P", 1, 20000, "Check #1001");
+  billed(kQuinn, day(2026, 3, 5), "A", 1, 2500, "Returned check fee");
+  billed(kQuinn, day(2026, 3, 5), "X", 1, 999, "Of no known type");
+  billed(kQuinn, day(2026, 3, 6), "C", 1, 1234567, "Surgery, outpatient");
+  billed(kQuinn, day(2026, 3, 6), "P", 2, 1234500, "Insurance EOB #77");
+  pending(kQuinn, day(2026, 3, 9), "C", 1, 8000, "Pending: ends the ledger");
+  billed(kQuinn, day(2026, 3, 10), "P", 1, 500, "Billed after the pending one");
+  billed(111223334, day(2026, 3, 3), "P", 1, 700, "Next account's payment");
+  ACC.ACCT_ID = Decimal<11, 0>::fromRaw(kQuinn);
+  ASSERT_TRUE(ACCOUNT_DAT.get(ACC_ACCT_KEY));
+  fromDate = day(2026, 3, 1);
+  toDate = day(2026, 3, 31);
+
+  io->key(Key::F2).then([&] {
+    EXPECT_EQ(at(1, 32, 19), "ACCOUNT LEDGER CARD");
+    EXPECT_EQ(at(3, 4, 20), "Account: 111-22-3333");
+    EXPECT_EQ(at(3, 33, 20), "Name: Quinn, Mary   ");
+    EXPECT_EQ(at(5, 4, 20), "Balance:     $60.00 ");
+    EXPECT_EQ(at(5, 39, 35), "Auburn, IL 62615-0042              ");
+    EXPECT_EQ(at(11, 4, 73), testing::readFile("ACC_LGR.TXT").substr(0, 73));
+    EXPECT_EQ(at(18, 25, 30), "***  END OF LEDGER REPORT  ***");
+    EXPECT_EQ(at(22, 44, 33), "$12,510\xBA$12520.00   \xBA    $8.34-CR");
+  });
+  io->key(Key::F4).key(Key::Esc);
+  runCard();
+  EXPECT_EQ(testing::readFile("ACC_LGR.TXT"), golden("acc_lgr.txt"));
+  EXPECT_EQ(ledgerStart, first);
+  EXPECT_EQ(testing::readFile("printed.out"), golden("aclg_lpt.txt"));
+
+  // The same card with an empty PRINT.SET: five blanks for every control string.
+  emptyPrintSettings();
+  printTo("unmarked.out");
+  io->keys({Key::F2, Key::F4, Key::Esc});
+  runCard();
+  EXPECT_EQ(testing::readFile("unmarked.out"), unmarked(golden("aclg_lpt.txt")));
+}
+
+TEST_F(Ledger, TheViewerPagesWithinTheLinesAndMarksNegativeTotals) {
+  addQuinn();
+  // Twenty lines: adjustments of 30.00 and payments of 10.00 by turns.
+  for (int i = 0; i < 20; ++i)
+    billed(kQuinn, day(2026, 4, 1 + i), i % 2 ? "P" : "A", 1, i % 2 ? 1000 : 3000, "Line " + std::to_string(i + 1));
+  ACC.ACCT_ID = Decimal<11, 0>::fromRaw(kQuinn);
+  ASSERT_TRUE(ACCOUNT_DAT.get(ACC_ACCT_KEY));
+  fromDate = day(2026, 4, 1);
+  toDate = day(2026, 4, 30);
+  io->key(Key::F2).then([&] {
+    EXPECT_EQ(at(22, 44, 33), "     $0\xBA  $200.00-CR\xBA  $200.00   ");
+  });
+  const struct {
+    Key key;
+    int top;
+    bool end;
+  } steps[] = {
+      {Key::Down, 2, false},   {Key::Up, 1, false},    {Key::Up, 1, false},     {Key::PgDn, 9, false},
+      {Key::PgDn, 13, false},  {Key::PgDn, 13, false}, {Key::Down, 14, true},   {Key::PgDn, 14, true},
+      {Key::End, 13, false},   {Key::PgUp, 5, false},  {Key::PgUp, 1, false},   {Key::End, 13, false},
+      {Key::Home, 1, false},   {Key::Left, 1, false},  {Key::CtrlRight, 1, false},
+  };
+  for (const auto& s : steps) {
+    io->key(s.key).then([&, s] {
+      EXPECT_EQ(at(11, 4, 3), Picture::number(3).format(s.top)) << keyName(s.key) << " to " << s.top;
+      EXPECT_EQ(at(18, 25, 3) == "***", s.end) << keyName(s.key) << " to " << s.top;
+    });
+  }
+  // Down stops at the last line, alone on the first row.
+  for (int i = 0; i < 20; ++i) io->key(Key::Down);
+  io->then([&] {
+    EXPECT_EQ(at(11, 4, 3), " 20");
+    EXPECT_EQ(at(12, 4, 73), std::string(73, ' '));
+    EXPECT_EQ(at(18, 25, 30), "***  END OF LEDGER REPORT  ***");
+  });
+  const int beeps = io->beeps();
+  io->key(Key::Esc).then([&] { EXPECT_EQ(io->beeps(), beeps + 2); });  // Left and Ctrl-Right
+  runCard();
+}
+
+TEST_F(Ledger, NothingBilledInTheRangeShowsTheWindowAndWritesNothing) {
+  addQuinn();
+  addAccount({"Reyes", "Rosa", 111223334});
+  pending(kQuinn, day(2026, 12, 3), "P", 1, 1000, "Pending only");
+  billed(kQuinn, day(2026, 11, 30), "P", 1, 1000, "Before the range");
+  billed(kQuinn, day(2027, 1, 4), "P", 1, 1000, "After the range");
+  billed(111223334, day(2026, 12, 4), "P", 1, 1000, "Another account");
+  ACC.ACCT_ID = Decimal<11, 0>::fromRaw(kQuinn);
+  ASSERT_TRUE(ACCOUNT_DAT.get(ACC_ACCT_KEY));
+  // First use: the first day of this month to today.
+  io->then([&] {
+    EXPECT_EQ(at(12, 31, 19), "From Date: 12/01/26");
+    EXPECT_EQ(at(13, 31, 19), "To Date  : 12/22/26");
+  });
+  const int beeps = io->beeps();
+  io->key(Key::F2).then([&] {
+    EXPECT_EQ(at(24, 17, 49), "No transaction between: Dec  1,2026 - Dec 22,2026");
+    EXPECT_EQ(io->beeps(), beeps + 1);
+  });
+  io->key(Key::Enter).then([&] { EXPECT_EQ(at(11, 4, 20), std::string(20, ' ')); });  // no viewer
+  runCard();
+  // A from date after the to date finds nothing, even on a billed day.
+  fromDate = day(2027, 1, 4);
+  toDate = day(2027, 1, 3);
+  io->key(Key::F2).then([&] { EXPECT_EQ(at(24, 17, 23), "No transaction between:"); });
+  io->key(Key::Enter);
+  runCard();
+  EXPECT_FALSE(std::filesystem::exists("ACC_LGR.TXT"));
+  EXPECT_FALSE(std::filesystem::exists("printed.out"));
+}
+
+}  // namespace
+}  // namespace kvt::acc
