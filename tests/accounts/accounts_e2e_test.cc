@@ -165,15 +165,7 @@ TEST_F(AccountsEndToEnd, AddsFindsChangesAndDeletesAnAccountFromTheMenu) {
   })) << t.captureText();
 
   // Back to the menu through the exit menu, and out of the suite.
-  t.sendKey("F10");
-  ASSERT_TRUE(t.waitFor("Main menu .....")) << t.captureText();
-  t.sendText("m");
-  ASSERT_TRUE(t.waitFor("O F F I C E   P R O G R A M S")) << t.captureText();
-  t.sendText("x");
-  const std::string status = dir.file("office/status.txt");
-  ASSERT_TRUE(TmuxSession::waitUntil([&] { return fs::exists(status) && fs::file_size(status) > 0; }))
-      << t.captureText();
-  EXPECT_EQ(testing::readFile(status), "0\n");
+  ASSERT_NO_FATAL_FAILURE(testing::leaveAccountsToShell(t, dir.file("office/status.txt")));
 
   // The file holds the demo's 40 accounts as they were, and the books agree.
   const testing::Export after = exportAccounts();

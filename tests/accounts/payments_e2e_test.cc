@@ -24,16 +24,6 @@ using testing::TmuxSession;
 
 const std::string kBin = KVT_BIN_DIR;
 
-// "165.00" or "-3.50" as cents.
-std::int64_t cents(const std::string& money) {
-  const bool negative = !money.empty() && money[0] == '-';
-  const std::string digits = negative ? money.substr(1) : money;
-  const auto point = digits.find('.');
-  std::int64_t whole = std::stoll(digits.substr(0, point));
-  std::int64_t frac = point == std::string::npos ? 0 : std::stoll((digits.substr(point + 1) + "00").substr(0, 2));
-  return (negative ? -1 : 1) * (whole * 100 + frac);
-}
-
 TEST(PaymentsEndToEnd, APaymentIsPostedAndBilledFromTheAccountTable) {
   KVT_REQUIRE_TMUX();
   testing::TempDir dir;
@@ -57,14 +47,14 @@ TEST(PaymentsEndToEnd, APaymentIsPostedAndBilledFromTheAccountTable) {
   std::int64_t delta = -2500;
   for (const auto& r : before.where("ACCT_ID", acct)) {
     if (!r.at("STATUS").empty()) continue;
-    const std::int64_t amount = cents(r.at("AMOUNT"));
+    const std::int64_t amount = testing::cents(r.at("AMOUNT"));
     if (r.at("TYPE") == "C") delta += amount / 100 * 100;
     if (r.at("TYPE") == "P") delta -= amount;
     if (r.at("TYPE") == "A") delta += amount;
   }
   const auto account = testing::exportFile("ACCOUNT.DAT").where("ACCT_ID", acct);
   ASSERT_EQ(account.size(), 1u);
-  const std::int64_t balance = std::stoll(account[0].at("CHARGES")) * 100 - cents(account[0].at("PAYMENTS"));
+  const std::int64_t balance = std::stoll(account[0].at("CHARGES")) * 100 - testing::cents(account[0].at("PAYMENTS"));
   static const Picture kBalance = Picture::number(5, 2).currency().commas().trailingMinus();
   EXPECT_NE(t.row(5).find("Balance: " + kBalance.format(balance)), std::string::npos) << t.captureText();
 
@@ -98,18 +88,11 @@ TEST(PaymentsEndToEnd, APaymentIsPostedAndBilledFromTheAccountTable) {
 
   t.sendKey("F10");
   ASSERT_TRUE(t.waitFor("P A T I E N T   A C C O U N T S")) << t.captureText();
-  t.sendKey("F10");
-  ASSERT_TRUE(t.waitFor("Main menu .....")) << t.captureText();
-  t.sendText("m");
-  ASSERT_TRUE(t.waitFor("O F F I C E   P R O G R A M S")) << t.captureText();
-  t.sendText("x");
-  ASSERT_TRUE(TmuxSession::waitUntil([&] { return fs::exists("status.txt") && fs::file_size("status.txt") > 0; }))
-      << t.captureText();
-  EXPECT_EQ(testing::readFile("status.txt"), "0\n");
+  ASSERT_NO_FATAL_FAILURE(testing::leaveAccountsToShell(t, "status.txt"));
 
   const auto after = testing::exportFile("ACCOUNT.DAT").where("ACCT_ID", acct);
   ASSERT_EQ(after.size(), 1u);
-  EXPECT_EQ(std::stoll(after[0].at("CHARGES")) * 100 - cents(after[0].at("PAYMENTS")), balance + delta);
+  EXPECT_EQ(std::stoll(after[0].at("CHARGES")) * 100 - testing::cents(after[0].at("PAYMENTS")), balance + delta);
   for (const auto& r : testing::exportFile("TRANSACT.DAT").where("ACCT_ID", acct)) EXPECT_EQ(r.at("STATUS"), "*");
   std::string report;
   EXPECT_EQ(testing::runAdmin("check", &report), 0) << report;

@@ -1,7 +1,8 @@
 // Two stations end to end: two KVT_ACC processes in two terminals on one office
 // directory edit the same account. The second to save sees the first one's
 // version; a change saved after the other station deleted the account adds it
-// back; a payment that the other station billed meanwhile is left as billed.
+// back; a payment that the other station billed meanwhile is left as billed; the
+// second to save a message's text is told and the file keeps the first one's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -125,6 +126,47 @@ TEST_F(StationsEndToEnd, APaymentTheOtherStationBilledMeanwhileStaysAsBilled) {
   const std::string csv = admin("export TRANSACT.DAT");
   EXPECT_NE(csv.find("\n1112233330,111223333,1,0,2026-11-02,P,1,*,30.00,Copay"), std::string::npos) << csv;
   EXPECT_EQ(admin("check").find("error"), std::string::npos);
+}
+
+// Opens the messages with F7 and the second message's form, and types a text
+// over the first line of the message.
+void changeMessageText(TmuxSession& t, const std::string& text) {
+  t.sendKey("F7");
+  ASSERT_TRUE(t.waitFor("BILL     Billing reminder")) << t.captureText();
+  t.sendKeys({"Down", "Enter"});
+  ASSERT_TRUE(t.waitFor("Message    : BILL")) << t.captureText();
+  // The hidden first field, the code and the description: then the text.
+  t.sendKeys({"Enter", "Enter", "Enter"});
+  t.sendText(text);
+  ASSERT_TRUE(t.waitFor(text)) << t.captureText();
+}
+
+bool messageOnFile(const std::string& text) {
+  return admin("export INV_MSG.DAT").find("\nBILL,Billing reminder," + text + "\r\n") != std::string::npos;
+}
+
+TEST_F(StationsEndToEnd, TheSecondToSaveAMessageSeesTheFirstStationsText) {
+  KVT_REQUIRE_TMUX();
+  testing::writeFile("msg.csv", "MSG,DESCRIPTION,MESSAGE\nAPPT,Appointments,Call to book.\nBILL,Billing reminder,Bills are due.\n");
+  admin("import INV_MSG.DAT msg.csv");
+  TmuxSession a, b;
+  start(a);
+  start(b);
+  ASSERT_NO_FATAL_FAILURE(changeMessageText(a, "From station A"));
+  ASSERT_NO_FATAL_FAILURE(changeMessageText(b, "From station B"));
+  // Station a completes the text and goes on from the pause.
+  a.sendKey("Tab");
+  a.sendKey("Enter");
+  ASSERT_TRUE(TmuxSession::waitUntil([] { return messageOnFile("From station A"); })) << admin("export INV_MSG.DAT");
+  ASSERT_TRUE(a.waitFor("Scroll")) << a.captureText();  // back on the list
+  b.sendKey("F2");
+  ASSERT_TRUE(b.waitFor("CHANGED BY ANOTHER STATION")) << b.captureText();
+  EXPECT_TRUE(b.waitFor("From station A")) << b.captureText();  // the other station's version
+  EXPECT_EQ(b.captureText().find("From station B"), std::string::npos) << b.captureText();
+  // Leaving the form writes nothing either.
+  b.sendKey("F10");
+  ASSERT_TRUE(b.waitFor("Scroll")) << b.captureText();
+  EXPECT_TRUE(messageOnFile("From station A")) << admin("export INV_MSG.DAT");
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // A data file as kvt-admin exports it: the header row and each record as
-// column name -> value, for end-to-end tests that read the office back.
+// column name -> value, for end-to-end tests that read the office back; and the
+// way those tests leave the suite.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "testing/files.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux.h"
 #include "tools/admin/csv.h"
@@ -43,6 +47,33 @@ inline Export exportFile(const std::string& file) {
   }
   EXPECT_FALSE(reader.failed()) << reader.error() << " at line " << reader.errorLine();
   return e;
+}
+
+// An exported decimal ("165.00", "-3.50", "1,234.56") as cents.
+inline std::int64_t cents(std::string money) {
+  std::erase(money, ',');
+  const bool negative = !money.empty() && money[0] == '-';
+  const std::string digits = negative ? money.substr(1) : money;
+  const auto point = digits.find('.');
+  const std::int64_t whole = std::stoll(digits.substr(0, point));
+  const std::int64_t frac =
+      point == std::string::npos ? 0 : std::stoll((digits.substr(point + 1) + "00").substr(0, 2));
+  return (negative ? -1 : 1) * (whole * 100 + frac);
+}
+
+// Leaves KVT_ACC from its account table through the exit menu's "Main menu",
+// and the suite's menu with "eXit": the menu's exit status, which its shell
+// command wrote to statusFile, is 0.
+inline void leaveAccountsToShell(TmuxSession& t, const std::string& statusFile) {
+  t.sendKey("F10");
+  ASSERT_TRUE(t.waitFor("Main menu .....")) << t.captureText();
+  t.sendText("m");
+  ASSERT_TRUE(t.waitFor("O F F I C E   P R O G R A M S")) << t.captureText();
+  t.sendText("x");
+  ASSERT_TRUE(TmuxSession::waitUntil([&] {
+    return std::filesystem::exists(statusFile) && std::filesystem::file_size(statusFile) > 0;
+  })) << t.captureText();
+  EXPECT_EQ(readFile(statusFile), "0\n");
 }
 
 }  // namespace kvt::testing
