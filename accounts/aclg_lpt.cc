@@ -32,21 +32,7 @@ Report::Section cardHeader(Date printed, int page) {
   const PrintSet::CodeGroup& c = codes();
   static const Picture kBalance = Picture::number(5, 2).currency().commas().trailingMinus();
   const std::int64_t balance = balanceCents(ACC);
-  Report::Section h = {c.CYAN.str()};
-  for (std::string& l : letterhead()) h.push_back(std::move(l));
-  h.push_back(PrintLine().add(c.CPI12.view()).blanks(3).add(std::string(91, '_')));
-  h.push_back("");
-  h.push_back(PrintLine().at(4, printedDate(printed)).at(89, "Page" + Picture::number(2).format(page)));
-  h.push_back("");
-  h.push_back(PrintLine()
-                  .at(28, c.WIDE_ON.view())
-                  .add(c.BOLDON.view())
-                  .add(" ACCOUNT LEDGER CARD")
-                  .add(c.BOLDOFF.view())
-                  .add(" ")
-                  .add(c.WIDE_OFF.view()));
-  h.push_back("");
-  h.push_back("");
+  Report::Section h = pageTop({3, 91, 4, 89, 28, " ACCOUNT LEDGER CARD"}, printed, page);
   h.push_back(PrintLine()
                   .at(4, "Account:")
                   .add(c.BLACK.view())

@@ -23,12 +23,25 @@ void readPrintSettings() { readFirstRecord(PRINT_SET); }
 
 void readLetterhead() { readFirstRecord(LOGO_SET); }
 
-Report::Section letterhead() {
-  Report::Section lines;
+Report::Section pageTop(const PageTop& top, Date printed, int page) {
+  const PrintSet::CodeGroup& c = PRINT.CODEGRP;
+  Report::Section h = {c.CYAN.str()};
   for (const Str<68>* logo : {&LOGO.LOGO1, &LOGO.LOGO2, &LOGO.LOGO3, &LOGO.LOGO4})
-    lines.push_back(
-        PrintLine().at(8, PRINT.CODEGRP.BOLDON.view()).add(centred(logo->trimmed(), 68)).add(PRINT.CODEGRP.BOLDOFF.view()));
-  return lines;
+    h.push_back(PrintLine().at(8, c.BOLDON.view()).add(centred(logo->trimmed(), 68)).add(c.BOLDOFF.view()));
+  h.push_back(PrintLine().add(c.CPI12.view()).blanks(top.ruleBlanks).add(std::string(std::size_t(top.ruleLength), '_')));
+  h.push_back("");
+  h.push_back(PrintLine().at(top.datePos, printedDate(printed)).at(top.pagePos, "Page" + Picture::number(2).format(page)));
+  h.push_back("");
+  h.push_back(PrintLine()
+                  .at(top.titlePos, c.WIDE_ON.view())
+                  .add(c.BOLDON.view())
+                  .add(top.title)
+                  .add(c.BOLDOFF.view())
+                  .add(" ")
+                  .add(c.WIDE_OFF.view()));
+  h.push_back("");
+  h.push_back("");
+  return h;
 }
 
 std::string nameLine(const Account& a) {

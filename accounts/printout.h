@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "runtime/printer.h"
 #include "runtime/report.h"
@@ -18,9 +19,18 @@ namespace kvt::acc {
 void readPrintSettings();
 void readLetterhead();
 
-// Lines 2 to 5 of both page headers: from position 8 the bold control string,
-// the letterhead line (without its trailing blanks) centred in 68, bold off.
-Report::Section letterhead();
+// Where the top of a page header puts its items (positions from 1).
+struct PageTop {
+  int ruleBlanks, ruleLength;  // line 6: the blanks before the rule of underscores
+  int datePos, pagePos;        // line 8: the date printed and "Page" with the number
+  int titlePos;                // line 10: the title in wide bold
+  std::string_view title;
+};
+// Lines 1 to 12 of both page headers: the cyan ribbon; the letterhead lines
+// from position 8, bold, centred in 68 without their trailing blanks; the rule
+// after the 12-characters-per-inch string; the date and the page number; the
+// title between wide and bold on and off; two blank lines.
+Report::Section pageTop(const PageTop& top, Date printed, int page);
 
 // "LAST, FIRST" in 30, the last name without its trailing blanks.
 std::string nameLine(const Account& a);

@@ -32,21 +32,7 @@ const PrintSet::CodeGroup& codes() { return PRINT.CODEGRP; }
 
 Report::Section receiptHeader(const Account& a, Date printed, int page) {
   const PrintSet::CodeGroup& c = codes();
-  Report::Section h = {c.CYAN.str()};
-  for (std::string& l : letterhead()) h.push_back(std::move(l));
-  h.push_back(PrintLine().add(c.CPI12.view()).blanks(8).add(std::string(82, '_')));
-  h.push_back("");
-  h.push_back(PrintLine().at(9, printedDate(printed)).at(84, "Page" + Picture::number(2).format(page)));
-  h.push_back("");
-  h.push_back(PrintLine()
-                  .at(32, c.WIDE_ON.view())
-                  .add(c.BOLDON.view())
-                  .add(" PAYMENT RECEIPT")
-                  .add(c.BOLDOFF.view())
-                  .add(" ")
-                  .add(c.WIDE_OFF.view()));
-  h.push_back("");
-  h.push_back("");
+  Report::Section h = pageTop({8, 82, 9, 84, 32, " PAYMENT RECEIPT"}, printed, page);
   h.push_back(PrintLine()
                   .at(9, "Account:")
                   .add(c.BLACK.view())
