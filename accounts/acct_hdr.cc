@@ -58,8 +58,16 @@ void drawCard() {
   s.fill(23, 1, 1, Screen::kCols, glyph::DH, kCard);
   s.fill(24, 1, 1, Screen::kCols, glyph::Blank, attrs::Message);
   const char down[] = {char(glyph::ArrowDown), '\0'}, up[] = {char(glyph::ArrowUp), '\0'};
-  look::legend(24, {{2, down, true}, {4, up, true}, {6, "Scroll"}, {17, "Home", true}, {22, "Top of Table"},
-                    {59, "F4", true}, {62, "Print"}, {72, "F10", true}, {76, "Exit"}},
+  look::legend(24,
+               {{2, down, true},
+                {4, up, true},
+                {6, "Scroll"},
+                {17, "Home", true},
+                {22, "Top of Table"},
+                {59, "F4", true},
+                {62, "Print"},
+                {72, "F10", true},
+                {76, "Exit"}},
                attrs::Message);
   paintStatusRow();
 }

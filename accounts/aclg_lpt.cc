@@ -24,7 +24,8 @@ constexpr int kCardLines = 45;
 const PrintSet::CodeGroup& codes() { return PRINT.CODEGRP; }
 
 const char kRule[] = "+----+-------------+--------+---------------------+---------+--------------+--------------+";
-const char kTotalsRule[] = "+-------------------------------------------------+---------+--------------+--------------+";
+const char kTotalsRule[] =
+    "+-------------------------------------------------+---------+--------------+--------------+";
 
 std::string marker(bool credit) { return credit ? "CR" : "  "; }
 
@@ -58,7 +59,8 @@ Report::Section cardHeader(Date printed, int page) {
   h.push_back("");
   h.push_back("");
   h.push_back(PrintLine().at(4, c.CYAN.view()).add(kRule));
-  h.push_back(PrintLine().at(4, "| No | Date        | Trans. | Description         | Charge  | Payment      | Balance      |"));
+  h.push_back(
+      PrintLine().at(4, "| No | Date        | Trans. | Description         | Charge  | Payment      | Balance      |"));
   h.push_back(PrintLine().at(4, c.CYAN.view()).add(kRule));
   return h;
 }
@@ -71,34 +73,69 @@ std::string cardLine(const LedgerLine& l) {
                                  : std::string(7, ' ');
   const std::string payment = paid ? paymentPicture().format(l.amountCents) : std::string(10, ' ');
   return PrintLine()
-      .at(4, "|").at(5, c.BLACK.view()).at(10, Picture::number(3).format(l.number)).at(13, c.CYAN.view())
-      .at(19, "|").at(21, c.BLACK.view()).at(26, printedDate(l.date)).at(37, c.CYAN.view())
-      .at(43, "|").at(45, c.BLACK.view()).at(50, Picture::number(2).zeroFill().format(l.tran) + " " + l.word)
+      .at(4, "|")
+      .at(5, c.BLACK.view())
+      .at(10, Picture::number(3).format(l.number))
+      .at(13, c.CYAN.view())
+      .at(19, "|")
+      .at(21, c.BLACK.view())
+      .at(26, printedDate(l.date))
+      .at(37, c.CYAN.view())
+      .at(43, "|")
+      .at(45, c.BLACK.view())
+      .at(50, Picture::number(2).zeroFill().format(l.tran) + " " + l.word)
       .at(56, c.CYAN.view())
-      .at(62, "|").at(64, c.BLACK.view()).at(69, Picture::text(19).format(l.descr)).at(88, c.CYAN.view())
-      .at(94, "|").at(96, c.BLACK.view()).at(101, charge).at(108, c.CYAN.view())
-      .at(114, "|").at(116, c.BLACK.view()).at(121, payment + marker(l.kind == TransKind::Adjustment))
+      .at(62, "|")
+      .at(64, c.BLACK.view())
+      .at(69, Picture::text(19).format(l.descr))
+      .at(88, c.CYAN.view())
+      .at(94, "|")
+      .at(96, c.BLACK.view())
+      .at(101, charge)
+      .at(108, c.CYAN.view())
+      .at(114, "|")
+      .at(116, c.BLACK.view())
+      .at(121, payment + marker(l.kind == TransKind::Adjustment))
       .at(133, c.CYAN.view())
-      .at(139, "|").at(141, c.BLACK.view()).at(146, paymentPicture().format(l.balanceCents) + marker(l.balanceCents < 0))
+      .at(139, "|")
+      .at(141, c.BLACK.view())
+      .at(146, paymentPicture().format(l.balanceCents) + marker(l.balanceCents < 0))
       .at(158, c.CYAN.view())
       .at(164, "|");
 }
 
 Report::Section closing(const LedgerTotals& t) {
   const PrintSet::CodeGroup& c = codes();
-  const std::string totals =
-      PrintLine()
-          .at(4, "| >>>>>>>>>>>>>>   ACCOUNT TOTAL   <<<<<<<<<<<<<< |")
-          .at(55, c.MAGENTA.view()).at(61, c.BOLDON.view()).at(66, chargePicture().format(t.chargeDollars))
-          .at(73, c.BOLDOFF.view()).at(79, c.CYAN.view())
-          .at(84, "|").at(85, c.MAGENTA.view()).at(91, c.BOLDON.view()).at(96, paymentPicture().format(t.paymentCents))
-          .at(106, c.BOLDOFF.view()).at(111, c.BOLDON.view()).at(116, marker(t.paymentCents < 0))
-          .at(118, c.BOLDOFF.view()).at(124, c.CYAN.view())
-          .at(129, "|").at(130, c.MAGENTA.view()).at(136, c.BOLDON.view())
-          .at(141, paymentPicture().format(t.balanceCents)).at(151, c.BOLDOFF.view())
-          .at(156, "\x1B" "E").at(158, marker(t.balanceCents < 0)).at(160, "\x1B" "F")
-          .at(163, c.CYAN.view())
-          .at(168, "|");
+  const std::string totals = PrintLine()
+                                 .at(4, "| >>>>>>>>>>>>>>   ACCOUNT TOTAL   <<<<<<<<<<<<<< |")
+                                 .at(55, c.MAGENTA.view())
+                                 .at(61, c.BOLDON.view())
+                                 .at(66, chargePicture().format(t.chargeDollars))
+                                 .at(73, c.BOLDOFF.view())
+                                 .at(79, c.CYAN.view())
+                                 .at(84, "|")
+                                 .at(85, c.MAGENTA.view())
+                                 .at(91, c.BOLDON.view())
+                                 .at(96, paymentPicture().format(t.paymentCents))
+                                 .at(106, c.BOLDOFF.view())
+                                 .at(111, c.BOLDON.view())
+                                 .at(116, marker(t.paymentCents < 0))
+                                 .at(118, c.BOLDOFF.view())
+                                 .at(124, c.CYAN.view())
+                                 .at(129, "|")
+                                 .at(130, c.MAGENTA.view())
+                                 .at(136, c.BOLDON.view())
+                                 .at(141, paymentPicture().format(t.balanceCents))
+                                 .at(151, c.BOLDOFF.view())
+                                 .at(156,
+                                     "\x1B"
+                                     "E")
+                                 .at(158, marker(t.balanceCents < 0))
+                                 .at(160,
+                                     "\x1B"
+                                     "F")
+                                 .at(163, c.CYAN.view())
+                                 .at(168, "|");
   const std::string rule = PrintLine().at(4, kTotalsRule);
   return {rule, totals, rule};
 }
@@ -132,9 +169,8 @@ void ACLG_LPT() {
   try {
     Report report(printer::current(), kCardLines);
     report.setHeader([printed](int page) { return cardHeader(printed, page); });
-    report.setFooter([](int) {
-      return Report::Section{PrintLine().add(codes().BLACK.view()).add(" ").add(codes().CPI10.view())};
-    });
+    report.setFooter(
+        [](int) { return Report::Section{PrintLine().add(codes().BLACK.view()).add(" ").add(codes().CPI10.view())}; });
     refreshAccount(account);
     LedgerLine line;
     while (ledger.next(&line)) {

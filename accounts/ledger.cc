@@ -82,8 +82,8 @@ const Picture& paymentPicture() {
 std::string ledgerFileLine(const LedgerLine& l) {
   const bool charge = l.kind == TransKind::Charge;
   const bool paid = l.kind == TransKind::Payment || l.kind == TransKind::Adjustment;
-  const std::string charged = charge ? chargePicture().format(chargeDollars(Decimal<9, 2>::fromRaw(l.amountCents)).raw())
-                                     : std::string(7, ' ');
+  const std::string charged =
+      charge ? chargePicture().format(chargeDollars(Decimal<9, 2>::fromRaw(l.amountCents)).raw()) : std::string(7, ' ');
   const std::string payment = paid ? paymentPicture().format(l.amountCents) : std::string(10, ' ');
   return Picture::number(3).format(l.number) + " " + Picture::date(8).format(l.date) + " " +
          Picture::number(2).zeroFill().format(l.tran) + " " + l.word + " " + Picture::text(19).format(l.descr) + " " +

@@ -31,7 +31,7 @@ struct LedgerLine {
   int number = 0;
   Date date = 0;
   Byte tran = 0;
-  std::string word;  // "VIS", "PAY", "ADJ", or "***" for another type
+  std::string word;   // "VIS", "PAY", "ADJ", or "***" for another type
   std::string descr;  // the first 19 characters of TRA:DESCR
   TransKind kind = TransKind::Other;
   std::int64_t amountCents = 0;

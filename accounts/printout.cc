@@ -28,9 +28,11 @@ Report::Section pageTop(const PageTop& top, Date printed, int page) {
   Report::Section h = {c.CYAN.str()};
   for (const Str<68>* logo : {&LOGO.LOGO1, &LOGO.LOGO2, &LOGO.LOGO3, &LOGO.LOGO4})
     h.push_back(PrintLine().at(8, c.BOLDON.view()).add(centred(logo->trimmed(), 68)).add(c.BOLDOFF.view()));
-  h.push_back(PrintLine().add(c.CPI12.view()).blanks(top.ruleBlanks).add(std::string(std::size_t(top.ruleLength), '_')));
+  h.push_back(
+      PrintLine().add(c.CPI12.view()).blanks(top.ruleBlanks).add(std::string(std::size_t(top.ruleLength), '_')));
   h.push_back("");
-  h.push_back(PrintLine().at(top.datePos, printedDate(printed)).at(top.pagePos, "Page" + Picture::number(2).format(page)));
+  h.push_back(
+      PrintLine().at(top.datePos, printedDate(printed)).at(top.pagePos, "Page" + Picture::number(2).format(page)));
   h.push_back("");
   h.push_back(PrintLine()
                   .at(top.titlePos, c.WIDE_ON.view())

@@ -87,9 +87,7 @@ Report::Section closing(std::int64_t totalCents, const std::string& message) {
                            .add(c.BOLDOFF.view())
                            .add(adjMarker(totalCents < 0))
                            .add(c.CYAN.view()),
-                       PrintLine().at(59, std::string(32, '=')),
-                       "",
-                       ""};
+                       PrintLine().at(59, std::string(32, '=')), "", ""};
   for (int i = 0; i < kMessageLines; ++i)
     s.push_back(PrintLine()
                     .at(13, c.ITLICON.view())
@@ -149,7 +147,9 @@ void RECEIPT() {
 
   const RecPtr first = firstBilled(account.ACCT_ID, fromDate, toDate);
   if (first == 0) {
-    look::notice({{10, "NO Payments found in the Date Range:"}, {47, printedDate(fromDate)}, {59, "-"},
+    look::notice({{10, "NO Payments found in the Date Range:"},
+                  {47, printedDate(fromDate)},
+                  {59, "-"},
                   {61, printedDate(toDate)}});
     return;
   }

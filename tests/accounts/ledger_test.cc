@@ -75,18 +75,16 @@ TEST_F(Ledger, TheViewerPagesWithinTheLinesAndMarksNegativeTotals) {
   ASSERT_TRUE(ACCOUNT_DAT.get(ACC_ACCT_KEY));
   fromDate = day(2026, 4, 1);
   toDate = day(2026, 4, 30);
-  io->key(Key::F2).then([&] {
-    EXPECT_EQ(at(22, 44, 33), "     $0\xBA  $200.00-CR\xBA  $200.00   ");
-  });
+  io->key(Key::F2).then([&] { EXPECT_EQ(at(22, 44, 33), "     $0\xBA  $200.00-CR\xBA  $200.00   "); });
   const struct {
     Key key;
     int top;
     bool end;
   } steps[] = {
-      {Key::Down, 2, false},   {Key::Up, 1, false},    {Key::Up, 1, false},     {Key::PgDn, 9, false},
-      {Key::PgDn, 13, false},  {Key::PgDn, 13, false}, {Key::Down, 14, true},   {Key::PgDn, 14, true},
-      {Key::End, 13, false},   {Key::PgUp, 5, false},  {Key::PgUp, 1, false},   {Key::End, 13, false},
-      {Key::Home, 1, false},   {Key::Left, 1, false},  {Key::CtrlRight, 1, false},
+      {Key::Down, 2, false},  {Key::Up, 1, false},    {Key::Up, 1, false},        {Key::PgDn, 9, false},
+      {Key::PgDn, 13, false}, {Key::PgDn, 13, false}, {Key::Down, 14, true},      {Key::PgDn, 14, true},
+      {Key::End, 13, false},  {Key::PgUp, 5, false},  {Key::PgUp, 1, false},      {Key::End, 13, false},
+      {Key::Home, 1, false},  {Key::Left, 1, false},  {Key::CtrlRight, 1, false},
   };
   for (const auto& s : steps) {
     io->key(s.key).then([&, s] {
