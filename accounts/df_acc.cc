@@ -36,7 +36,7 @@ void drawViewer() {
   s.text(22, 17, "Account Total", kWindow);
   for (int col : {43, 51, 64}) {
     s.put(21, col, glyph::DTeeDown, kWindow);
-    s.put(22, col, glyph::DV, kWindow);
+    s.text(22, col, "|", kWindow);
     s.put(23, col, glyph::DTeeUp, kWindow);
   }
 }
