@@ -135,5 +135,36 @@ TEST_F(Ledger, NothingBilledInTheRangeShowsTheWindowAndWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists("printed.out"));
 }
 
+TEST_F(Ledger, TheAccountFormsF4ShowsTheCardAndTheFormKeepsWhatWasTyped) {
+  addQuinn();
+  addCompany(1, "Heartland Blue");
+  ACC.INSURANCE1 = ACC.INSURANCE2 = 1;
+  ASSERT_TRUE(ACCOUNT_DAT.put());
+  billed(kQuinn, day(2026, 3, 2), "P", 1, 2000, "Copay, cash");
+  fromDate = day(2026, 3, 1);
+  toDate = day(2026, 3, 31);
+  // The form on Quinn; its hidden first field, First, Last, Sex and Address (an
+  // account with a balance skips its number): then City.
+  io->key(Key::Enter).keys({Key::Enter, Key::Enter, Key::Enter, Key::Enter, Key::Enter});
+  io->type("Carmi").key(Key::F4);
+  io->key(Key::F2).then([&] {
+    EXPECT_EQ(at(1, 32, 19), "ACCOUNT LEDGER CARD");
+    EXPECT_EQ(at(11, 4, 40), "  1  3/02/26 01 PAY Copay, cash         ");
+  });
+  io->key(Key::F4).key(Key::Esc).then([&] { EXPECT_EQ(at(14, 30, 18), Picture::text(18).format("Carmi")); });
+  io->key(Key::F2);
+  try {
+    ACCT_TBL();
+  } catch (const InputExhausted&) {
+  }
+  // The card printed the account as it is on file; the form then saved what was typed.
+  const std::string card = testing::readFile("printed.out");
+  EXPECT_NE(card.find("{BON}Auburn, IL 62615-0042"), std::string::npos) << card;
+  EXPECT_NE(card.find("Copay, cash"), std::string::npos) << card;
+  ACC.ACCT_ID = Decimal<11, 0>::fromRaw(kQuinn);
+  ASSERT_TRUE(ACCOUNT_DAT.get(ACC_ACCT_KEY));
+  EXPECT_EQ(ACC.CITY, "Carmi");
+}
+
 }  // namespace
 }  // namespace kvt::acc
