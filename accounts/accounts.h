@@ -3,9 +3,6 @@
 // procedures.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "runtime/store.h"
 #include "runtime/types.h"
 #include "shared/records/account.h"
@@ -44,6 +41,9 @@ inline RecordFile PRINT_SET{PRINT};
 // The account the account form last checked, or the payments table shows; the
 // ledger procedures read it.
 inline Decimal<11, 0> currentAccount;
+// Reads the account into ACC as it is on file now (totals another station may
+// have changed); ACC keeps what it held when the account is gone.
+void rereadAccount(Decimal<11, 0> account);
 
 // The doctor last accepted in the payment form: the list of doctors starts on
 // that number, and the form shows the name.
@@ -99,11 +99,10 @@ void LGR_DAT();
 
 // The ledger card of the account in ACC (F4 of the account form): ACCT_HDR
 // draws the card and calls ACCT_LGR, which asks for the range, writes the
-// ledger lines to ACC_LGR.TXT and shows them in the viewer DF_ACC; F4 there
-// prints the card (ACLG_LPT).
+// ledger lines to ACC_LGR.TXT and shows them in the viewer DF_ACC (ledger.h);
+// F4 there prints the card (ACLG_LPT).
 void ACCT_HDR();
 void ACCT_LGR();
-void DF_ACC(const std::vector<std::string>& lines);
 void ACLG_LPT();
 // The first transaction of the ledger last shown, where ACLG_LPT starts.
 inline RecPtr ledgerStart = 0;

@@ -26,9 +26,6 @@ constexpr char kLedgerFile[] = "ACC_LGR.TXT";
 
 void drawHeader() {
   static const Picture kBalance = Picture::number(5, 2).currency().commas().trailingMinus();
-  const std::string city = std::string(ACC.CITY.trimmed()) + ", " + std::string(ACC.STATE.view()) + " " +
-                           Picture::number(5).zeroFill().format(ACC.ZIP) + "-" +
-                           Picture::number(4).zeroFill().format(ACC.ZIP4);
   Screen& s = screen();
   s.text(3, 4, "Account:", kCard);
   s.text(3, 13, accountNumberText(ACC.ACCT_ID), kCard);
@@ -37,7 +34,7 @@ void drawHeader() {
   s.text(4, 39, ACC.ADDRESS.view(), kCard);
   s.text(5, 4, "Balance:", kCard);
   s.text(5, 13, kBalance.format(balanceCents(ACC)), kCard);
-  s.text(5, 39, Picture::text(35).format(city), kCard);
+  s.text(5, 39, cityLine(ACC, 35), kCard);
 }
 
 void drawCard() {
@@ -111,14 +108,16 @@ void ACCT_LGR() {
   std::vector<std::string> lines;
   {
     RecordFile::ReadScope scope(TRANSACT_DAT);
-    ledger.start(first);
+    if (Status st = ledger.start(first); !st) {
+      look::notice(st.text() + " - Press any key");
+      return;
+    }
     LedgerLine line;
     while (ledger.next(&line)) lines.push_back(ledgerFileLine(line));
   }
   TRANSACT_DAT.clear();
-  ledgerTotals = ledger.totals();
   writeLedgerFile(lines);
-  DF_ACC(lines);
+  DF_ACC(lines, ledger.totals());
 }
 
 }  // namespace kvt::acc

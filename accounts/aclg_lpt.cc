@@ -21,13 +21,9 @@ namespace {
 // The page length the card's report is declared with.
 constexpr int kCardLines = 45;
 
-const PrintSet::CodeGroup& codes() { return PRINT.CODEGRP; }
-
 const char kRule[] = "+----+-------------+--------+---------------------+---------+--------------+--------------+";
 const char kTotalsRule[] =
     "+-------------------------------------------------+---------+--------------+--------------+";
-
-std::string marker(bool credit) { return credit ? "CR" : "  "; }
 
 Report::Section cardHeader(Date printed, int page) {
   const PrintSet::CodeGroup& c = codes();
@@ -51,7 +47,7 @@ Report::Section cardHeader(Date printed, int page) {
                   .add(c.BOLDON.view())
                   .add(kBalance.format(balance))
                   .add(c.BOLDOFF.view())
-                  .at(45, marker(balance < 0))
+                  .at(45, creditMarker(balance < 0))
                   .at(49, c.BLACK.view())
                   .at(87, c.BOLDON.view())
                   .add(cityLine(ACC))
@@ -67,11 +63,6 @@ Report::Section cardHeader(Date printed, int page) {
 
 std::string cardLine(const LedgerLine& l) {
   const PrintSet::CodeGroup& c = codes();
-  const bool paid = l.kind == TransKind::Payment || l.kind == TransKind::Adjustment;
-  const std::string charge = l.kind == TransKind::Charge
-                                 ? chargePicture().format(chargeDollars(Decimal<9, 2>::fromRaw(l.amountCents)).raw())
-                                 : std::string(7, ' ');
-  const std::string payment = paid ? paymentPicture().format(l.amountCents) : std::string(10, ' ');
   return PrintLine()
       .at(4, "|")
       .at(5, c.BLACK.view())
@@ -83,7 +74,7 @@ std::string cardLine(const LedgerLine& l) {
       .at(37, c.CYAN.view())
       .at(43, "|")
       .at(45, c.BLACK.view())
-      .at(50, Picture::number(2).zeroFill().format(l.tran) + " " + l.word)
+      .at(50, tranColumn(l))
       .at(56, c.CYAN.view())
       .at(62, "|")
       .at(64, c.BLACK.view())
@@ -91,15 +82,15 @@ std::string cardLine(const LedgerLine& l) {
       .at(88, c.CYAN.view())
       .at(94, "|")
       .at(96, c.BLACK.view())
-      .at(101, charge)
+      .at(101, chargeColumn(l))
       .at(108, c.CYAN.view())
       .at(114, "|")
       .at(116, c.BLACK.view())
-      .at(121, payment + marker(l.kind == TransKind::Adjustment))
+      .at(121, paymentColumn(l))
       .at(133, c.CYAN.view())
       .at(139, "|")
       .at(141, c.BLACK.view())
-      .at(146, paymentPicture().format(l.balanceCents) + marker(l.balanceCents < 0))
+      .at(146, balanceColumn(l))
       .at(158, c.CYAN.view())
       .at(164, "|");
 }
@@ -119,7 +110,7 @@ Report::Section closing(const LedgerTotals& t) {
                                  .at(96, paymentPicture().format(t.paymentCents))
                                  .at(106, c.BOLDOFF.view())
                                  .at(111, c.BOLDON.view())
-                                 .at(116, marker(t.paymentCents < 0))
+                                 .at(116, creditMarker(t.paymentCents < 0))
                                  .at(118, c.BOLDOFF.view())
                                  .at(124, c.CYAN.view())
                                  .at(129, "|")
@@ -130,7 +121,7 @@ Report::Section closing(const LedgerTotals& t) {
                                  .at(156,
                                      "\x1B"
                                      "E")
-                                 .at(158, marker(t.balanceCents < 0))
+                                 .at(158, creditMarker(t.balanceCents < 0))
                                  .at(160,
                                      "\x1B"
                                      "F")
@@ -138,14 +129,6 @@ Report::Section closing(const LedgerTotals& t) {
                                  .at(168, "|");
   const std::string rule = PrintLine().at(4, kTotalsRule);
   return {rule, totals, rule};
-}
-
-// The account as it is on file now (the header's figures); the buffer keeps
-// what it held when the account is gone.
-void refreshAccount(Decimal<11, 0> account) {
-  const Account held = ACC;
-  ACC.ACCT_ID = account;
-  if (!ACCOUNT_DAT.get(ACC_ACCT_KEY)) ACC = held;
 }
 
 }  // namespace
@@ -171,10 +154,11 @@ void ACLG_LPT() {
     report.setHeader([printed](int page) { return cardHeader(printed, page); });
     report.setFooter(
         [](int) { return Report::Section{PrintLine().add(codes().BLACK.view()).add(" ").add(codes().CPI10.view())}; });
-    refreshAccount(account);
+    // The header's figures as they are on file when each page starts.
+    rereadAccount(account);
     LedgerLine line;
     while (ledger.next(&line)) {
-      refreshAccount(account);
+      rereadAccount(account);
       report.print({cardLine(line)});
     }
     report.print(closing(ledger.totals()));

@@ -41,14 +41,13 @@ void drawViewer() {
   }
 }
 
-void showTotals() {
-  const LedgerTotals& t = ledgerTotals;
+void showTotals(const LedgerTotals& t) {
   Screen& s = screen();
   s.text(22, 44, chargePicture().format(t.chargeDollars), kFigure);
   s.text(22, 52, paymentPicture().format(t.paymentCents), kFigure);
-  s.text(22, 62, t.paymentCents < 0 ? "CR" : "  ", kFigure);
+  s.text(22, 62, creditMarker(t.paymentCents < 0), kFigure);
   s.text(22, 65, paymentPicture().format(t.balanceCents), kFigure);
-  s.text(22, 75, t.balanceCents < 0 ? "CR" : "  ", kFigure);
+  s.text(22, 75, creditMarker(t.balanceCents < 0), kFigure);
 }
 
 // The eight rows from line `top` (from 1); the rows past the last line are blank.
@@ -62,10 +61,10 @@ void showPage(const std::vector<std::string>& lines, int top) {
 
 }  // namespace
 
-void DF_ACC(const std::vector<std::string>& lines) {
+void DF_ACC(const std::vector<std::string>& lines, const LedgerTotals& totals) {
   Window viewer(kFirstRow, 1, 13, Screen::kCols, kWindow);
   drawViewer();
-  showTotals();
+  showTotals(totals);
   const int n = int(lines.size());
   const int lastPage = std::max(1, n - kRows + 1);
   int top = 1;

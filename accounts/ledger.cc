@@ -79,16 +79,28 @@ const Picture& paymentPicture() {
   return p;
 }
 
-std::string ledgerFileLine(const LedgerLine& l) {
-  const bool charge = l.kind == TransKind::Charge;
+std::string creditMarker(bool credit) { return credit ? "CR" : "  "; }
+
+std::string tranColumn(const LedgerLine& l) { return Picture::number(2).zeroFill().format(l.tran) + " " + l.word; }
+
+std::string chargeColumn(const LedgerLine& l) {
+  if (l.kind != TransKind::Charge) return std::string(std::size_t(chargePicture().width()), ' ');
+  return chargePicture().format(chargeDollars(Decimal<9, 2>::fromRaw(l.amountCents)).raw());
+}
+
+std::string paymentColumn(const LedgerLine& l) {
   const bool paid = l.kind == TransKind::Payment || l.kind == TransKind::Adjustment;
-  const std::string charged =
-      charge ? chargePicture().format(chargeDollars(Decimal<9, 2>::fromRaw(l.amountCents)).raw()) : std::string(7, ' ');
-  const std::string payment = paid ? paymentPicture().format(l.amountCents) : std::string(10, ' ');
-  return Picture::number(3).format(l.number) + " " + Picture::date(8).format(l.date) + " " +
-         Picture::number(2).zeroFill().format(l.tran) + " " + l.word + " " + Picture::text(19).format(l.descr) + " " +
-         charged + " " + payment + (l.kind == TransKind::Adjustment ? "CR" : "  ") + " " +
-         paymentPicture().format(l.balanceCents) + (l.balanceCents < 0 ? "CR" : "  ");
+  return (paid ? paymentPicture().format(l.amountCents) : std::string(std::size_t(paymentPicture().width()), ' ')) +
+         creditMarker(l.kind == TransKind::Adjustment);
+}
+
+std::string balanceColumn(const LedgerLine& l) {
+  return paymentPicture().format(l.balanceCents) + creditMarker(l.balanceCents < 0);
+}
+
+std::string ledgerFileLine(const LedgerLine& l) {
+  return Picture::number(3).format(l.number) + " " + Picture::date(8).format(l.date) + " " + tranColumn(l) + " " +
+         Picture::text(19).format(l.descr) + " " + chargeColumn(l) + " " + paymentColumn(l) + " " + balanceColumn(l);
 }
 
 }  // namespace kvt::acc

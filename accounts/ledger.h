@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "runtime/picture.h"
 #include "runtime/store.h"
@@ -44,8 +45,9 @@ struct LedgerTotals {
   std::int64_t balanceCents = 0;
 };
 
-// The totals of the ledger last listed on the card.
-inline LedgerTotals ledgerTotals;
+// The ledger card's viewer: the lines (ACC_LGR.TXT's) eight at a time, with
+// the totals below them; F4 prints the card.
+void DF_ACC(const std::vector<std::string>& lines, const LedgerTotals& totals);
 
 // The record pointer of the account's first billed transaction dated from..to
 // (rule 1), 0 when there is none (also when from is after to). `trying` is told
@@ -73,6 +75,17 @@ class Ledger {
 // The line of ACC_LGR.TXT: 73 columns (number, date, transaction, description,
 // charge, payment with "CR" for an adjustment, balance with "CR" below zero).
 std::string ledgerFileLine(const LedgerLine& l);
+
+// The columns the file and the printed card have alike: the transaction
+// ("01 PAY"); the charge in whole dollars (7, blank unless a charge); the
+// payment (10, blank unless a payment or an adjustment) with "CR" for an
+// adjustment; the balance (10) with "CR" below zero.
+std::string tranColumn(const LedgerLine& l);
+std::string chargeColumn(const LedgerLine& l);
+std::string paymentColumn(const LedgerLine& l);
+std::string balanceColumn(const LedgerLine& l);
+// "CR" for a credit, two blanks otherwise.
+std::string creditMarker(bool credit);
 
 // The pictures of the ledger's figures: a charge in whole dollars ("$12,345"),
 // and a payment or a balance ("$12345.67-").

@@ -181,9 +181,7 @@ void PAY_TBL() {
   setup.ownKey = [account](Key) {
     PAY_BILL();
     // The totals as they are now, also when another station billed meanwhile.
-    const Account billed = ACC;
-    ACC.ACCT_ID = account;
-    if (!ACCOUNT_DAT.get(ACC_ACCT_KEY)) ACC = billed;
+    rereadAccount(account);
     showBalance();
     return Browse::After::Refill;
   };

@@ -19,12 +19,14 @@ void readFirstRecord(RecordFile& f) {
 
 }  // namespace
 
+const PrintSet::CodeGroup& codes() { return PRINT.CODEGRP; }
+
 void readPrintSettings() { readFirstRecord(PRINT_SET); }
 
 void readLetterhead() { readFirstRecord(LOGO_SET); }
 
 Report::Section pageTop(const PageTop& top, Date printed, int page) {
-  const PrintSet::CodeGroup& c = PRINT.CODEGRP;
+  const PrintSet::CodeGroup& c = codes();
   Report::Section h = {c.CYAN.str()};
   for (const Str<68>* logo : {&LOGO.LOGO1, &LOGO.LOGO2, &LOGO.LOGO3, &LOGO.LOGO4})
     h.push_back(PrintLine().at(8, c.BOLDON.view()).add(centred(logo->trimmed(), 68)).add(c.BOLDOFF.view()));
@@ -50,10 +52,10 @@ std::string nameLine(const Account& a) {
   return Picture::text(30).format(std::string(a.LAST.trimmed()) + ", " + std::string(a.FIRST.view()));
 }
 
-std::string cityLine(const Account& a) {
-  return Picture::text(33).format(std::string(a.CITY.trimmed()) + ", " + std::string(a.STATE.view()) + " " +
-                                  Picture::number(5).zeroFill().format(a.ZIP) + "-" +
-                                  Picture::number(4).zeroFill().format(a.ZIP4));
+std::string cityLine(const Account& a, int width) {
+  return Picture::text(width).format(std::string(a.CITY.trimmed()) + ", " + std::string(a.STATE.view()) + " " +
+                                     Picture::number(5).zeroFill().format(a.ZIP) + "-" +
+                                     Picture::number(4).zeroFill().format(a.ZIP4));
 }
 
 std::string printedDate(Date d) { return Picture::longDate().format(d); }

@@ -10,8 +10,12 @@
 #include "runtime/report.h"
 #include "runtime/types.h"
 #include "shared/records/account.h"
+#include "shared/records/print_set.h"
 
 namespace kvt::acc {
+
+// The control strings of the printer, as read by readPrintSettings.
+const PrintSet::CodeGroup& codes();
 
 // Record 1 of PRINT.SET into PRINT, and of LOGO.SET into LOGO. A missing file
 // or record leaves the buffer blank: every control string then prints as five
@@ -34,8 +38,8 @@ Report::Section pageTop(const PageTop& top, Date printed, int page);
 
 // "LAST, FIRST" in 30, the last name without its trailing blanks.
 std::string nameLine(const Account& a);
-// "CITY, ST 12345-6789" in 33, the city without its trailing blanks.
-std::string cityLine(const Account& a);
+// "CITY, ST 12345-6789" in `width` (33 printed), the city without its trailing blanks.
+std::string cityLine(const Account& a, int width = 33);
 // A date as printed: "Dec 22,2026".
 std::string printedDate(Date d);
 

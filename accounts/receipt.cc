@@ -28,8 +28,6 @@ constexpr int kMessageLines = 5, kMessageWidth = 72;
 
 const char kFooterText[] = "Thank you. Please keep this receipt for your records.";
 
-const PrintSet::CodeGroup& codes() { return PRINT.CODEGRP; }
-
 Report::Section receiptHeader(const Account& a, Date printed, int page) {
   const PrintSet::CodeGroup& c = codes();
   Report::Section h = pageTop({8, 82, 9, 84, 32, " PAYMENT RECEIPT"}, printed, page);
@@ -107,11 +105,12 @@ bool stopAsked() {
   return false;
 }
 
-// Prints the receipt from the cursor of TRANSACT.DAT on. False when the user stopped it.
-bool printReceipt(Report& report, const Account& a, const std::string& message) {
+// Prints the receipt from the cursor of TRANSACT.DAT on, up to the closing
+// section, unless the user stops it first.
+void printReceipt(Report& report, const Account& a, const std::string& message) {
   std::int64_t total = 0;
   for (;;) {
-    if (stopAsked()) return false;
+    if (stopAsked()) return;
     if (!TRANSACT_DAT.next() || TRA.ACCT_ID != a.ACCT_ID || TRA.DATE > toDate) break;
     const TransKind kind = transKind(TRA);
     if (kind == TransKind::Charge) continue;
@@ -120,7 +119,6 @@ bool printReceipt(Report& report, const Account& a, const std::string& message) 
     report.print(detail(adjustment));
   }
   report.print(closing(total, message));
-  return true;
 }
 
 }  // namespace
