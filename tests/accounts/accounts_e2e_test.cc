@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "account_table_pane.h"
 #include "testing/export.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
@@ -19,12 +20,15 @@ namespace kvt {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::PaneCell;
 using testing::TmuxSession;
+using testing::barOn;
+using testing::barRow;
+using testing::kFirstLine;
+using testing::kPageRows;
+using testing::listRowOf;
 
 const std::string kBin = KVT_BIN_DIR;
-constexpr int kFirstLine = 7, kPageRows = 16;  // the account table's list lines
-constexpr int kTitleRow = 6;                    // the account form's title
+constexpr int kTitleRow = 6;  // the account form's title
 
 testing::Export exportAccounts() { return testing::exportFile("ACCOUNT.DAT"); }
 
@@ -40,38 +44,6 @@ class AccountsEndToEnd : public ::testing::Test {
     fs::current_path(dir.file("office"));
   }
 
-  // The screen row of the list line that starts with text; 0 when none does.
-  static int listRowOf(const TmuxSession& t, const std::string& text) {
-    auto rows = t.capture();
-    for (int n = kFirstLine; n < kFirstLine + kPageRows && n <= int(rows.size()); ++n)
-      if (rows[std::size_t(n - 1)].rfind("  " + text, 0) == 0) return n;
-    return 0;
-  }
-  // The screen row of the selection bar: the one list line shown in black on
-  // light grey across columns 2 to 79; 0 when no line (or more than one) is.
-  static int barRow(const TmuxSession& t) {
-    const testing::PaneGrid cells = t.captureCells();
-    int found = 0;
-    for (int n = kFirstLine; n < kFirstLine + kPageRows && n <= int(cells.size()); ++n) {
-      const auto& line = cells[std::size_t(n - 1)];
-      bool bar = line.size() >= 79;
-      for (std::size_t col = 2; bar && col <= 79; ++col) {
-        const PaneCell& c = line[col - 1];
-        bar = c.bg == 7 && (c.text == " " || c.fg == 0);
-      }
-      if (!bar) continue;
-      if (found) return 0;
-      found = n;
-    }
-    return found;
-  }
-  // Waits until the bar is on the list line that starts with text.
-  static bool barOn(const TmuxSession& t, const std::string& text) {
-    return TmuxSession::waitUntil([&] {
-      const int n = listRowOf(t, text);
-      return n != 0 && barRow(t) == n;
-    });
-  }
   // Waits until screen row n shows text (anywhere in the row).
   static bool rowShows(const TmuxSession& t, int n, const std::string& text) {
     return TmuxSession::waitUntil([&] { return t.row(n).find(text) != std::string::npos; });

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "account_table_pane.h"
 #include "runtime/clock.h"
 #include "runtime/date.h"
 #include "runtime/picture.h"
@@ -25,41 +26,15 @@ namespace kvt {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::barOn;
+using testing::lineWith;
 using testing::TmuxSession;
 
 const std::string kBin = KVT_BIN_DIR;
-constexpr int kFirstLine = 7, kPageRows = 16;  // the account table's list lines
 
 // The receipt's from date, typed and as kvt-admin exports dates: late enough that
 // the account has billed payments before it, so that the range start counts.
 const std::string kFromTyped = "06/01/26", kFromIso = "2026-06-01";
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    out.push_back(text.substr(start, end - start));
-  out.push_back(text.substr(start));
-  return out;
-}
-
-// The first line of text holding `what`; empty when none does.
-std::string lineWith(const std::string& text, const std::string& what) {
-  for (const std::string& l : lines(text))
-    if (l.find(what) != std::string::npos) return l;
-  return "";
-}
-
-// Whether the account table's selection bar (light grey) is on the list line
-// that starts with `name`.
-bool barOn(const TmuxSession& t, const std::string& name) {
-  const testing::PaneGrid cells = t.captureCells();
-  const std::vector<std::string> rows = t.capture();
-  for (int n = kFirstLine; n < kFirstLine + kPageRows && n <= int(rows.size()) && n <= int(cells.size()); ++n)
-    if (rows[std::size_t(n - 1)].rfind("  " + name, 0) == 0)
-      return cells[std::size_t(n - 1)].size() > 2 && cells[std::size_t(n - 1)][2].bg == 7;
-  return false;
-}
 
 // The lines of an invoice message memo (five of 72 characters), without their
 // trailing blanks; blank lines left out.
@@ -120,9 +95,9 @@ TEST(TypicalRoadEndToEnd, APaymentPostedAndBilledIsTotalledOnTheAccountsReceipt)
   ASSERT_TRUE(t.waitFor("O F F I C E   P R O G R A M S")) << t.captureText();
   t.sendText("a");
   ASSERT_TRUE(t.waitFor("P A T I E N T   A C C O U N T S")) << t.captureText();
-  ASSERT_TRUE(TmuxSession::waitUntil([&] { return barOn(t, ""); })) << t.captureText();  // the list takes keys
+  ASSERT_TRUE(barOn(t, "")) << t.captureText();  // the list takes keys
   t.sendText(account.at("LAST"));
-  ASSERT_TRUE(TmuxSession::waitUntil([&] { return barOn(t, name); })) << t.captureText();
+  ASSERT_TRUE(barOn(t, name)) << t.captureText();
 
   // F3: the account's payments; Ins adds a payment by doctor 1 on today's date.
   t.sendKey("F3");
@@ -152,7 +127,7 @@ TEST(TypicalRoadEndToEnd, APaymentPostedAndBilledIsTotalledOnTheAccountsReceipt)
   ASSERT_TRUE(t.waitFor("*" + todayText + " 1 01 " + descr)) << t.captureText();
   t.sendKey("F10");
   ASSERT_TRUE(t.waitFor("P A T I E N T   A C C O U N T S")) << t.captureText();
-  ASSERT_TRUE(TmuxSession::waitUntil([&] { return barOn(t, name); })) << t.captureText();
+  ASSERT_TRUE(barOn(t, name)) << t.captureText();
 
   // F4: the date range, proposed from the first of the month to today.
   t.sendKey("F4");
@@ -186,8 +161,8 @@ TEST(TypicalRoadEndToEnd, APaymentPostedAndBilledIsTotalledOnTheAccountsReceipt)
 
   receipt = testing::readFile("PRINTER.OUT");
   EXPECT_NE(receipt.find(" PAYMENT RECEIPT"), std::string::npos) << receipt;
-  EXPECT_NE(lineWith(receipt, "Account:").find(number), std::string::npos) << receipt;
-  EXPECT_NE(lineWith(receipt, descr).find("$123.45"), std::string::npos) << receipt;
+  EXPECT_NE(lineWith(receipt, {"Account:"}).find(number), std::string::npos) << receipt;
+  EXPECT_NE(lineWith(receipt, {descr}).find("$123.45"), std::string::npos) << receipt;
   EXPECT_NE(receipt.find(messageText[0]), std::string::npos) << receipt;
 
   // The expected total: from the account's first billed transaction on or after
@@ -213,7 +188,7 @@ TEST(TypicalRoadEndToEnd, APaymentPostedAndBilledIsTotalledOnTheAccountsReceipt)
   EXPECT_TRUE(posted) << "the new payment is not on file, billed";
 
   // The printed total: the figure after "Total" and its '$', a trailing '-' when negative.
-  const std::string total = lineWith(receipt, "Total");
+  const std::string total = lineWith(receipt, {"Total"});
   const std::size_t dollar = total.find('$', total.find("Total"));
   ASSERT_NE(dollar, std::string::npos) << receipt;
   std::size_t end = dollar + 1;

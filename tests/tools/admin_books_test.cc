@@ -27,17 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using kvt::testing::TempDir;
+using kvt::testing::lineWith;
 using kvt::testing::readFile;
 using kvt::testing::writeFile;
-
-// The line of a report that holds every one of the texts, or "".
-std::string lineWith(const std::string& report, std::initializer_list<std::string> texts) {
-  std::istringstream in(report);
-  for (std::string line; std::getline(in, line);)
-    if (std::all_of(texts.begin(), texts.end(), [&](const std::string& t) { return line.find(t) != std::string::npos; }))
-      return line;
-  return "";
-}
 
 // Every record of a file in record order, with its pointer.
 template <class R>
