@@ -22,10 +22,9 @@ struct MemberEntry {
 };
 
 // The account's patients, in PAT:ACCT_KEY order (patient id within the account).
-class Members : public MemoryList {
- public:
-  void fill() override {
-    table_.free();
+class Members : public EntryList<MemberEntry> {
+ protected:
+  void read() override {
     const Decimal<11, 0> account = ACC.ACCT_ID;
     PATIENT_DAT.clear();
     PAT.ACCT_ID = account;
@@ -36,21 +35,9 @@ class Members : public MemoryList {
     PAT.ACCT_ID = account;
     PATIENT_DAT.setValue(PAT_ACCT_KEY);
     RecordFile::ReadScope scope(PATIENT_DAT);
-    while (PATIENT_DAT.next() && PAT.ACCT_ID == account) {
-      Status st = table_.add({PAT.ACCT_ID, PATIENT_DAT.pointer()});
-      if (!st) {
-        messageLine = st.text();
-        console::beep();
-      }
-    }
-    table_.sort(by(&MemberEntry::ACCT_ID));
+    while (PATIENT_DAT.next() && PAT.ACCT_ID == account) add({PAT.ACCT_ID, PATIENT_DAT.pointer()});
   }
-  void empty() override { table_.free(); }
-  std::size_t size() const override { return table_.records(); }
-  RecPtr pointer(std::size_t position) const override { return table_.get(position).PTR; }
-
- private:
-  MemTable<MemberEntry> table_;
+  void sort(MemTable<MemberEntry>& t) const override { t.sort(by(&MemberEntry::ACCT_ID)); }
 };
 
 void showMember(int row) {
@@ -103,7 +90,7 @@ void ACC_PAT() {
   Members members;
   Browse::Setup setup;
   setup.file = &PATIENT_DAT;
-  setup.key = PAT_ACCT_KEY.index;
+  setup.key = PAT_ACCT_KEY;
   setup.memory = &members;
   setup.top = 16;
   setup.left = 6;
@@ -113,11 +100,11 @@ void ACC_PAT() {
   setup.insert = false;
   setup.remove = false;
   setup.enter = Browse::EnterMode::Nothing;
-  setup.empty = [] {
+  setup.empty = [](Browse&) {
     look::notice({{13, "No Patient / Member under this account"}, {52, "...", false, true}, {56, "Press any Key"}});
     return true;
   };
-  setup.beforeKey = [](Key k) {
+  setup.beforeKey = [](Browse&, Key k) {
     // The patient file emptied by another station: nothing left to list.
     if (!isScrollKey(k) || PATIENT_DAT.records(1) != 0) return false;
     PATIENT_DAT.clear();

@@ -76,39 +76,33 @@ void runTable() {
 
   Browse::Setup setup;
   setup.file = &ACCOUNT_DAT;
-  setup.key = ACC_NAME_KEY.index;
+  setup.key = ACC_NAME_KEY;
   setup.top = kFirstLine;
   setup.left = 2;
   setup.width = 78;
   setup.pageRows = kPageRows;
   setup.showLine = showAccount;
-  setup.locatorSize = 16;
-  setup.locatorRow = 3;
-  setup.locatorCol = 17;
-  setup.locatorAttr = kEntry;
-  setup.locatorField = Account::layout().fieldIndex("LAST");
+  setup.locator = Browse::Locator{16, 3, 17, kEntry};
   setup.form = ACCT_UPD;
   setup.escLeaves = false;
   setup.upToLocator = true;
-  setup.leave = [] {
+  setup.leave = [](Browse&) {
     EXIT_MNU();
     return false;
   };
-  Browse* self = nullptr;
   setup.ownKeys = {Key::F3, Key::F4, Key::F5, Key::F7};
-  setup.ownKey = [&self](Key k) {
+  setup.ownKey = [](Browse& table, Key k) {
     if (k == Key::F7) {
       MSG_TBL();
       return Browse::After::Refill;
     }
-    if (!self->listHasFocus() || !self->readHighlighted()) return Browse::After::Refill;
+    if (!table.listHasFocus() || !table.readHighlighted()) return Browse::After::Refill;
     if (k == Key::F3) PAY_TBL();
     if (k == Key::F4) RECEIPT();
     if (k == Key::F5) ACC_LBL();
     return Browse::After::Refill;
   };
   Browse browse(std::move(setup));
-  self = &browse;
   browse.run();
 }
 

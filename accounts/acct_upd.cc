@@ -1,6 +1,5 @@
 // ACCT_UPD: the account form. Adds, changes and deletes one guarantor account;
 // F3 shows the account's members, F4 its ledger.
-#include <cstring>
 #include <string>
 
 #include "accounts/accounts.h"
@@ -18,12 +17,6 @@ const Attr kForm{Color::White, Color::Blue};
 const Attr kTitle{Color::LightRed, Color::Blue};
 const Attr kEntry{Color::Yellow, Color::Blue};
 const Attr kShadowEdge{Color::LightGrey, Color::Black};
-
-// Field numbers, in the order the form declares them.
-enum Field {
-  kFirst = 2, kLast, kSex, kSsNo, kAddress, kCity, kState, kZip, kZip4, kPhone, kEmployment,
-  kInsurance1, kInsurance2, kPause, kSave, kConfirm
-};
 
 void drawForm() {
   Screen& s = screen();
@@ -58,11 +51,44 @@ void showCompany(int row, Short code) {
   display(row, 35, Picture::text(30), name, kForm);
 }
 
+// A code of an insurance company, or the company picked from the list.
+Form::Check insuranceCode(Form& form, Short Account::*code) {
+  INSURCO_DAT.clear();
+  INS.CODE = ACC.*code;
+  if (INSURCO_DAT.get(INS_CODE_KEY)) return Form::Check::Next;
+  if (Form::lookup(INS_TBL)) {
+    ACC.*code = INS.CODE;
+    form.show(code);
+    return Form::Check::Next;
+  }
+  return form.stayOnField();
+}
+
+// The account number: nine digits, unique, and kept while the account has a
+// balance, so that the account's transactions keep their account.
+Form::Check accountNumber(Form& form) {
+  const std::int64_t number = ACC.ACCT_ID.raw();
+  if (number == 0 || number > 999999999) return form.refuse();
+  if (balanceCents(ACC) != 0 && requestCode != kRequestAdd) {
+    // Reached by going back over it: the number stays what it was.
+    const Account started = form.startCopy<Account>();
+    if (started.ACCT_ID != ACC.ACCT_ID) {
+      ACC.ACCT_ID = started.ACCT_ID;
+      form.show(&Account::ACCT_ID);
+      return form.refuse();
+    }
+  }
+  if (!form.uniqueKey(ACC_ACCT_KEY) || !form.uniqueKey(ACC_NAME_KEY)) return Form::Check::Stop;
+  currentAccount = ACC.ACCT_ID;
+  return Form::Check::Next;
+}
+
 }  // namespace
 
 void ACCT_UPD() {
   Window window(5, 1, 20, Screen::kCols);
   drawForm();
+  using F = FormField;
   Form::Setup setup;
   setup.file = &ACCOUNT_DAT;
   setup.addText = "Account will be Added";
@@ -70,14 +96,43 @@ void ACCT_UPD() {
   setup.titleRow = 6;
   setup.titleCol = 26;
   setup.titleAttr = kTitle;
-  Form* self = nullptr;
-  auto fields = [&self]() -> Fields& { return self->fields(); };
-  setup.refresh = [] {
+  setup.fields = {
+      F::entry(8, 30, Picture::text(12), &Account::FIRST, kEntry),
+      F::entry(9, 30, Picture::text(16), &Account::LAST, kEntry).check([](Form& form, Key) {
+        return ACC.LAST.blank() ? form.refuse() : Form::Check::Next;
+      }),
+      F::choice({{10, 33, "Male", 'M', ""}, {10, 39, "Female", 'F', ""}}, "MF", &Account::SEX, kForm,
+                attrs::Highlight)
+          .check([](Form& form, Key) {
+            // The number of an account with a balance is not offered for editing.
+            if (balanceCents(ACC) != 0) form.select(&Account::ADDRESS);
+            return Form::Check::Next;
+          }),
+      F::entry(11, 30, Picture::pattern("###-##-####"), &Account::ACCT_ID, kEntry).check([](Form& form, Key) {
+        return accountNumber(form);
+      }),
+      F::entry(13, 30, Picture::text(26), &Account::ADDRESS, kEntry),
+      F::entry(14, 30, Picture::text(18), &Account::CITY, kEntry),
+      F::entry(15, 30, Picture::text(2), &Account::STATE, kEntry, {.upper = true}),
+      F::entry(15, 46, Picture::number(5).zeroFill(), &Account::ZIP, kEntry),
+      F::entry(15, 52, Picture::number(4).zeroFill(), &Account::ZIP4, kEntry),
+      F::entry(16, 30, Picture::pattern("(###) ###-####"), &Account::PHONE, kEntry),
+      F::entry(17, 30, Picture::text(30), &Account::EMPLOYMENT, kEntry),
+      F::entry(19, 30, Picture::number(3).zeroFill(), &Account::INSURANCE1, kEntry).check([](Form& form, Key) {
+        return insuranceCode(form, &Account::INSURANCE1);
+      }),
+      F::entry(20, 30, Picture::number(3).zeroFill(), &Account::INSURANCE2, kEntry).check([](Form& form, Key) {
+        return insuranceCode(form, &Account::INSURANCE2);
+      }),
+  };
+  setup.pause = {24, 28, "- Press Enter to continue -", attrs::Message.blinking()};
+  setup.confirm = Form::Prompt{24, 54, "", attrs::Message};
+  setup.refresh = [](Form&) {
     showCompany(19, ACC.INSURANCE1);
     showCompany(20, ACC.INSURANCE2);
   };
   setup.ownKeys = {Key::F3, Key::F4};
-  setup.ownKey = [](Key k) {
+  setup.ownKey = [](Form&, Key k) {
     if (requestCode == kRequestAdd) {
       // Nothing to show for an account not yet saved; the key goes on like any other.
       console::beep();
@@ -87,87 +142,7 @@ void ACCT_UPD() {
     else ACCT_HDR();
     return true;
   };
-
-  // A code of an insurance company, or the company picked from the list.
-  auto insuranceCode = [&](int field, Short* code) {
-    INSURCO_DAT.clear();
-    INS.CODE = *code;
-    if (INSURCO_DAT.get(INS_CODE_KEY)) return Form::Check::Next;
-    if (Form::lookup(INS_TBL)) {
-      *code = INS.CODE;
-      fields().setNumber(field, *code);
-      return Form::Check::Next;
-    }
-    fields().select(field);
-    return Form::Check::Stop;
-  };
-
-  setup.check = [&](int field, Key) {
-    Form& form = *self;
-    switch (field) {
-      case kLast:
-        if (ACC.LAST.blank()) return form.refuse(kLast);
-        break;
-      case kSex:
-        // The number of an account with a balance is not offered for editing.
-        if (balanceCents(ACC) != 0) fields().select(kAddress);
-        break;
-      case kSsNo: {
-        const std::int64_t number = ACC.ACCT_ID.raw();
-        if (number == 0 || number > 999999999) return form.refuse(kSsNo);
-        if (balanceCents(ACC) != 0 && requestCode != kRequestAdd) {
-          // Reached by going back over it: the number stays what it was, so the
-          // account's transactions keep their account.
-          Account started;
-          std::memcpy(&started, form.copy().data(), sizeof started);
-          if (started.ACCT_ID != ACC.ACCT_ID) {
-            ACC.ACCT_ID = started.ACCT_ID;
-            fields().setNumber(kSsNo, ACC.ACCT_ID.raw());
-            return form.refuse(kSsNo);
-          }
-        }
-        if (!form.uniqueKey(ACC_ACCT_KEY.index, kSsNo)) return Form::Check::Stop;
-        if (!form.uniqueKey(ACC_NAME_KEY.index, kSsNo)) return Form::Check::Stop;
-        currentAccount = ACC.ACCT_ID;
-        break;
-      }
-      case kInsurance1:
-        return insuranceCode(kInsurance1, &ACC.INSURANCE1);
-      case kInsurance2:
-        return insuranceCode(kInsurance2, &ACC.INSURANCE2);
-      default:
-        break;
-    }
-    return Form::Check::Next;
-  };
-
   Form form(std::move(setup));
-  self = &form;
-  Fields& f = form.fields();
-  f.hidden();
-  f.entry(8, 30, Picture::text(12), kEntry);
-  f.entry(9, 30, Picture::text(16), kEntry);
-  f.menu({{10, 33, "Male", 'M', ""}, {10, 39, "Female", 'F', ""}}, kForm, attrs::Highlight);
-  f.entry(11, 30, Picture::pattern("###-##-####"), kEntry);
-  f.entry(13, 30, Picture::text(26), kEntry);
-  f.entry(14, 30, Picture::text(18), kEntry);
-  f.entry(15, 30, Picture::text(2), kEntry, {.upper = true});
-  f.entry(15, 46, Picture::number(5).zeroFill(), kEntry);
-  f.entry(15, 52, Picture::number(4).zeroFill(), kEntry);
-  f.entry(16, 30, Picture::pattern("(###) ###-####"), kEntry);
-  f.entry(17, 30, Picture::text(30), kEntry);
-  f.entry(19, 30, Picture::number(3).zeroFill(), kEntry);
-  f.entry(20, 30, Picture::number(3).zeroFill(), kEntry);
-  f.pause(24, 28, "- Press Enter to continue -", attrs::Message.blinking());
-  f.hidden();
-  f.pause(24, 54, "", attrs::Message);
-  form.roles(kPause, kSave, kConfirm);
-  const struct { int field; const char* name; } bound[] = {
-      {kFirst, "FIRST"},   {kLast, "LAST"},   {kSsNo, "ACCT_ID"}, {kAddress, "ADDRESS"},
-      {kCity, "CITY"},     {kState, "STATE"}, {kZip, "ZIP"},      {kZip4, "ZIP4"},
-      {kPhone, "PHONE"},   {kEmployment, "EMPLOYMENT"}, {kInsurance1, "INSURANCE1"}, {kInsurance2, "INSURANCE2"}};
-  for (const auto& b : bound) form.bind(b.field, b.name);
-  form.bindChoice(kSex, "SEX", "MF");
   form.run();
 }
 

@@ -49,7 +49,7 @@ void DOC_SEL() {
   DOC.REC_ID = lastDoctor;
   Browse::Setup setup;
   setup.file = &DOCTOR_DAT;
-  setup.key = DOC_REC_KEY.index;
+  setup.key = DOC_REC_KEY;
   setup.top = row(4);
   setup.left = col(16);
   setup.width = 50;
@@ -59,7 +59,7 @@ void DOC_SEL() {
   setup.remove = false;
   setup.enter = Browse::EnterMode::Nothing;
   setup.f2Selects = false;
-  setup.empty = [] { return true; };
+  setup.empty = [](Browse&) { return true; };
   Browse browse(std::move(setup));
   browse.run();
 }

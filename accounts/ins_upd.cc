@@ -18,8 +18,6 @@ using ins::col;
 using ins::kAt;
 using ins::row;
 
-enum Field { kName = 2, kCode, kAddress, kCity, kState, kZip, kZip4, kPhone, kContact, kFormType, kPause, kSave };
-
 void drawForm(const Window& w) {
   w.box(1, 16, 16, 63, BoxStyle::Single, kWindow);
   const struct { int r; const char* label; } labels[] = {
@@ -38,54 +36,41 @@ void drawForm(const Window& w) {
 void INS_UPD() {
   Window window(kAt.top, kAt.left, 19, 78, kWindow);
   drawForm(window);
+  using F = FormField;
   Form::Setup setup;
   setup.file = &INSURCO_DAT;
   setup.addText = "Insurance Co. will be Added";
   setup.titleRow = row(2);
   setup.titleCol = col(25);
   setup.titleAttr = kWindow;
-  Form* self = nullptr;
-  setup.check = [&](int field, Key) {
-    Form& form = *self;
-    if (field == kName) {
-      if (INS.NAME.blank()) return form.refuse(kName);
-      // The code is proposed once: a code the user changed stays.
-      if (INS.CODE == 0) {
-        INS.CODE = Short(INSURCO_DAT.records() + 1);
-        form.fields().setNumber(kCode, INS.CODE);
-      }
-    }
-    if (field == kCode) {
-      if (INS.CODE == 0) return form.refuse(kCode);
-      if (!form.uniqueKey(INS_CODE_KEY.index, kCode) || !form.uniqueKey(INS_NAME_KEY.index, kCode))
-        return Form::Check::Stop;
-    }
-    return Form::Check::Next;
+  setup.fields = {
+      F::entry(row(4), col(30), Picture::text(30), &InsuranceCo::NAME, kEntry).check([](Form& form, Key) {
+        if (INS.NAME.blank()) return form.refuse();
+        // The code is proposed once: a code the user changed stays.
+        if (INS.CODE == 0) {
+          INS.CODE = Short(INSURCO_DAT.records() + 1);
+          form.show(&InsuranceCo::CODE);
+        }
+        return Form::Check::Next;
+      }),
+      F::entry(row(5), col(30), Picture::number(3).zeroFill(), &InsuranceCo::CODE, kEntry).check([](Form& form, Key) {
+        if (INS.CODE == 0) return form.refuse();
+        if (!form.uniqueKey(INS_CODE_KEY) || !form.uniqueKey(INS_NAME_KEY)) return Form::Check::Stop;
+        return Form::Check::Next;
+      }),
+      F::entry(row(7), col(30), Picture::text(26), &InsuranceCo::ADDRESS, kEntry),
+      F::entry(row(8), col(30), Picture::text(18), &InsuranceCo::CITY, kEntry),
+      F::entry(row(9), col(30), Picture::text(2), &InsuranceCo::STATE, kEntry, {.upper = true}),
+      F::entry(row(9), col(43), Picture::number(5).zeroFill(), &InsuranceCo::ZIP, kEntry),
+      F::entry(row(9), col(49), Picture::number(4).zeroFill(), &InsuranceCo::ZIP4, kEntry),
+      F::entry(row(11), col(30), Picture::pattern("(###) ###-####"), &InsuranceCo::PHONE, kEntry),
+      F::entry(row(12), col(30), Picture::text(29), &InsuranceCo::CONTACT, kEntry),
+      F::choice({{row(14), col(33), "General", 'G', ""}, {row(14), col(42), "Blue Cross", 'B', ""},
+                 {row(14), col(54), "Medicare", 'M', ""}},
+                "GBM", &InsuranceCo::FORM, kLabel, attrs::Highlight),
   };
+  setup.pause = {row(19), col(29), "Press Enter to continue", attrs::Message.blinking()};
   Form form(std::move(setup));
-  self = &form;
-  Fields& f = form.fields();
-  f.hidden();
-  f.entry(row(4), col(30), Picture::text(30), kEntry);
-  f.entry(row(5), col(30), Picture::number(3).zeroFill(), kEntry);
-  f.entry(row(7), col(30), Picture::text(26), kEntry);
-  f.entry(row(8), col(30), Picture::text(18), kEntry);
-  f.entry(row(9), col(30), Picture::text(2), kEntry, {.upper = true});
-  f.entry(row(9), col(43), Picture::number(5).zeroFill(), kEntry);
-  f.entry(row(9), col(49), Picture::number(4).zeroFill(), kEntry);
-  f.entry(row(11), col(30), Picture::pattern("(###) ###-####"), kEntry);
-  f.entry(row(12), col(30), Picture::text(29), kEntry);
-  f.menu({{row(14), col(33), "General", 'G', ""}, {row(14), col(42), "Blue Cross", 'B', ""},
-          {row(14), col(54), "Medicare", 'M', ""}},
-         kLabel, attrs::Highlight);
-  f.pause(row(19), col(29), "Press Enter to continue", attrs::Message.blinking());
-  f.hidden();
-  form.roles(kPause, kSave, 0);
-  const struct { int field; const char* name; } bound[] = {
-      {kName, "NAME"}, {kCode, "CODE"},   {kAddress, "ADDRESS"}, {kCity, "CITY"},       {kState, "STATE"},
-      {kZip, "ZIP"},   {kZip4, "ZIP4"},   {kPhone, "PHONE"},     {kContact, "CONTACT"}};
-  for (const auto& b : bound) form.bind(b.field, b.name);
-  form.bindChoice(kFormType, "FORM", "GBM");
   form.run();
 }
 

@@ -53,7 +53,7 @@ void MSG_SEL() {
   drawList(window);
   Browse::Setup setup;
   setup.file = &INV_MSG_DAT;
-  setup.key = MSG_MSG_KEY.index;
+  setup.key = MSG_MSG_KEY;
   setup.top = row(2);
   setup.left = col(22);
   setup.width = 41;
@@ -62,22 +62,22 @@ void MSG_SEL() {
   setup.insert = false;
   setup.remove = false;
   setup.enter = Browse::EnterMode::Pick;
-  setup.mayAct = [](Key) {
+  setup.mayAct = [](Browse&, Key) {
     chosenMessage = MSG.MSG;
     return true;
   };
-  setup.leave = [] {
+  setup.leave = [](Browse&) {
     selectionCancelled = 1;
     return true;
   };
   // Every Esc reaches the hidden first field, which leaves the list.
-  setup.beforeKey = [](Key k) {
+  setup.beforeKey = [](Browse&, Key k) {
     if (k != Key::Esc) return false;
     selectionCancelled = 1;
     return true;
   };
   // Emptied by another station meanwhile: nothing left to choose.
-  setup.empty = [] { return true; };
+  setup.empty = [](Browse&) { return true; };
   Browse browse(std::move(setup));
   browse.run();
   requestCode = request;

@@ -23,9 +23,6 @@ constexpr int col(int c) { return kAt.col(c); }
 
 constexpr int kTextRows = 5, kTextCols = 72;
 
-// Field numbers, in the order the form declares them.
-enum Field { kCode = 2, kDescription, kText, kPause, kSave, kConfirm };
-
 void drawForm(const Window& w) {
   w.box(1, 3, 12, 78, BoxStyle::Single, kWindow);
   w.text(4, 5, "Message    :", kLabel);
@@ -38,6 +35,7 @@ void drawForm(const Window& w) {
 void MSG_UPD() {
   Window window(kAt.top, kAt.left, 18, Screen::kCols, kWindow);
   drawForm(window);
+  using F = FormField;
   Form::Setup setup;
   setup.file = &INV_MSG_DAT;
   setup.addText = "Message will be Added";
@@ -45,29 +43,17 @@ void MSG_UPD() {
   setup.titleRow = row(2);
   setup.titleCol = col(26);
   setup.titleAttr = kTitle;
-  Form* self = nullptr;
-  // The memo is no field of the record's layout: it goes into and out of the
-  // text block here, after the bound fields.
-  setup.load = [&self] { self->fields().setText(kText, MSG.MESSAGE.view()); };
-  setup.store = [&self] { MSG.MESSAGE = self->fields().text(kText); };
-  setup.check = [&self](int field, Key) {
-    // A blank code is a code like any other; only another message's code is refused.
-    if (field == kCode && !self->uniqueKey(MSG_MSG_KEY.index, kCode)) return Form::Check::Stop;
-    return Form::Check::Next;
+  setup.fields = {
+      // A blank code is a code like any other; only another message's code is refused.
+      F::entry(row(4), col(18), Picture::text(8), &InvoiceMsg::MSG, kEntry).check([](Form& form, Key) {
+        return form.uniqueKey(MSG_MSG_KEY) ? Form::Check::Next : Form::Check::Stop;
+      }),
+      F::entry(row(5), col(18), Picture::text(32), &InvoiceMsg::DESCRIPTION, kEntry),
+      F::text(row(7), col(5), kTextRows, kTextCols, &InvoiceMsg::MESSAGE, kEntry),
   };
+  setup.pause = {row(18), col(28), "Press Enter to Continue ...", attrs::Message.blinking()};
+  setup.confirm = Form::Prompt{row(18), col(55), "", attrs::Message};
   Form form(std::move(setup));
-  self = &form;
-  Fields& f = form.fields();
-  f.hidden();
-  f.entry(row(4), col(18), Picture::text(8), kEntry);
-  f.entry(row(5), col(18), Picture::text(32), kEntry);
-  f.text(row(7), col(5), kTextRows, kTextCols, kEntry);
-  f.pause(row(18), col(28), "Press Enter to Continue ...", attrs::Message.blinking());
-  f.hidden();
-  f.pause(row(18), col(55), "", attrs::Message);
-  form.roles(kPause, kSave, kConfirm);
-  form.bind(kCode, "MSG");
-  form.bind(kDescription, "DESCRIPTION");
   form.run();
 }
 

@@ -34,38 +34,38 @@ struct PaymentEntry {
 };
 Long sortValueOf(Date d) { return -d; }
 
-class PaymentList : public MemoryList {
+// The account's payments and adjustments.
+class PaymentList : public EntryList<PaymentEntry> {
  public:
   explicit PaymentList(Decimal<11, 0> account) : account_(account) {}
-  void fill() override;
-  void empty() override { table_.free(); }
-  std::size_t size() const override { return table_.records(); }
-  RecPtr pointer(std::size_t position) const override { return table_.get(position).PTR; }
+
+ protected:
+  void read() override {
+    // The account's transactions in TRA:A1_KEY order (account, date, status).
+    TRANSACT_DAT.clear();
+    TRA.ACCT_ID = account_;
+    TRA.DATE = INT32_MIN;
+    TRANSACT_DAT.setValue(TRA_A1_KEY);
+    {
+      RecordFile::ReadScope scope(TRANSACT_DAT);
+      while (TRANSACT_DAT.next() && TRA.ACCT_ID == account_)
+        if (std::optional<PaymentEntry> e = entryOf()) add({TRANSACT_DAT.pointer(), e->SORT, e->TRAN});
+    }
+    TRANSACT_DAT.clear();
+  }
+  std::optional<PaymentEntry> entryOf() const override {
+    const TransKind kind = transKind(TRA);
+    if (TRA.ACCT_ID != account_ || (kind != TransKind::Payment && kind != TransKind::Adjustment)) return std::nullopt;
+    return PaymentEntry{0, sortValueOf(TRA.DATE), TRA.TRAN};
+  }
+  void sort(MemTable<PaymentEntry>& t) const override { t.sort(by(&PaymentEntry::SORT), by(&PaymentEntry::TRAN)); }
+  // Filled again after the form, so that what another station posted to the
+  // account meanwhile shows too.
+  bool update(Request, RecPtr, RecPtr) override { return false; }
 
  private:
   Decimal<11, 0> account_;
-  MemTable<PaymentEntry> table_;
 };
-
-void PaymentList::fill() {
-  table_.free();
-  // The account's transactions in TRA:A1_KEY order (account, date, status).
-  TRANSACT_DAT.clear();
-  TRA.ACCT_ID = account_;
-  TRA.DATE = INT32_MIN;
-  TRANSACT_DAT.setValue(TRA_A1_KEY);
-  FillErrors errors;
-  {
-    RecordFile::ReadScope scope(TRANSACT_DAT);
-    while (TRANSACT_DAT.next() && TRA.ACCT_ID == account_) {
-      const TransKind kind = transKind(TRA);
-      if (kind == TransKind::Payment || kind == TransKind::Adjustment)
-        errors.add(table_, {TRANSACT_DAT.pointer(), sortValueOf(TRA.DATE), TRA.TRAN});
-    }
-  }
-  table_.sort(by(&PaymentEntry::SORT), by(&PaymentEntry::TRAN));
-  TRANSACT_DAT.clear();
-}
 
 // One list line, columns 4 to 76: billed marker, date, number, doctor,
 // description, and the amount under Payment or Adjustment.
@@ -174,11 +174,11 @@ void PAY_TBL() {
   setup.showLine = showPayment;
   setup.form = PAY_UPD;
   setup.f2Selects = false;
-  setup.mayAct = [](Key) { return stillPending(); };
-  setup.leave = [] { return true; };
-  setup.empty = [] { return true; };
+  setup.mayAct = [](Browse&, Key) { return stillPending(); };
+  setup.leave = [](Browse&) { return true; };
+  setup.empty = [](Browse&) { return true; };
   setup.ownKeys = {Key::F3};
-  setup.ownKey = [account](Key) {
+  setup.ownKey = [account](Browse&, Key) {
     PAY_BILL();
     // The totals as they are now, also when another station billed meanwhile.
     rereadAccount(account);

@@ -82,21 +82,24 @@ void leave() {
 
 }  // namespace
 
-void PendingList::fill() {
-  table_.free();
+void PendingList::read() {
   // From the first blank status in TRA:BILL_KEY order (status, account, date),
   // while the status stays blank: billed transactions sort after them.
   TRANSACT_DAT.clear();
   TRA.ACCT_ID = Decimal<11, 0>::fromRaw(-Decimal<11, 0>::kMaxRaw);
   TRA.DATE = INT32_MIN;
   TRANSACT_DAT.setValue(TRA_BILL_KEY);
-  FillErrors errors;
-  RecordFile::ReadScope scope(TRANSACT_DAT);
-  while (TRANSACT_DAT.next() && TRA.STATUS.blank())
-    errors.add(table_, {TRANSACT_DAT.pointer(), TRA.STATUS, TRA.ACCT_ID, TRA.DATE});
-  // They come in this order already; the sort keeps equal keys in record order.
-  table_.sort(by(&PendingEntry::STATUS), by(&PendingEntry::ACCT_ID), by(&PendingEntry::DATE));
+  {
+    RecordFile::ReadScope scope(TRANSACT_DAT);
+    while (TRANSACT_DAT.next() && TRA.STATUS.blank())
+      add({TRANSACT_DAT.pointer(), TRA.STATUS, TRA.ACCT_ID, TRA.DATE});
+  }
   TRANSACT_DAT.clear();
+}
+
+// They come in this order already; the sort keeps equal keys in record order.
+void PendingList::sort(MemTable<PendingEntry>& t) const {
+  t.sort(by(&PendingEntry::STATUS), by(&PendingEntry::ACCT_ID), by(&PendingEntry::DATE));
 }
 
 void BILL_TBL() {
@@ -138,22 +141,21 @@ void BILL_TBL() {
   setup.enter = Browse::EnterMode::Nothing;
   setup.escLeaves = false;
   setup.clearMessageEachKey = true;
-  setup.leave = [] { return true; };
-  setup.empty = [] {
+  setup.leave = [](Browse&) { return true; };
+  setup.empty = [](Browse&) {
     display(22, 75, Picture::number(4), 0, kBase);
     nothingToBill();
     return true;
   };
-  Browse* self = nullptr;
   setup.ownKeys = {Key::F3, Key::F5};
-  setup.ownKey = [&](Key k) {
+  setup.ownKey = [&pending](Browse& table, Key k) {
     if (k == Key::F5) {
       BILL_ALL();
       return Browse::After::Leave;
     }
-    const std::size_t at = self->highlighted();
+    const std::size_t at = table.highlighted();
     if (at == 0) return Browse::After::Next;
-    if (self->readHighlighted()) {
+    if (table.readHighlighted()) {
       console::beep();
       const BillResult::Kind done = BILL_ONE();
       // A transaction that could not be billed stays pending, and listed.
@@ -164,7 +166,6 @@ void BILL_TBL() {
     return Browse::After::Refill;
   };
   Browse browse(std::move(setup));
-  self = &browse;
   browse.run();
   leave();
 }

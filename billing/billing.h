@@ -44,16 +44,10 @@ struct PendingEntry {
 
 // Every pending transaction in TRA:BILL_KEY order, read once when the table is
 // first shown (a snapshot: billing by another station does not change it).
-class PendingList : public MemoryList {
- public:
-  void fill() override;
-  void empty() override { table_.free(); }
-  std::size_t size() const override { return table_.records(); }
-  RecPtr pointer(std::size_t position) const override { return table_.get(position).PTR; }
-  void remove(std::size_t position) { table_.remove(position); }
-
- private:
-  MemTable<PendingEntry> table_;
+class PendingList : public EntryList<PendingEntry> {
+ protected:
+  void read() override;
+  void sort(MemTable<PendingEntry>& t) const override;
 };
 
 // The procedures.

@@ -7,28 +7,37 @@
 //     current field when the table starts.
 //  2. The request code is saved on entry and put back before every key; a form
 //     is called with 1, 2 or 3 and has done its work when it leaves 0. A table
-//     entered with 4 (lookup) returns the record picked with Enter in the buffer
-//     and the request code 0, or the code still 4 when left with F10 or Esc.
-//  3. File-backed tables read one page at a time from a key of the file. The
-//     last page is always a full page; the file cursor stays behind the last
-//     line shown; lines below the last record are blanked only after a delete.
+//     entered with 4 (lookup) starts at the buffer's key value and returns the
+//     record picked with Enter in the buffer and the request code 0, or the code
+//     still 4 when left with F10 or Esc.
+//  3. The records come from one of two pagers behind one interface:
+//     - the file pager reads one page at a time from the table's key. The last
+//       page is always a full page; the file cursor stays behind the last line
+//       shown; lines below the last record are blanked only after a delete.
+//     - the memory pager pages by position through a MemoryList, which reads
+//       its records once (fill) and sorts them; it is emptied when the table is
+//       left.
 //     The record of each line is read again by its record pointer, so a key acts
-//     on the record the user sees even when other stations have added records.
-//  4. Memory tables read their records into a memory list once (fill), sort it,
-//     and page through it by position; after a form has done its work the list
-//     is filled again and the bar put on the record concerned. The list is
-//     emptied when the table is left.
+//     on the record the user sees even when other stations have changed the file.
+//  4. After a form has done its work the bar goes on the record concerned. A
+//     memory list updates itself entry by entry when it can (MemoryList::update),
+//     and is filled again otherwise.
 //  5. The locator: printable keys typed on the list extend it, Backspace
 //     shortens it, any other key on the list empties it; a non-empty locator
-//     puts the bar on the first record not below it (or on the last record).
+//     puts the bar on the first record not below it (or on the last record). A
+//     file-backed table looks it up in the first component of its key, which
+//     must be a text field; a memory table asks its list (MemoryList::locate).
 //  6. An empty table calls the form to add a first record; when it stays empty
 //     (or the table has no form) the table's `empty` step decides.
 //  7. The record buffer is cleared after every page fill; a table's own key
 //     finds the highlighted record with readHighlighted().
+//  8. Every step of a table receives the engine (Browse&): no screen keeps a
+//     pointer to its own table.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,10 +48,11 @@
 #include "runtime/memtable.h"
 #include "runtime/screen.h"
 #include "runtime/store.h"
+#include "shared/program.h"
 
 namespace kvt {
 
-// The records of a memory table (rule 4): positions count from 1.
+// The records of a memory table (rule 3): positions count from 1.
 class MemoryList {
  public:
   virtual ~MemoryList() = default;
@@ -52,8 +62,15 @@ class MemoryList {
   virtual std::size_t size() const = 0;
   virtual RecPtr pointer(std::size_t position) const = 0;
   // The position of the first entry not below the locator text; the last
-  // position when every entry is below it. Only tables with a locator need it.
+  // position when every entry is below it. REQUIRES: the table has a locator
+  // (the default throws std::logic_error).
   virtual std::size_t locate(std::string_view text) const;
+  // A form did its work (request add, change or delete) on the highlighted
+  // record `before` (0 for an add); the record written, `after`, is in the
+  // file's buffer (0 for a delete; a change of a record another station deleted
+  // is written as a new record). The list takes it in entry by entry and
+  // returns true, or returns false to be filled again (the default).
+  virtual bool update(Request request, RecPtr before, RecPtr after);
 };
 
 // A memory list's fill() adds its entries through one of these: the first
@@ -71,22 +88,75 @@ class FillErrors {
   bool told_ = false;
 };
 
+// A memory list of entries E (sort fields and the record pointer PTR) kept in
+// one MemTable: a list supplies how its records are read (read(), adding each
+// entry with add()), the entry of the record in the buffer, and its sort. It
+// then updates itself entry by entry after a form: a changed record's entry is
+// taken out and put in again, sorted, when it still belongs to the list.
+template <class E>
+class EntryList : public MemoryList {
+ public:
+  void fill() override {
+    table_.free();
+    errors_ = FillErrors();
+    read();
+    sort(table_);
+  }
+  void empty() override { table_.free(); }
+  std::size_t size() const override { return table_.records(); }
+  RecPtr pointer(std::size_t position) const override { return table_.get(position).PTR; }
+  bool update(Request request, RecPtr before, RecPtr after) override {
+    if (before != 0) table_.remove(table_.find(&E::PTR, before));
+    if (request == kRequestDelete) return true;
+    if (std::optional<E> e = entryOf()) {
+      e->PTR = after;
+      errors_.add(table_, *e);
+      sort(table_);
+    }
+    return true;
+  }
+  void remove(std::size_t position) { table_.remove(position); }
+  const MemTable<E>& entries() const { return table_; }
+
+ protected:
+  // Positions the file and adds the entry of every record that belongs.
+  virtual void read() = 0;
+  // The entry of the record in the file's buffer; none when it does not belong
+  // to the list (update() sets PTR). Lists without a form need not say.
+  virtual std::optional<E> entryOf() const { return std::nullopt; }
+  virtual void sort(MemTable<E>& table) const = 0;
+  void add(const E& e) { errors_.add(table_, e); }
+
+ private:
+  MemTable<E> table_;
+  FillErrors errors_;
+};
+
+struct PageState;
+
 class Browse {
  public:
   // What a table's own key asks the engine to do afterwards.
   enum class After {
     Next,    // nothing: read the next key
     Refill,  // show the same page again, the bar on the same line
-    Reload,  // memory tables: fill the list again, the bar on the record in the buffer
+    Reload,  // memory tables: fill the list again, the bar on the file's current record
     Leave,   // return from the table
   };
   // What Enter (and F2 on the list) does outside lookup mode.
   enum class EnterMode { Change, Nothing, Pick };
 
+  // Where a locator entry is: its size, place and colour.
+  struct Locator {
+    int size = 0, row = 0, col = 0;
+    Attr attr;
+  };
+
   struct Setup {
-    // Record source: a file and its browse key, or a memory list over the file.
+    // Record source: a file and its browse key, or a memory list over the file
+    // (whose key, when given, only documents the list's order).
     RecordFile* file = nullptr;
-    int key = 0;
+    FileKey key;
     MemoryList* memory = nullptr;
 
     // The list: its first screen row and column, lines, screen rows per line and
@@ -99,58 +169,53 @@ class Browse {
     // Writes the record in the buffer as the list line at a screen row.
     std::function<void(int row)> showLine;
 
-    // Locator: size 0 means none. The text goes into `locatorField` of the
-    // record buffer (the first component of the browse key).
-    int locatorSize = 0, locatorRow = 0, locatorCol = 0;
-    Attr locatorAttr;
-    int locatorField = -1;
+    // The locator (rule 5); none when not given.
+    std::optional<Locator> locator;
 
     // The update form: called with the request code set and the record in the
     // buffer; empty when the table has none.
     std::function<void()> form;
-    bool insert = true, remove = true, ctrlPaging = true;
+    bool insert = true, remove = true;
     EnterMode enter = EnterMode::Change;
-    bool f2Selects = true;        // F2 on the list acts as Enter (false: it keeps the list selected)
-    bool escLeaves = true;        // Esc on the hidden first field leaves the table
-    bool startAtKeyValue = false; // start at the buffer's key value also outside lookup mode
-    bool upToLocator = false;     // the hidden field before the list goes back on Up, not Esc
+    bool f2Selects = true;         // F2 on the list acts as Enter (false: it keeps the list selected)
+    bool escLeaves = true;         // Esc on the hidden first field leaves the table
+    bool upToLocator = false;      // the hidden field before the list goes back on Up, not Esc
     bool clearMessageEachKey = false;
 
     // The table's own keys, handled before the field pass.
     std::vector<Key> ownKeys;
-    std::function<After(Key)> ownKey;
+    std::function<After(Browse&, Key)> ownKey;
     // F10, and an empty table that stays empty: true leaves the table.
-    std::function<bool()> leave;
+    std::function<bool(Browse&)> leave;
     // An empty table without a form, or that stays empty after it: true leaves.
-    std::function<bool()> empty;
+    std::function<bool(Browse&)> empty;
     // Runs after every key, before the engine acts on it: true leaves the table.
-    std::function<bool(Key)> beforeKey;
+    std::function<bool(Browse&, Key)> beforeKey;
     // Enter, F2 and Del after the highlighted record is read, before anything is
     // done with it: false drops the key (a record the table must not touch).
-    std::function<bool(Key)> mayAct;
-    // Called when the highlighted record could not be read (another station
-    // deleted it); the key is dropped and the page shown again.
-    std::function<void(const Status&)> readFailed;
+    std::function<bool(Browse&, Key)> mayAct;
   };
 
+  // REQUIRES: a file and a line routine; a file-backed table's key belongs to
+  // its file, and with a locator its first component is a text field.
   explicit Browse(Setup setup);
+  ~Browse();
 
   // The fields, for display items a table adds (the count) and for tests.
   Fields& fields() { return fields_; }
   int listField() const { return listField_; }
   int locatorEntry() const { return locatorEntry_; }
 
-  // Runs the table until it is left (rules 1 to 7).
+  // Runs the table until it is left (rules 1 to 8).
   void run();
 
   // Services for a table's own keys.
   // Reads the highlighted record into the buffer (it becomes the current record).
   Status readHighlighted();
   bool listHasFocus() const { return fields_.current() == listField_; }
-  int barLine() const { return bar_; }
+  int barLine() const;
   // Memory tables: the position of the highlighted entry (0: none).
   std::size_t highlighted() const;
-  int linesFilled() const { return filled_; }
   std::string locatorText() const { return locator_; }
   // Shows the same page again with the bar on the same line.
   void refill();
@@ -158,41 +223,25 @@ class Browse {
   // (0: the bar stays on its line).
   void reload(RecPtr show = 0);
 
+  class Pager;  // file paging or memory paging (browse_pager.h)
+
  private:
-  enum class Step { Next, Leave };
-  int rowOf(int line) const { return s_.top + (line - 1) * s_.rowsPerLine; }
-  bool isMemory() const { return s_.memory != nullptr; }
-  std::int64_t countUpToPage();
-  void blankRectangle();
-  void scrollLines(int n);  // n > 0: up, the last line freed
-
-  // File-backed paging.
-  void fillPage();
-  void toStart();
-  void beforeFirstLine();
-  void behindLastLine(int fallback);
-  void fileKey(Key k);
-  // Memory paging.
-  void showMemoryPage();
-  void memoryKey(Key k);
-
-  void enterLookup();
-  Step listKey(Key k);
-  Step formDone(int request);
-  void locatorKey(Key k);
   void locate();
+  enum class Step { Next, Leave };
+  bool emptyTable();
+  Step ownKey(Key k);
+  Step listKey(Key k);
+  void formDone(Request request, RecPtr before);
+  void locatorKey(Key k);
   Step handle(int field, Key k);
   void syncList();
 
   Setup s_;
+  std::unique_ptr<PageState> page_;
+  std::unique_ptr<Pager> pager_;
   Fields fields_;
   int hiddenFirst_ = 0, locatorEntry_ = 0, hiddenBefore_ = 0, listField_ = 0;
   Short savedRequest_ = 0;
-  int bar_ = 1, filled_ = 0;
-  RecPtr showPointer_ = 0;
-  std::vector<RecPtr> linePointer_;  // record pointer of each line shown (file-backed)
-  int linesShown_ = 0;               // lines written by the last fill (file-backed)
-  std::size_t firstEntry_ = 1;       // memory tables
   std::string locator_;
 };
 

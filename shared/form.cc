@@ -13,31 +13,64 @@ namespace kvt {
 
 Form::Form(Setup setup) : s_(std::move(setup)) {
   if (!s_.file) throw std::logic_error("a form needs its file");
+  const Layout& layout = s_.file->layout();
+  fields_.hidden();
+  for (const FormField& row : s_.fields) {
+    if (row.layout_ != &layout) throw std::logic_error("a field of the form is not in " + s_.file->name());
+    int recordField = -1;
+    for (std::size_t i = 0; i < layout.fields.size(); ++i)
+      if (layout.fields[i].offset == row.offset_) recordField = int(i);
+    if (recordField < 0 && !(layout.memo && layout.memo->offset == row.offset_))
+      throw std::logic_error("a field of the form edits no field of " + s_.file->name());
+    int n = 0;
+    switch (row.kind_) {
+      case FormField::Kind::Entry: n = fields_.entry(row.row_, row.col_, *row.picture_, row.attr_, row.options_); break;
+      case FormField::Kind::Choice: n = fields_.menu(row.items_, row.attr_, row.attr2_); break;
+      case FormField::Kind::Text: n = fields_.text(row.row_, row.col_, row.rows_, row.cols_, row.attr_); break;
+    }
+    bindings_.push_back({n, &row, recordField});
+  }
+  pause_ = fields_.pause(s_.pause.row, s_.pause.col, s_.pause.text, s_.pause.attr);
+  save_ = fields_.hidden();
+  if (s_.confirm) confirm_ = fields_.pause(s_.confirm->row, s_.confirm->col, s_.confirm->text, s_.confirm->attr);
 }
 
-void Form::bind(int field, std::string_view recordField) { bindChoice(field, recordField, ""); }
+int Form::idAt(const Layout* layout, std::size_t offset) const {
+  for (const Binding& b : bindings_)
+    if (b.row->layout_ == layout && b.row->offset_ == offset) return b.field;
+  throw std::logic_error("no field of the form edits that member of " + s_.file->name());
+}
 
-void Form::bindChoice(int field, std::string_view recordField, std::string_view codes) {
-  const int f = s_.file->layout().fieldIndex(recordField);
-  if (f < 0) throw std::logic_error("no field " + std::string(recordField) + " in " + s_.file->name());
-  bindings_.push_back({field, f, std::string(codes)});
+const Form::Binding& Form::bindingAt(int field) const {
+  for (const Binding& b : bindings_)
+    if (b.field == field) return b;
+  throw std::logic_error("field " + std::to_string(field) + " is no data field of the form");
+}
+
+// ---- moving values between the record and the fields -------------------------
+
+void Form::loadField(const Binding& b) {
+  const Layout& layout = s_.file->layout();
+  const void* rec = s_.file->buffer();
+  if (b.recordField < 0) {
+    fields_.setText(b.field, layout.memo->getText(rec));
+    return;
+  }
+  const FieldDesc& d = layout.fields[std::size_t(b.recordField)];
+  if (b.row->kind_ == FormField::Kind::Choice) {
+    const std::string code = d.isText() ? std::string(d.getText(rec).substr(0, 1))
+                                        : std::string(1, char('0' + d.getInt(rec)));
+    const std::size_t at = b.row->codes_.find(code);
+    fields_.setChoice(b.field, at == std::string::npos ? 1 : int(at) + 1);
+  } else if (d.isText()) {
+    fields_.setText(b.field, d.getText(rec));
+  } else {
+    fields_.setNumber(b.field, d.getInt(rec));
+  }
 }
 
 void Form::load() {
-  const Layout& layout = s_.file->layout();
-  const void* rec = s_.file->buffer();
-  for (const Binding& b : bindings_) {
-    const FieldDesc& d = layout.fields[std::size_t(b.recordField)];
-    if (!b.codes.empty()) {
-      std::size_t at = b.codes.find(d.getText(rec).substr(0, 1));
-      fields_.setChoice(b.field, at == std::string::npos ? 1 : int(at) + 1);
-    } else if (d.isText()) {
-      fields_.setText(b.field, d.getText(rec));
-    } else {
-      fields_.setNumber(b.field, d.getInt(rec));
-    }
-  }
-  if (s_.load) s_.load();
+  for (const Binding& b : bindings_) loadField(b);
   fields_.showAll();
 }
 
@@ -45,10 +78,15 @@ void Form::store() {
   const Layout& layout = s_.file->layout();
   void* rec = s_.file->buffer();
   for (const Binding& b : bindings_) {
+    if (b.recordField < 0) {
+      layout.memo->setText(rec, fields_.text(b.field));
+      continue;
+    }
     const FieldDesc& d = layout.fields[std::size_t(b.recordField)];
-    if (!b.codes.empty()) {
-      const int c = fields_.choice(b.field);
-      d.setText(rec, std::string_view(b.codes).substr(std::size_t(c - 1), 1));
+    if (b.row->kind_ == FormField::Kind::Choice) {
+      const char code = b.row->codes_[std::size_t(fields_.choice(b.field) - 1)];
+      if (d.isText()) d.setText(rec, std::string_view(&code, 1));
+      else d.setInt(rec, code - '0');
     } else if (d.isText()) {
       d.setText(rec, fields_.text(b.field));
     } else if (!d.setInt(rec, fields_.number(b.field))) {
@@ -56,14 +94,9 @@ void Form::store() {
       fields_.setNumber(b.field, d.getInt(rec));
     }
   }
-  if (s_.store) s_.store();
 }
 
-void Form::roles(int pause, int save, int confirm) {
-  pause_ = pause;
-  save_ = save;
-  confirm_ = confirm;
-}
+// ---- the loop ----------------------------------------------------------------
 
 const std::string& Form::textFor(Short request) const {
   static const std::string none;
@@ -75,32 +108,30 @@ const std::string& Form::textFor(Short request) const {
   }
 }
 
-void Form::showTitle() {
-  screen().center(s_.titleRow, s_.titleCol, 30, messageLine.trimmed(), s_.titleAttr);
-}
+void Form::showTitle() { screen().center(s_.titleRow, s_.titleCol, 30, messageLine.trimmed(), s_.titleAttr); }
 
 void Form::run() {
-  if (save_ == 0) throw std::logic_error("a form needs its save field");
   RecordFile& f = *s_.file;
   screen().hideCursor();
   copy_ = snapshot();
-  if (s_.start) s_.start();
+  ownWrites_ = false;
+  if (s_.start) s_.start(*this);
   savedPointer_ = requestCode == kRequestAdd ? 0 : f.pointer();
   load();
   fields_.select(1);
   for (;;) {
     store();
-    if (s_.refresh) s_.refresh();
+    if (s_.refresh) s_.refresh(*this);
     showTitle();
     fields_.clearAlerts();
     fields_.alert(Key::F2);
     fields_.alert(Key::F10);
     for (Key k : s_.ownKeys) fields_.alert(k);
     const Key k = fields_.accept();
-    if (k == Key::F10) return;
+    if (k == Key::F10) return leaveAfterOwnWrites();
     store();
     const bool own = std::find(s_.ownKeys.begin(), s_.ownKeys.end(), k) != s_.ownKeys.end();
-    if (own && s_.ownKey && s_.ownKey(k)) continue;
+    if (own && s_.ownKey && s_.ownKey(*this, k)) continue;
     messageLine = textFor(requestCode);
     const int from = fields_.field();
     const int to = k == Key::F2 ? fields_.count() : from;
@@ -116,38 +147,47 @@ void Form::run() {
   }
 }
 
+// Leaving without the save: after saveNow() the record as last written is what
+// the form did (rule 8).
+void Form::leaveAfterOwnWrites() {
+  if (!ownWrites_) return;
+  if (s_.file->getByPointer(savedPointer_)) requestCode = kRequestDone;
+}
+
 Form::Pass Form::handle(int n, Key k) {
   const bool goOn = k == Key::Enter || k == Key::F2;
   if (n == 1) {
-    if (k == Key::Esc) return Pass::Return;
+    if (k == Key::Esc) {
+      leaveAfterOwnWrites();
+      return Pass::Return;
+    }
     if (requestCode == kRequestDelete && confirm_) {
       fields_.select(confirm_);
       return Pass::Stop;
     }
     return Pass::Next;
   }
-  if (n == pause_) {
+  if (n == pause_ || n == confirm_) {
     if (goOn) return Pass::Next;
     console::beep();
-    fields_.select(pause_);
+    fields_.select(n);
     return Pass::Stop;
   }
   if (n == save_) return save();
-  if (n == confirm_) {
-    if (goOn) return Pass::Next;
-    console::beep();
-    fields_.select(confirm_);
-    return Pass::Stop;
-  }
-  if (!s_.check) return Pass::Next;
-  return s_.check(n, k) == Check::Next ? Pass::Next : Pass::Stop;
+  const Binding& b = bindingAt(n);
+  if (!b.row->check_) return Pass::Next;
+  checking_ = n;
+  return b.row->check_(*this, k) == Check::Next ? Pass::Next : Pass::Stop;
 }
+
+// ---- saving ------------------------------------------------------------------
 
 Form::Pass Form::save() {
   RecordFile& f = *s_.file;
   const Layout& layout = f.layout();
-  const std::size_t size = layout.structSize;
-  if (requestCode == kRequestChange || requestCode == kRequestDelete) {
+  // A new record the form has written already is rewritten like a change.
+  Short op = requestCode == kRequestAdd && ownWrites_ ? Short(kRequestChange) : requestCode;
+  if (op == kRequestChange || op == kRequestDelete) {
     Status held = f.hold();
     if (!held) {
       // Another station kept the file too long: nothing is written, the user may try again.
@@ -158,41 +198,87 @@ Form::Pass Form::save() {
     const std::vector<char> mine = snapshot();
     Status again = f.getByPointer(savedPointer_);
     if (again.code() == kRecordNotFound) {
-      if (requestCode == kRequestDelete) {
+      if (op == kRequestDelete) {
         // Already gone: what the user asked for is done.
         f.release();
         requestCode = kRequestDone;
         return Pass::Return;
       }
-      requestCode = kRequestAdd;
+      op = kRequestAdd;
+      if (!ownWrites_) requestCode = kRequestAdd;
     } else if (!again) {
       f.release();
-      stopProgram(again);
-    } else if (s_.mayWrite && !s_.mayWrite()) {
+      std::memcpy(f.buffer(), mine.data(), mine.size());
+      return writeFailed(again);
+    } else if (s_.mayWrite && !s_.mayWrite(*this)) {
       f.release();
       return Pass::Return;
-    } else if (requestCode == kRequestChange && s_.compare && !layout.equal(f.buffer(), copy_.data())) {
+    } else if (op == kRequestChange && !ownWrites_ && !layout.equal(f.buffer(), copy_.data())) {
       f.release();
       messageLine = "CHANGED BY ANOTHER STATION";
-      fields_.select(firstDataField());
+      fields_.select(2);
       console::beep();
       copy_ = snapshot();
       load();
       return Pass::Stop;
     }
-    if (requestCode != kRequestDelete) std::memcpy(f.buffer(), mine.data(), size);
+    if (op != kRequestDelete) std::memcpy(f.buffer(), mine.data(), mine.size());
   }
-  if (requestCode != kRequestDelete) store();
-  Status w = requestCode == kRequestAdd ? f.add() : requestCode == kRequestChange ? f.put() : f.del();
+  if (op != kRequestDelete) store();
+  Status w = op == kRequestAdd ? f.add() : op == kRequestChange ? f.put() : f.del();
   if (!w) {
     if (f.held()) f.release();
-    if (s_.writeFailed && s_.writeFailed(w)) return Pass::Return;
-    stopProgram(w);
+    return writeFailed(w);
   }
-  if (requestCode == kRequestAdd) savedPointer_ = f.pointer();
+  if (op == kRequestAdd) savedPointer_ = f.pointer();
   copy_ = snapshot();
   requestCode = kRequestDone;
   return Pass::Return;
+}
+
+// Rule 7: a duplicate key, or any failure of a form that stays, keeps the form
+// open with what was typed; any other failure stops the program.
+Form::Pass Form::writeFailed(const Status& failed) {
+  const bool duplicate = failed.code() == kDuplicateKey;
+  if (!duplicate && s_.onWriteFailure == OnWriteFailure::StopProgram) stopProgram(failed);
+  messageLine = failed.text();
+  console::beep();
+  fields_.select(duplicate ? 2 : pause_);
+  return Pass::Stop;
+}
+
+Status Form::saveNow() {
+  RecordFile& f = *s_.file;
+  store();
+  const std::vector<char> mine = snapshot();
+  Status w;
+  if (requestCode == kRequestAdd && !ownWrites_) {
+    w = f.add();
+  } else if (Status held = f.hold(); !held) {
+    w = held;
+  } else {
+    Status again = f.getByPointer(savedPointer_);
+    std::memcpy(f.buffer(), mine.data(), mine.size());
+    if (again.code() == kRecordNotFound) {
+      w = f.add();
+    } else if (!again) {
+      f.release();
+      w = again;
+    } else {
+      w = f.put();
+    }
+  }
+  if (!w) {
+    if (f.held()) f.release();
+    std::memcpy(f.buffer(), mine.data(), mine.size());
+    messageLine = w.text();
+    console::beep();
+    return w;
+  }
+  savedPointer_ = f.pointer();
+  ownWrites_ = true;
+  copy_ = snapshot();
+  return w;
 }
 
 std::vector<char> Form::snapshot() const {
@@ -206,20 +292,21 @@ Form::Check Form::refuse(int field) {
   return Check::Stop;
 }
 
-bool Form::otherHasKey(int key) {
+bool Form::otherHasKey(FileKey key) {
   RecordFile& f = *s_.file;
+  if (key.layout != &f.layout()) throw std::logic_error("the key is not a key of " + f.name());
   const std::vector<char> mine = snapshot();
-  Status found = f.getByKey(key);
+  Status found = f.getByKey(key.index);
   const bool other = found.ok() && f.pointer() != savedPointer_;
   if (savedPointer_ != 0) f.getByPointer(savedPointer_);
   std::memcpy(f.buffer(), mine.data(), mine.size());
   return other;
 }
 
-bool Form::uniqueKey(int key, int field) {
+bool Form::uniqueKey(FileKey key) {
   if (!otherHasKey(key)) return true;
   messageLine = "CREATES DUPLICATE KEY";
-  refuse(field);
+  refuse(checking_);
   return false;
 }
 

@@ -1,36 +1,53 @@
 // The update form: every screen that adds, changes or deletes one record. A form
-// procedure opens its window, paints its layout, declares its fields on
-// form.fields() in this order:
-//     hidden first field, data fields..., pause, hidden save field,
-//     delete confirmation (an empty pause; optional)
-// names the last three with roles(), and calls run(). The engine does the rest:
-//  1. Called with the request code 1 (add), 2 (change) or 3 (delete) and the
+// procedure opens its window, paints its layout, declares the form as one table
+// of field rows in a Form::Setup (place, picture or menu, the member of the
+// record it edits, an optional check) and calls run(). The engine does the rest:
+//  1. Fields, numbered by the engine in this order: a hidden first field, the
+//     data fields of the table, the pause, a hidden save field, and the delete
+//     confirmation (an empty pause) when the form deletes. Callers name a field
+//     by its record member (id(), select(), refuse(), show()).
+//  2. Called with the request code 1 (add), 2 (change) or 3 (delete) and the
 //     record in the buffer. It leaves the code 0 when it has written the record
 //     (the buffer then holds the record written, the file's current record is
 //     that record); any other way out (F10, Esc) leaves the code as it was.
-//  2. Before every key: the entries move into the record (store), the display-only
-//     items are recomputed (refresh) and the message line shows, centred, in the
+//  3. Before every key: the entries move into the record, the display-only items
+//     are recomputed (refresh) and the message line shows, centred, in the
 //     title. After the first key the message line becomes the form's text for the
 //     request code, so until then it shows what the previous form left.
-//  3. The field pass: the field the key ended, or with F2 every field from there
+//  4. The field pass: the field the key ended, or with F2 every field from there
 //     to the last, so F2 confirms the whole form. A data field's check that fails
 //     stops the pass (refuse() beeps and puts the cursor back on the field). The
 //     pause goes on with Enter or F2 only; then the record is saved.
-//  4. A delete shows the record and waits on the confirmation: Enter or F2
+//  5. A delete shows the record and waits on the confirmation: Enter or F2
 //     deletes, any other key beeps. A record another station deleted meanwhile
 //     counts as deleted.
-//  5. The save of a change holds the record and reads it again: when it is gone
+//  6. The save of a change holds the record and reads it again: when it is gone
 //     the change becomes an add; when the form's mayWrite step refuses it, the
 //     form returns without writing; when it differs from the copy the form
 //     started from, the message is "CHANGED BY ANOTHER STATION", the other
 //     station's record is shown and nothing is written. A delete holds and
-//     reads again the same way (mayWrite included) but is not compared. A failed write stops the program
-//     with the runtime's text (unless the form's writeFailed step takes it).
-//  6. uniqueKey() refuses a value of a unique key that another record has, with
+//     reads again the same way (mayWrite included) but is not compared.
+//  7. A write the store refuses as a duplicate key keeps the form open with the
+//     store's text on the message line and the cursor on the first data field.
+//     Any other failed write stops the program with the runtime's text, or, for
+//     a form set to OnWriteFailure::Stay, keeps the form open with what was typed,
+//     the store's text on the message line and the cursor on the pause.
+//  8. saveNow() writes the record from the middle of the form: the first save of
+//     a new record adds it, every later save (and the final one) rewrites the
+//     record written; the final save then skips the comparison with the start
+//     copy. A form left with F10 or Esc after such a save leaves the code 0 with
+//     the record as it was last written in the buffer.
+//  9. uniqueKey() refuses a value of a unique key that another record has, with
 //     "CREATES DUPLICATE KEY"; the buffer keeps the form's values.
+// 10. Every step of a form receives the engine (Form&): no screen keeps a pointer
+//     to its own form.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +57,94 @@
 
 namespace kvt {
 
+class Form;
+enum class FormCheck { Next, Stop };
+
+// The offset of a member in its record struct.
+template <class R, class T>
+std::size_t memberOffset(T R::*member) {
+  static const R probe{};
+  return std::size_t(reinterpret_cast<const char*>(&(probe.*member)) - reinterpret_cast<const char*>(&probe));
+}
+
+// One data field of a form's table: where it is, how it edits, and the member of
+// the record it edits. Texts go to text pictures and text blocks; numbers (a
+// decimal's scaled value, a date's day number) to number, pattern and date
+// pictures. A member may be the record's memo.
+class FormField {
+ public:
+  using Check = std::function<FormCheck(Form&, Key)>;
+
+  template <class R, class T>
+  static FormField entry(int row, int col, Picture picture, T R::*member, Attr attr, EntryOptions options = {}) {
+    FormField f(Kind::Entry, &R::layout(), memberOffset(member));
+    f.row_ = row;
+    f.col_ = col;
+    f.picture_ = std::move(picture);
+    f.attr_ = attr;
+    f.options_ = options;
+    return f;
+  }
+  // A menu whose items stand for the codes of a member: item n stores the n-th
+  // character of codes (a number member: its digit). A value that is none of the
+  // codes shows item 1.
+  template <class R, class T>
+  static FormField choice(std::vector<MenuItem> items, std::string_view codes, T R::*member, Attr normal,
+                          Attr highlight) {
+    if (codes.size() != items.size()) throw std::logic_error("a choice needs one code per item");
+    FormField f(Kind::Choice, &R::layout(), memberOffset(member));
+    f.items_ = std::move(items);
+    f.codes_ = std::string(codes);
+    f.attr_ = normal;
+    f.attr2_ = highlight;
+    return f;
+  }
+  // A block of rows x cols characters (a memo, or a long text member).
+  template <class R, class T>
+  static FormField text(int top, int left, int rows, int cols, T R::*member, Attr attr) {
+    FormField f(Kind::Text, &R::layout(), memberOffset(member));
+    f.row_ = top;
+    f.col_ = left;
+    f.rows_ = rows;
+    f.cols_ = cols;
+    f.attr_ = attr;
+    return f;
+  }
+
+  // The field's check, run when the field completes and in an F2 pass.
+  FormField& check(Check c) {
+    check_ = std::move(c);
+    return *this;
+  }
+
+ private:
+  friend class Form;
+  enum class Kind { Entry, Choice, Text };
+  FormField(Kind kind, const Layout* layout, std::size_t offset) : kind_(kind), layout_(layout), offset_(offset) {}
+
+  Kind kind_;
+  const Layout* layout_;
+  std::size_t offset_;
+  int row_ = 0, col_ = 0, rows_ = 0, cols_ = 0;
+  std::optional<Picture> picture_;
+  Attr attr_, attr2_;
+  EntryOptions options_;
+  std::vector<MenuItem> items_;
+  std::string codes_;
+  Check check_;
+};
+
 class Form {
  public:
-  enum class Check { Next, Stop };
+  using Check = FormCheck;
+  enum class OnWriteFailure { StopProgram, Stay };
+
+  // A text at a place: the pause and the delete confirmation.
+  struct Prompt {
+    int row = 0, col = 0;
+    std::string text;
+    Attr attr;
+  };
 
   struct Setup {
     RecordFile* file = nullptr;
@@ -50,86 +152,113 @@ class Form {
     std::string addText, changeText, deleteText = "Press Enter to Delete";
     int titleRow = 1, titleCol = 1;
     Attr titleAttr;
-    // Steps of their own after the bound fields (bind) are loaded from the
-    // record buffer and shown, or stored into it.
-    std::function<void()> load, store;
-    // Recomputes the display-only items (looked-up names) before every key.
-    std::function<void()> refresh;
+    // The data fields, in field order (rule 1).
+    std::vector<FormField> fields;
+    Prompt pause;
+    // The delete confirmation, for forms that delete.
+    std::optional<Prompt> confirm;
     // After the copy of the record is taken, before the fields are shown.
-    std::function<void()> start;
-    // The check of a data field, run when the field completes and in an F2 pass.
-    std::function<Check(int field, Key k)> check;
+    std::function<void(Form&)> start;
+    // Recomputes the display-only items (looked-up names) before every key.
+    std::function<void(Form&)> refresh;
     // The form's function keys. Returns true when the key is done; false sends
     // it on through the message step and the field pass like any other key.
     std::vector<Key> ownKeys;
-    std::function<bool(Key)> ownKey;
-    // Whether the save of a change compares the record with the copy the form
-    // started from (a form that wrote the record itself meanwhile does not).
-    bool compare = true;
+    std::function<bool(Form&, Key)> ownKey;
     // The save of a change or a delete, after the hold and the re-read, with the
     // record as it is in the file in the buffer: false writes nothing and the
     // form returns, the request code as it was (a record the form must not
     // touch any more, such as a transaction billed meanwhile).
-    std::function<bool()> mayWrite;
-    // A failed add, rewrite or delete: return true when the form handled it
-    // (the form then returns); unset, the program stops.
-    std::function<bool(const Status&)> writeFailed;
+    std::function<bool(Form&)> mayWrite;
+    OnWriteFailure onWriteFailure = OnWriteFailure::StopProgram;
   };
 
+  // REQUIRES: a file; every field bound to a field or the memo of its layout.
   explicit Form(Setup setup);
-
-  Fields& fields() { return fields_; }
-  // Names the pause, save and delete-confirmation fields (0: the form has none).
-  void roles(int pause, int save, int confirm);
-  // Binds a data field to a field of the record, by its name in the layout: the
-  // form shows the record's value and moves the entry back into the record.
-  // Texts go to text entries; numbers (a decimal's scaled value, a date's day
-  // number) to number, pattern and date entries.
-  void bind(int field, std::string_view recordField);
-  // A menu whose items stand for the one-letter codes of a text field ("MF":
-  // item 1 stores "M"); a code that is none of them shows item 1.
-  void bindChoice(int field, std::string_view recordField, std::string_view codes);
-  // The bound fields from the record buffer (shown), and back.
-  void load();
-  void store();
-  int firstDataField() const { return 2; }
 
   void run();
 
+  // The field number of the member's field. REQUIRES: a field edits it.
+  template <class R, class T>
+  int id(T R::*member) const {
+    return idAt(&R::layout(), memberOffset(member));
+  }
+  int pauseField() const { return pause_; }
+  int confirmField() const { return confirm_; }
+  Fields& fields() { return fields_; }
+
   // Services for checks.
-  Check refuse(int field);  // beep, back to the field, stop the pass
+  template <class R, class T>
+  void select(T R::*member) {
+    fields_.select(id(member));
+  }
+  // Beep, back to the field (the field being checked), stop the pass.
+  Check refuse() { return refuse(checking_); }
+  template <class R, class T>
+  Check refuse(T R::*member) {
+    return refuse(id(member));
+  }
+  // Back to the field being checked without a beep (a lookup left without a
+  // pick); stops the pass.
+  Check stayOnField() {
+    fields_.select(checking_);
+    return Check::Stop;
+  }
+  // Shows the record's value of the member in its field, after a check changed it.
+  template <class R, class T>
+  void show(T R::*member) {
+    loadField(bindingAt(id(member)));
+  }
   // True when no other record has the buffer's value of the unique key.
-  // Otherwise the message, a beep, back to the field; the caller stops the pass.
-  bool uniqueKey(int key, int field);
+  // Otherwise "CREATES DUPLICATE KEY", a beep, back to the field being checked;
+  // the caller stops the pass.
+  bool uniqueKey(FileKey key);
   // True when another record than the one edited has the buffer's value of the
   // key. The buffer keeps the form's values, the edited record stays current.
-  bool otherHasKey(int key);
+  bool otherHasKey(FileKey key);
   // Calls a lookup table with the request code 4; true when a record was picked
   // (it is in the lookup file's buffer). The request code is put back.
   static bool lookup(const std::function<void()>& table);
-  RecPtr savedPointer() const { return savedPointer_; }
-  // A form that writes the record itself before the save turns the comparison off.
-  void compareOnSave(bool on) { s_.compare = on; }
-  const std::vector<char>& copy() const { return copy_; }
+  // Writes the record now (rule 8). A failed write is told on the message line
+  // with a beep; the form goes on with what was typed.
+  Status saveNow();
+  // The record as the form started, or as it last wrote it.
+  template <class R>
+  R startCopy() const {
+    if (&R::layout() != &s_.file->layout()) throw std::logic_error("not the record of " + s_.file->name());
+    R r;
+    std::memcpy(static_cast<void*>(&r), copy_.data(), sizeof r);
+    return r;
+  }
 
  private:
   enum class Pass { Next, Stop, Return };
+  struct Binding {
+    int field;
+    const FormField* row;
+    int recordField;  // -1: the memo
+  };
+
+  int idAt(const Layout* layout, std::size_t offset) const;
+  const Binding& bindingAt(int field) const;
+  Check refuse(int field);
+  void loadField(const Binding& b);
+  void load();
+  void store();
   Pass handle(int field, Key k);
   Pass save();
+  Pass writeFailed(const Status& failed);
+  void leaveAfterOwnWrites();
   void showTitle();
   const std::string& textFor(Short request) const;
   std::vector<char> snapshot() const;  // the record buffer's bytes
-
-  struct Binding {
-    int field;
-    int recordField;
-    std::string codes;  // menus only
-  };
 
   Setup s_;
   Fields fields_;
   std::vector<Binding> bindings_;
   int pause_ = 0, save_ = 0, confirm_ = 0;
+  int checking_ = 0;         // the data field whose check runs
+  bool ownWrites_ = false;   // saveNow() wrote the record
   RecPtr savedPointer_ = 0;
   std::vector<char> copy_;
 };

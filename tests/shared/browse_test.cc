@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "runtime/memtable.h"
 #include "shared/program.h"
 #include "shared/records/account.h"
+#include "shared/records/patient.h"
 #include "testing/temp_dir.h"
 
 namespace kvt {
@@ -21,6 +25,13 @@ namespace {
 
 constexpr int kTop = 5, kRows = 4;
 const Attr kBar{Color::Black, Color::LightGrey};
+
+// An entry of the memory lists below.
+struct Entry {
+  Decimal<11, 0> ID;
+  RecPtr PTR = 0;
+  Str<16> LAST;
+};
 
 class BrowseTest : public ::testing::Test {
  protected:
@@ -52,17 +63,14 @@ class BrowseTest : public ::testing::Test {
   Browse::Setup setup() {
     Browse::Setup s;
     s.file = &file;
-    s.key = ACC_NAME_KEY.index;
+    s.key = ACC_NAME_KEY;
     s.top = kTop;
     s.left = 2;
     s.width = 30;
     s.pageRows = kRows;
     s.bar = kBar;
     s.showLine = [this](int row) { screen().text(row, 3, acc.LAST.str(), attrs::Normal); };
-    s.locatorSize = 16;
-    s.locatorRow = 3;
-    s.locatorCol = 17;
-    s.locatorField = Account::layout().fieldIndex("LAST");
+    s.locator = Browse::Locator{16, 3, 17, attrs::Normal};
     return s;
   }
 
@@ -233,7 +241,7 @@ TEST_F(BrowseTest, ADeleteFillsThePageFromItsFirstLineAndTheLastDeleteAsksForARe
     }
   };
   bool left = false;
-  s.leave = [&] {
+  s.leave = [&](Browse&) {
     left = true;
     return true;
   };
@@ -324,16 +332,14 @@ TEST_F(BrowseTest, OwnKeysAndF10GoToTheTableAndTheLeaveStepMayKeepItOpen) {
   std::vector<std::string> called;
   int leaves = 0;
   Browse::Setup s = setup();
-  Browse* self = nullptr;
   s.ownKeys = {Key::F3};
-  s.ownKey = [&](Key) {
-    EXPECT_TRUE(self->readHighlighted());
+  s.ownKey = [&](Browse& table, Key) {
+    EXPECT_TRUE(table.readHighlighted());
     called.push_back(std::string(acc.LAST.trimmed()));
     return Browse::After::Refill;
   };
-  s.leave = [&] { return ++leaves == 2; };
+  s.leave = [&](Browse&) { return ++leaves == 2; };
   Browse b(std::move(s));
-  self = &b;
   expectPage({Key::PgDn, Key::Down, Key::Down, Key::F3}, {"A05", "A06", "A07", "A08"}, 3);
   io->keys({Key::F10, Key::F10});
   b.run();
@@ -341,13 +347,12 @@ TEST_F(BrowseTest, OwnKeysAndF10GoToTheTableAndTheLeaveStepMayKeepItOpen) {
   EXPECT_EQ(leaves, 2);
 }
 
-TEST_F(BrowseTest, ATableMayStartAtTheKeyValueAndRefuseToActOnARecord) {
+TEST_F(BrowseTest, ALookupMayRefuseToActOnARecord) {
   addAccounts(9);
   std::vector<std::string> formed;
   Browse::Setup s = setup();
-  s.startAtKeyValue = true;
   s.form = [&] { formed.push_back(std::string(acc.LAST.trimmed())); };
-  s.mayAct = [&](Key) {
+  s.mayAct = [&](Browse&, Key) {
     if (acc.LAST.trimmed() != "A04") return true;
     console::beep();  // as a table does for a record it must not touch
     return false;
@@ -355,11 +360,12 @@ TEST_F(BrowseTest, ATableMayStartAtTheKeyValueAndRefuseToActOnARecord) {
   Browse b(std::move(s));
   file.clear();
   acc.LAST = "A03";
+  requestCode = kRequestLookup;
   expectPage({}, {"A03", "A04", "A05", "A06"}, 1);
   io->keys({Key::Down, Key::Del, Key::Enter, Key::Down, Key::Del});
   run(b);
   EXPECT_EQ(formed, (std::vector<std::string>{"A05"}));
-  EXPECT_EQ(requestCode, kRequestDone);
+  EXPECT_EQ(requestCode, kRequestLookup);  // nothing picked
 }
 
 // A memory list of the accounts whose last name starts with "B", sorted by id
@@ -401,7 +407,7 @@ TEST_F(BrowseTest, MemoryTablesPageByPosition) {
   Bs bs(file, acc);
   Browse::Setup s = setup();
   s.memory = &bs;
-  s.locatorSize = 0;
+  s.locator.reset();
   Browse b(std::move(s));
   expectPage({}, {"B6 ", "B5 ", "B4 ", "B3 "}, 1);
   expectPage({Key::PgDn}, {"B4 ", "B3 ", "B2 ", "B1 "}, 1);
@@ -453,6 +459,95 @@ TEST_F(BrowseTest, LinesOfTwoRowsScrollByTwoRows) {
   });
   io->keys({Key::PgDn}).then([&] { EXPECT_EQ(rows(), (std::vector<std::string>{"A04 ", "id 4", "A05 ", "id 5"})); });
   run(b);
+}
+
+TEST_F(BrowseTest, ASetupTheEngineCannotServeIsRefusedAtOnce) {
+  Patient pat;
+  RecordFile patients{pat};
+  struct Case {
+    const char* what;
+    std::function<void(Browse::Setup&)> change;
+  };
+  const Case cases[] = {
+      {"a key of another file", [&](Browse::Setup& s) { s.key = PAT_ACCT_KEY; }},
+      {"a file-backed table without a key", [](Browse::Setup& s) { s.key = FileKey(); }},
+      {"a locator on a key that starts with a number", [](Browse::Setup& s) { s.key = ACC_ACCT_KEY; }},
+      {"a locator of no size", [](Browse::Setup& s) { s.locator->size = 0; }},
+      {"no line routine", [](Browse::Setup& s) { s.showLine = nullptr; }},
+  };
+  for (const Case& c : cases) {
+    Browse::Setup s = setup();
+    c.change(s);
+    EXPECT_THROW(Browse b(std::move(s)), std::logic_error) << c.what;
+  }
+  // A memory list that cannot locate is found out when the user types.
+  class NoLocator : public EntryList<Entry> {
+    void read() override { add({Decimal<11, 0>(), 1}); }
+    void sort(MemTable<Entry>&) const override {}
+  } list;
+  addAccount("A01", 1);
+  Browse::Setup s = setup();
+  s.memory = &list;
+  Browse b(std::move(s));
+  io->type("a");
+  EXPECT_THROW(b.run(), std::logic_error);
+}
+
+// The accounts in name order, kept entry by entry after the form.
+class ByName : public EntryList<Entry> {
+ public:
+  ByName(RecordFile& f, Account& a) : file_(f), acc_(a) {}
+  int fills = 0;
+
+ protected:
+  void read() override {
+    ++fills;
+    file_.setPhysical();
+    while (file_.next())
+      if (std::optional<Entry> e = entryOf()) add({e->ID, file_.pointer(), e->LAST});
+  }
+  // Names starting with "x" do not belong to the list.
+  std::optional<Entry> entryOf() const override {
+    if (acc_.LAST[0] == 'x') return std::nullopt;
+    return Entry{acc_.ACCT_ID, 0, acc_.LAST};
+  }
+  void sort(MemTable<Entry>& t) const override { t.sort(by(&Entry::LAST)); }
+
+ private:
+  RecordFile& file_;
+  Account& acc_;
+};
+
+TEST_F(BrowseTest, AMemoryListKeptEntryByEntryPutsTheBarOnTheRecordConcerned) {
+  addAccounts(6);
+  ByName list(file, acc);
+  Browse::Setup s = setup();
+  s.memory = &list;
+  s.locator.reset();
+  std::vector<std::string> names = {"A035", "A00", "x1", "A065"};
+  s.form = [&] {
+    if (requestCode == kRequestDelete) {
+      ASSERT_TRUE(file.del());
+    } else {
+      acc.LAST = names.front();
+      names.erase(names.begin());
+      ASSERT_TRUE(requestCode == kRequestAdd ? file.add() : file.put());
+    }
+    requestCode = kRequestDone;
+  };
+  Browse b(std::move(s));
+  // An add lands in its place, the bar on it.
+  expectPage({Key::Ins}, {"A03", "A04", "A05", "A06"}, 1);
+  io->then([&] { EXPECT_EQ(screen().rowUtf8(kTop).substr(2, 4), "A035"); });
+  // A change moves the entry to where its new value sorts (A06 becomes A00).
+  expectPage({Key::CtrlPgDn, Key::Enter}, {"A00", "A01", "A02", "A03"}, 1);
+  // A record changed out of the list leaves it; a delete removes its entry.
+  expectPage({Key::Down, Key::Enter}, {"A00", "A02", "A03", "A03"}, 2);
+  expectPage({Key::Del}, {"A00", "A03", "A03", "A04"}, 2);
+  expectPage({Key::CtrlPgDn, Key::Up, Key::Up, Key::Enter}, {"A03", "A04", "A05", "A06"}, 4);
+  io->then([&] { EXPECT_EQ(screen().rowUtf8(kTop + 3).substr(2, 4), "A065"); });
+  run(b);
+  EXPECT_EQ(list.fills, 1);
 }
 
 }  // namespace

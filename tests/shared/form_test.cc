@@ -5,18 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "runtime/console.h"
 #include "runtime/headless.h"
 #include "shared/program.h"
 #include "shared/records/account.h"
+#include "shared/records/patient.h"
 #include "testing/temp_dir.h"
 
 namespace kvt {
 namespace {
-
-enum { kLast = 2, kId, kCity, kPause, kSave, kConfirm };
 
 class FormTest : public ::testing::Test {
  protected:
@@ -43,39 +44,36 @@ class FormTest : public ::testing::Test {
     return file.pointer();
   }
 
-  // Runs a small account form with the request code; returns the request code
-  // it left.
-  Short runForm(Short request) {
-    requestCode = request;
+  // A small account form: last name (required), number (unique) and city.
+  Form::Setup setup() {
+    using F = FormField;
     Form::Setup s;
     s.file = &file;
     s.addText = "Record will be Added";
     s.changeText = "Record will be Changed";
     s.titleRow = 2;
     s.titleCol = 10;
-    Form* self = nullptr;
-    s.check = [&](int field, Key) {
-      if (field == kLast && acc.LAST.blank()) return self->refuse(kLast);
-      if (field == kId && !self->uniqueKey(ACC_ACCT_KEY.index, kId)) return Form::Check::Stop;
-      return Form::Check::Next;
+    s.fields = {
+        F::entry(4, 10, Picture::text(16), &Account::LAST, attrs::Normal).check([this](Form& form, Key) {
+          return acc.LAST.blank() ? form.refuse() : Form::Check::Next;
+        }),
+        F::entry(5, 10, Picture::pattern("###-##-####"), &Account::ACCT_ID, attrs::Normal).check([](Form& form, Key) {
+          return form.uniqueKey(ACC_ACCT_KEY) ? Form::Check::Next : Form::Check::Stop;
+        }),
+        F::entry(6, 10, Picture::text(18), &Account::CITY, attrs::Normal),
     };
+    s.pause = {8, 10, "Press Enter", attrs::Message};
+    s.confirm = Form::Prompt{8, 30, "", attrs::Message};
+    return s;
+  }
+  // Runs the form with the request code; returns the request code it left.
+  Short runForm(Short request, Form::Setup s) {
+    requestCode = request;
     Form form(std::move(s));
-    self = &form;
-    Fields& f = form.fields();
-    f.hidden();
-    f.entry(4, 10, Picture::text(16), attrs::Normal);
-    f.entry(5, 10, Picture::pattern("###-##-####"), attrs::Normal);
-    f.entry(6, 10, Picture::text(18), attrs::Normal);
-    f.pause(8, 10, "Press Enter", attrs::Message);
-    f.hidden();
-    f.pause(8, 30, "", attrs::Message);
-    form.roles(kPause, kSave, kConfirm);
-    form.bind(kLast, "LAST");
-    form.bind(kId, "ACCT_ID");
-    form.bind(kCity, "CITY");
     form.run();
     return requestCode;
   }
+  Short runForm(Short request) { return runForm(request, setup()); }
   std::string title() const { return screen().rowUtf8(2).substr(9, 30); }
   static std::string centred(const std::string& s) {
     std::string t(30, ' ');
@@ -228,7 +226,7 @@ TEST_F(FormTest, ASaveThatCannotGetTheRecordWritesNothingAndMayBeTriedAgain) {
   EXPECT_EQ(readBack(5).CITY.trimmed(), "Riverton");
 }
 
-TEST_F(FormTest, AFailedWriteStopsTheProgramWithTheRuntimesText) {
+TEST_F(FormTest, AWriteRefusedAsADuplicateKeyStaysInTheFormWithTheStoresText) {
   // The other station adds the same number between the check and the save.
   file.clear();
   io->key(Key::Down).type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).then([&] {
@@ -236,15 +234,123 @@ TEST_F(FormTest, AFailedWriteStopsTheProgramWithTheRuntimesText) {
     acc2.ACCT_ID = Decimal<11, 0>::fromRaw(9);
     ASSERT_TRUE(other.add());
   });
-  io->key(Key::F2);
-  try {
-    runForm(kRequestAdd);
-    FAIL() << "the form went on after a failed write";
-  } catch (const ProgramStop& e) {
-    EXPECT_NE(std::string(e.what()).find("Error 40"), std::string::npos) << e.what();
-  }
+  std::string refused;
+  io->key(Key::F2).then([&] {
+    refused = title();
+    EXPECT_NE(refused.find("uplicate"), std::string::npos) << refused;
+    EXPECT_EQ(screen().rowUtf8(4).substr(9, 5), "Smith");  // what was typed stays
+    EXPECT_FALSE(file.held());
+  });
+  // The cursor is back on the first field: the user gives another number.
+  io->key(Key::Tab).type("000000010").key(Key::F2);
+  EXPECT_EQ(runForm(kRequestAdd), kRequestDone);
+  EXPECT_EQ(file.records(), 2);
+  EXPECT_EQ(readBack(10).LAST.trimmed(), "Smith");
+}
+
+TEST_F(FormTest, SavesFromTheMiddleAddOnceThenRewriteWithoutTheComparison) {
+  Form::Setup s = setup();
+  // Leaving the number or the city saves the record at once, as a form does
+  // from a field.
+  auto saveNow = [](Form& form, Key) {
+    EXPECT_TRUE(form.saveNow());
+    return Form::Check::Next;
+  };
+  s.fields[1].check([saveNow](Form& form, Key k) {
+    return form.uniqueKey(ACC_ACCT_KEY) ? saveNow(form, k) : Form::Check::Stop;
+  });
+  s.fields[2].check(saveNow);
+  file.clear();
+  io->key(Key::Down).type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).then([&] {
+    EXPECT_EQ(file.records(), 1);  // added
+    EXPECT_EQ(title(), centred("Record will be Added"));
+  });
+  io->type("Auburn").key(Key::Enter).then([&] {
+    EXPECT_EQ(file.records(), 1);  // rewritten, not added again
+    EXPECT_EQ(readBack(9).CITY.trimmed(), "Auburn");
+    // Another station changes the record now: the final save does not compare.
+    acc2.ACCT_ID = Decimal<11, 0>::fromRaw(9);
+    ASSERT_TRUE(other.get(ACC_ACCT_KEY));
+    acc2.CITY = "Chatham";
+    ASSERT_TRUE(other.put());
+  });
+  io->key(Key::Enter);
+  EXPECT_EQ(runForm(kRequestAdd, std::move(s)), kRequestDone);
   EXPECT_EQ(file.records(), 1);
-  EXPECT_FALSE(file.held());
+  EXPECT_EQ(readBack(9).CITY.trimmed(), "Auburn");
+}
+
+TEST_F(FormTest, AFormLeftAfterItsOwnSavesKeepsWhatWasSaved) {
+  Form::Setup s = setup();
+  // The number saves the record; the city is typed after it and not saved.
+  s.fields[1].check([](Form& form, Key) {
+    form.saveNow();
+    return Form::Check::Next;
+  });
+  file.clear();
+  io->key(Key::Down).type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).type("Auburn").key(Key::F10);
+  EXPECT_EQ(runForm(kRequestAdd, std::move(s)), kRequestDone);
+  EXPECT_EQ(acc.CITY.trimmed(), "");  // the buffer holds the record as written
+  EXPECT_EQ(acc.LAST.trimmed(), "Smith");
+  EXPECT_EQ(file.pointer(), 1);
+  EXPECT_EQ(readBack(9).CITY.trimmed(), "");
+}
+
+TEST_F(FormTest, AFormSetToStayKeepsWhatWasTypedWhenAWriteFails) {
+  Form::Setup s = setup();
+  s.onWriteFailure = Form::OnWriteFailure::Stay;
+  s.fields[2].check([](Form& form, Key) {
+    // The other station's add below makes this save fail.
+    EXPECT_FALSE(form.saveNow());
+    return Form::Check::Stop;
+  });
+  file.clear();
+  io->key(Key::Down).type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).then([&] {
+    acc2.LAST = "Other";
+    acc2.ACCT_ID = Decimal<11, 0>::fromRaw(9);
+    ASSERT_TRUE(other.add());
+  });
+  io->type("Auburn").key(Key::Enter).then([&] {
+    EXPECT_NE(title().find("uplicate"), std::string::npos);
+    EXPECT_EQ(acc.CITY.trimmed(), "Auburn");
+    EXPECT_EQ(file.records(), 1);
+  });
+  io->key(Key::F10);
+  EXPECT_EQ(runForm(kRequestAdd, std::move(s)), kRequestAdd);
+  EXPECT_EQ(file.records(), 1);
+}
+
+TEST_F(FormTest, AFormTableTheEngineCannotServeIsRefusedAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(Form::Setup&)> change;
+  };
+  const Case cases[] = {
+      {"no file", [](Form::Setup& s) { s.file = nullptr; }},
+      {"a field of another record",
+       [](Form::Setup& s) { s.fields.push_back(FormField::entry(7, 10, Picture::text(5), &Patient::LAST, Attr{})); }},
+      {"a choice without a code per item",
+       [](Form::Setup& s) {
+         s.fields.push_back(FormField::choice({{7, 10, "Male", 'M', ""}}, "MF", &Account::SEX, Attr{}, Attr{}));
+       }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THROW(
+        {
+          Form::Setup s = setup();
+          c.change(s);
+          Form f(std::move(s));
+        },
+        std::logic_error)
+        << c.what;
+  }
+  Form form(setup());
+  EXPECT_EQ(form.id(&Account::LAST), 2);
+  EXPECT_EQ(form.id(&Account::CITY), 4);
+  EXPECT_EQ(form.pauseField(), 5);
+  EXPECT_EQ(form.confirmField(), 7);
+  EXPECT_THROW(form.id(&Account::ZIP), std::logic_error);
+  EXPECT_THROW(form.startCopy<Patient>(), std::logic_error);
 }
 
 }  // namespace

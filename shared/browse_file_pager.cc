@@ -1,0 +1,189 @@
+// The file pager: pages read from a key of the file, the file cursor kept
+// behind the last line shown, the last page always a full page.
+#include <algorithm>
+#include <vector>
+
+#include "shared/browse_pager.h"
+
+namespace kvt {
+namespace {
+
+class FilePager final : public Browse::Pager {
+ public:
+  FilePager(PageState& page, RecordFile& file, FileKey key)
+      : Pager(page), f_(file), key_(key.index), rows_(page.s.pageRows), linePointer_(std::size_t(rows_) + 1, 0) {}
+
+  void start(bool atKeyValue) override {
+    if (!atKeyValue) {
+      f_.set(key_);
+      fillPage();
+      return;
+    }
+    f_.setValue(key_);
+    if (f_.next()) {
+      const RecPtr p = f_.pointer();
+      page_.show = p;
+      f_.skip(-1);
+      fillPage();
+      f_.getByPointer(p);
+      page_.show = 0;
+    } else {
+      fillPage();
+    }
+  }
+
+  void firstPage() override {
+    page_.bar = 1;
+    f_.set(key_);
+    fillPage();
+  }
+
+  std::int64_t countUpToPage() override { return std::max<std::int64_t>(f_.records(rows_), 0); }
+
+  RecPtr pointerAt(int line) const override {
+    return line >= 1 && line <= linesShown_ ? linePointer_[std::size_t(line)] : 0;
+  }
+
+  void refill() override {
+    beforeFirstLine();
+    fillPage();
+  }
+
+  void formDone(Request request, RecPtr, RecPtr p) override {
+    if (request == kRequestDelete) {
+      beforeFirstLine();
+      page_.blank();
+      fillPage();
+      return;
+    }
+    page_.show = p;
+    if (f_.setRecord(key_, p)) f_.skip(-1);
+    fillPage();
+  }
+
+  void locate(std::string_view text) override {
+    f_.clear();
+    const FieldDesc& first = f_.layout().fields[std::size_t(f_.layout().keys[std::size_t(key_)].fields[0])];
+    first.setText(f_.buffer(), text);
+    f_.setValue(key_);
+    Status st = f_.eof() ? f_.previous() : f_.next();
+    if (!st) return;
+    page_.show = f_.pointer();
+    f_.skip(-1);
+    fillPage();
+  }
+
+  void key(Key k) override {
+    switch (k) {
+      case Key::Down:
+        if (page_.bar < page_.filled || linesShown_ < rows_ || f_.eof()) break;
+        if (f_.next()) {
+          page_.scroll(1);
+          std::rotate(linePointer_.begin() + 1, linePointer_.begin() + 2, linePointer_.end());
+          linePointer_[std::size_t(rows_)] = f_.pointer();
+          page_.s.showLine(page_.rowOf(rows_));
+          f_.clear();
+        }
+        break;
+      case Key::Up: {
+        if (page_.bar > 1) break;
+        beforeFirstLine();
+        if (!f_.bof() && f_.previous()) {
+          page_.scroll(-1);
+          std::rotate(linePointer_.begin() + 1, linePointer_.end() - 1, linePointer_.end());
+          linePointer_[1] = f_.pointer();
+          linesShown_ = std::min(linesShown_ + 1, rows_);
+          page_.s.showLine(page_.rowOf(1));
+          f_.clear();
+        }
+        behindLastLine(linesShown_);
+        break;
+      }
+      case Key::PgDn:
+        if (f_.eof()) page_.bar = page_.filled;
+        else fillPage();
+        break;
+      case Key::CtrlPgDn:
+        page_.bar = page_.filled;
+        if (!f_.eof()) {
+          f_.setEnd(key_);
+          f_.skip(-rows_);
+          fillPage();
+        }
+        break;
+      case Key::PgUp:
+        beforeFirstLine();
+        if (f_.bof()) {
+          page_.bar = 1;
+          behindLastLine(linesShown_);
+        } else {
+          f_.skip(-rows_);
+          fillPage();
+        }
+        break;
+      case Key::CtrlPgUp:
+        f_.set(key_);
+        page_.bar = 1;
+        fillPage();
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  // Fills the page from the cursor. The look-ahead keeps the last page a full page.
+  void fillPage() {
+    RecordFile::ReadScope scope(f_);
+    if (!f_.skip(rows_ - 1) || f_.eof()) {
+      f_.setEnd(key_);
+      f_.skip(-rows_);
+    } else {
+      f_.skip(-(rows_ - 1));
+    }
+    int bar = page_.bar;
+    std::fill(linePointer_.begin(), linePointer_.end(), 0);
+    linesShown_ = 0;
+    for (int line = 1; line <= rows_; ++line) {
+      if (!f_.next()) break;
+      linePointer_[std::size_t(line)] = f_.pointer();
+      page_.s.showLine(page_.rowOf(line));
+      if (page_.show != 0 && f_.pointer() == page_.show) bar = line;
+      linesShown_ = line;
+    }
+    page_.bar = bar;
+    f_.clear();
+  }
+
+  // Puts the cursor before the first line shown: before its record, or when that
+  // record is gone, before the first record of the page that is still there.
+  void beforeFirstLine() {
+    for (int line = 1; line <= linesShown_; ++line)
+      if (f_.setRecord(key_, linePointer_[std::size_t(line)])) return;
+    if (linesShown_ > 0) f_.skip(-linesShown_);
+  }
+
+  // Puts the cursor behind the last line shown, by that line's record; `fallback`
+  // records forward from where the cursor is when the record is gone.
+  void behindLastLine(int fallback) {
+    if (linesShown_ > 0 && f_.setRecord(key_, linePointer_[std::size_t(linesShown_)])) {
+      f_.skip(1);
+      return;
+    }
+    if (fallback > 0) f_.skip(fallback);
+  }
+
+  RecordFile& f_;
+  int key_;
+  int rows_;
+  std::vector<RecPtr> linePointer_;  // record pointer of each line shown
+  int linesShown_ = 0;               // lines written by the last fill
+};
+
+}  // namespace
+
+std::unique_ptr<Browse::Pager> makeFilePager(PageState& page, RecordFile& file, FileKey key) {
+  return std::make_unique<FilePager>(page, file, key);
+}
+
+}  // namespace kvt
