@@ -62,8 +62,6 @@ Browse::Browse(Setup setup) : s_(std::move(setup)) {
 
 Browse::~Browse() = default;
 
-int Browse::barLine() const { return page_->bar; }
-
 void Browse::syncList() {
   fields_.setLines(listField_, page_->filled);
   fields_.setChoice(listField_, std::clamp(page_->bar, 1, std::max(page_->filled, 1)));
@@ -139,8 +137,7 @@ bool Browse::emptyTable() {
 Browse::Step Browse::ownKey(Key k) {
   switch (s_.ownKey(*this, k)) {
     case After::Next: break;
-    case After::Refill: refill(); break;
-    case After::Reload: reload(s_.file->pointer()); break;
+    case After::Refill: pager_->refill(); break;
     case After::Leave: return Step::Leave;
   }
   return Step::Next;
@@ -204,8 +201,8 @@ Browse::Step Browse::listKey(Key k) {
   if (!readHighlighted()) {
     // The record is gone (another station): never act on another record.
     console::beep();
-    if (s_.memory) reload();
-    else refill();
+    if (s_.memory) pager_->reload(0);
+    else pager_->refill();
     return Step::Next;
   }
   if (s_.mayAct && !s_.mayAct(*this, k)) return Step::Next;
@@ -234,10 +231,6 @@ Status Browse::readHighlighted() {
   if (p == 0) return Status(kRecordNotFound, s_.file->name() + ": the highlighted record is not there");
   return s_.file->getByPointer(p);
 }
-
-void Browse::refill() { pager_->refill(); }
-
-void Browse::reload(RecPtr show) { pager_->reload(show); }
 
 // ---- the locator -------------------------------------------------------------
 

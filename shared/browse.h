@@ -140,7 +140,6 @@ class Browse {
   enum class After {
     Next,    // nothing: read the next key
     Refill,  // show the same page again, the bar on the same line
-    Reload,  // memory tables: fill the list again, the bar on the file's current record
     Leave,   // return from the table
   };
   // What Enter (and F2 on the list) does outside lookup mode.
@@ -201,11 +200,6 @@ class Browse {
   explicit Browse(Setup setup);
   ~Browse();
 
-  // The fields, for display items a table adds (the count) and for tests.
-  Fields& fields() { return fields_; }
-  int listField() const { return listField_; }
-  int locatorEntry() const { return locatorEntry_; }
-
   // Runs the table until it is left (rules 1 to 8).
   void run();
 
@@ -213,16 +207,9 @@ class Browse {
   // Reads the highlighted record into the buffer (it becomes the current record).
   Status readHighlighted();
   bool listHasFocus() const { return fields_.current() == listField_; }
-  int barLine() const;
   // Memory tables: the position of the highlighted entry (0: none).
   std::size_t highlighted() const;
   std::string locatorText() const { return locator_; }
-  // Shows the same page again with the bar on the same line.
-  void refill();
-  // Memory tables: fills the list again; the bar goes on the record `show`
-  // (0: the bar stays on its line).
-  void reload(RecPtr show = 0);
-
   class Pager;  // file paging or memory paging (browse_pager.h)
 
  private:
