@@ -4,10 +4,10 @@
 // date, and the one step that checks the printer, prints and tells a failure.
 // A printing procedure composes its lines; the frame does the rest:
 //
-//   const PrintSettings settings = readPrintSettings(PRINT_SET, LOGO_SET);
 //   printOut([&](PrintJob& job) {
+//     const PrintSettings settings = readPrintSettings(PRINT_SET, LOGO_SET);
 //     Report& report = job.open(42);
-//     report.setHeader(...);
+//     report.setHeader([settings](int page) { return pageTop(settings, kTop, today, page); });
 //     report.print(...);
 //   });
 //
@@ -19,7 +19,9 @@
 //     opening the printout: then nothing is sent to the printer.
 //  3. job.open() opens the printout: a report (report.h) on the program's
 //     printer (printer::current()). After compose returns, an opened report is
-//     closed: its footer ends the last page and the printer's job ends.
+//     closed: its footer ends the last page and the printer's job ends. The
+//     close may compose a page (one with no detail, report.h rule 4), so the
+//     header and footer composers hold copies, not references to compose's locals.
 //  4. A printer::Error from the open, a print or the close ends the printout
 //     (what was sent stays sent): its reason is told on row 24 as
 //     "<reason> - Press any key" until a key is pressed, and printOut returns
