@@ -3,11 +3,9 @@
 #include <string>
 
 #include "accounts/accounts.h"
-#include "accounts/printout.h"
 #include "runtime/picture.h"
-#include "runtime/printer.h"
 #include "runtime/report.h"
-#include "shared/prnready.h"
+#include "shared/print_frame.h"
 
 namespace kvt::acc {
 namespace {
@@ -32,14 +30,7 @@ void ACC_LBL() {
   const std::string margin(4, ' ');
   const Report::Section label = {margin + labelName(ACC), margin + std::string(ACC.ADDRESS.view()),
                                  margin + labelCity(ACC), "", "", ""};
-  PRNREADY();
-  try {
-    Report report(printer::current(), 0);
-    report.print(label);
-    report.close();
-  } catch (const printer::Error& e) {
-    tellPrintFailure(e);
-  }
+  printOut([&label](PrintJob& job) { job.open(0).print(label); });
 }
 
 }  // namespace kvt::acc

@@ -12,6 +12,7 @@
 #include "runtime/window.h"
 #include "shared/books.h"
 #include "shared/look.h"
+#include "shared/print_frame.h"
 #include "shared/status_line.h"
 
 namespace kvt::acc {

@@ -8,12 +8,11 @@
 #include "accounts/ledger.h"
 #include "accounts/printout.h"
 #include "runtime/clock.h"
-#include "runtime/printer.h"
 #include "runtime/report.h"
 #include "shared/books.h"
 #include "shared/look.h"
+#include "shared/print_frame.h"
 #include "shared/print_line.h"
-#include "shared/prnready.h"
 
 namespace kvt::acc {
 namespace {
@@ -25,11 +24,11 @@ const char kRule[] = "+----+-------------+--------+---------------------+-------
 const char kTotalsRule[] =
     "+-------------------------------------------------+---------+--------------+--------------+";
 
-Report::Section cardHeader(Date printed, int page) {
-  const PrintSet::CodeGroup& c = codes();
+Report::Section cardHeader(const PrintSettings& settings, Date printed, int page) {
+  const PrintSet::CodeGroup& c = settings.codes;
   static const Picture kBalance = Picture::number(5, 2).currency().commas().trailingMinus();
   const std::int64_t balance = balanceCents(ACC);
-  Report::Section h = pageTop({3, 91, 4, 89, 28, " ACCOUNT LEDGER CARD"}, printed, page);
+  Report::Section h = pageTop(settings, {3, 91, 4, 89, 28, " ACCOUNT LEDGER CARD"}, printed, page);
   h.push_back(PrintLine()
                   .at(4, "Account:")
                   .add(c.BLACK.view())
@@ -61,8 +60,7 @@ Report::Section cardHeader(Date printed, int page) {
   return h;
 }
 
-std::string cardLine(const LedgerLine& l) {
-  const PrintSet::CodeGroup& c = codes();
+std::string cardLine(const PrintSet::CodeGroup& c, const LedgerLine& l) {
   return PrintLine()
       .at(4, "|")
       .at(5, c.BLACK.view())
@@ -95,8 +93,7 @@ std::string cardLine(const LedgerLine& l) {
       .at(164, "|");
 }
 
-Report::Section closing(const LedgerTotals& t) {
-  const PrintSet::CodeGroup& c = codes();
+Report::Section closing(const PrintSet::CodeGroup& c, const LedgerTotals& t) {
   const std::string totals = PrintLine()
                                  .at(4, "| >>>>>>>>>>>>>>   ACCOUNT TOTAL   <<<<<<<<<<<<<< |")
                                  .at(55, c.MAGENTA.view())
@@ -134,38 +131,35 @@ Report::Section closing(const LedgerTotals& t) {
 }  // namespace
 
 void ACLG_LPT() {
-  PRNREADY();
-  readPrintSettings();
-  readLetterhead();
-  const Date printed = clock::today();
-  const Decimal<11, 0> account = currentAccount;
-  // The caller's account buffer (the account form's) is given back as it was.
+  // The caller's account buffer (the account form's) is given back as it was,
+  // once the frame has closed the card.
   struct Keep {
     Account saved = ACC;
     ~Keep() { ACC = saved; }
   } keep;
-  Ledger ledger(account, toDate);
-  if (Status st = ledger.start(ledgerStart); !st) {
-    look::notice(st.text() + " - Press any key");
-    return;
-  }
-  try {
-    Report report(printer::current(), kCardLines);
-    report.setHeader([printed](int page) { return cardHeader(printed, page); });
-    report.setFooter(
-        [](int) { return Report::Section{PrintLine().add(codes().BLACK.view()).add(" ").add(codes().CPI10.view())}; });
+  printOut([](PrintJob& job) {
+    const PrintSettings settings = readPrintSettings(PRINT_SET, LOGO_SET);
+    const Date printed = clock::today();
+    const Decimal<11, 0> account = currentAccount;
+    Ledger ledger(account, toDate);
+    if (Status st = ledger.start(ledgerStart); !st) {
+      look::notice(st.text() + " - Press any key");
+      return;
+    }
+    Report& report = job.open(kCardLines);
+    report.setHeader([settings, printed](int page) { return cardHeader(settings, printed, page); });
+    report.setFooter([codes = settings.codes](int) {
+      return Report::Section{PrintLine().add(codes.BLACK.view()).add(" ").add(codes.CPI10.view())};
+    });
     // The header's figures as they are on file when each page starts.
     rereadAccount(account);
     LedgerLine line;
     while (ledger.next(&line)) {
       rereadAccount(account);
-      report.print({cardLine(line)});
+      report.print({cardLine(settings.codes, line)});
     }
-    report.print(closing(ledger.totals()));
-    report.close();
-  } catch (const printer::Error& e) {
-    tellPrintFailure(e);
-  }
+    report.print(closing(settings.codes, ledger.totals()));
+  });
   TRANSACT_DAT.clear();
 }
 

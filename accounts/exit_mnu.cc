@@ -1,10 +1,12 @@
 // The account table's exit menu: leaves the accounts program for another
 // program of the suite.
+#include <vector>
+
 #include "accounts/accounts.h"
-#include "runtime/accept.h"
 #include "runtime/window.h"
 #include "shared/handover.h"
 #include "shared/look.h"
+#include "shared/menu.h"
 
 namespace kvt::acc {
 namespace {
@@ -26,50 +28,34 @@ const Target kTargets[] = {
     {{14, 31, " Insurance menu  ", 'I', ""}, {"Loading INSURANCE MENU", 28, 51}, "KVT_INS"},
 };
 
+// The menu's window, opened for every round: the box with its shadow and the
+// description row.
+Window openMenuWindow() {
+  Window menu(9, 1, 16, Screen::kCols);
+  Screen& s = screen();
+  s.fill(9, 30, 8, 19, glyph::Blank, kMenuBox);
+  s.fill(24, 1, 1, Screen::kCols, glyph::Blank, attrs::Message);
+  s.box(9, 30, 16, 48, BoxStyle::Single, kMenuBox);
+  s.shadow(9, 30, 16, 48, glyph::LightShade, look::Shadow);
+  s.hideCursor();
+  return menu;
+}
+
 }  // namespace
 
 void EXIT_MNU() {
-  int chosen = 1;
-  for (;;) {
-    const Target* target = nullptr;
-    {
-      Window menu(9, 1, 16, Screen::kCols);
-      Screen& s = screen();
-      s.fill(9, 30, 8, 19, glyph::Blank, kMenuBox);
-      s.fill(24, 1, 1, Screen::kCols, glyph::Blank, attrs::Message);
-      s.box(9, 30, 16, 48, BoxStyle::Single, kMenuBox);
-      s.shadow(9, 30, 16, 48, glyph::LightShade, look::Shadow);
-      s.hideCursor();
-      Fields fields;
-      fields.hidden();
-      std::vector<MenuItem> items;
-      for (const Target& t : kTargets) items.push_back(t.item);
-      const int menuField = fields.menu(items, kMenuBox, attrs::Highlight);
-      fields.setDescriptionLine(24, 2, 78, attrs::Message);
-      fields.setChoice(menuField, chosen);
-      fields.select(menuField);
-      for (;;) {
-        fields.clearAlerts();
-        fields.alert(Key::F2);
-        const Key k = fields.accept();
-        if (k == Key::F2) {
-          fields.select(menuField);
-          continue;
-        }
-        if (fields.field() == 1) {
-          if (k == Key::Esc) return;
-          fields.select(menuField);
-          continue;
-        }
-        chosen = fields.choice(menuField);
-        target = &kTargets[chosen - 1];
-        break;
-      }
-    }
-    // The menu window is gone when the Loading line shows; a failed hand-over
-    // brings the menu back.
-    handOver(target->loading, target->program);
-  }
+  std::vector<MenuItem> items;
+  for (const Target& t : kTargets) items.push_back(t.item);
+  Menu menu(std::move(items), kMenuBox, attrs::Highlight);
+  menu.leaveOn({Key::Esc});
+  // The menu window is gone when the Loading line shows; a failed hand-over
+  // brings the menu back.
+  menu.openEachRound(openMenuWindow);
+  menu.run([](Menu&, int item) {
+    const Target& target = kTargets[item - 1];
+    handOver(target.loading, target.program);
+    return Menu::After::Stay;
+  });
 }
 
 }  // namespace kvt::acc

@@ -11,13 +11,12 @@
 #include "accounts/printout.h"
 #include "runtime/clock.h"
 #include "runtime/console.h"
-#include "runtime/printer.h"
 #include "runtime/report.h"
 #include "runtime/window.h"
 #include "shared/books.h"
 #include "shared/look.h"
+#include "shared/print_frame.h"
 #include "shared/print_line.h"
-#include "shared/prnready.h"
 
 namespace kvt::acc {
 namespace {
@@ -28,9 +27,9 @@ constexpr int kMessageLines = 5, kMessageWidth = 72;
 
 const char kFooterText[] = "Thank you. Please keep this receipt for your records.";
 
-Report::Section receiptHeader(const Account& a, Date printed, int page) {
-  const PrintSet::CodeGroup& c = codes();
-  Report::Section h = pageTop({8, 82, 9, 84, 32, " PAYMENT RECEIPT"}, printed, page);
+Report::Section receiptHeader(const PrintSettings& settings, const Account& a, Date printed, int page) {
+  const PrintSet::CodeGroup& c = settings.codes;
+  Report::Section h = pageTop(settings, {8, 82, 9, 84, 32, " PAYMENT RECEIPT"}, printed, page);
   h.push_back(PrintLine()
                   .at(9, "Account:")
                   .add(c.BLACK.view())
@@ -46,8 +45,7 @@ Report::Section receiptHeader(const Account& a, Date printed, int page) {
   return h;
 }
 
-Report::Section receiptFooter() {
-  const PrintSet::CodeGroup& c = codes();
+Report::Section receiptFooter(const PrintSet::CodeGroup& c) {
   return {PrintLine()
               .at(26, c.CPI17.view())
               .add(c.SUBON.view())
@@ -61,9 +59,8 @@ Report::Section receiptFooter() {
 
 std::string adjMarker(bool adj) { return adj ? "ADJ" : "   "; }
 
-Report::Section detail(bool adjustment) {
+Report::Section detail(const PrintSet::CodeGroup& c, bool adjustment) {
   static const Picture kAmount = Picture::number(4, 2).currency().commas();
-  const PrintSet::CodeGroup& c = codes();
   return {PrintLine()
               .at(8, c.BLACK.view())
               .at(15, printedDate(TRA.DATE))
@@ -73,9 +70,8 @@ Report::Section detail(bool adjustment) {
           PrintLine().at(8, c.CYAN.view()).blanks(20).add(std::string(63, '-'))};
 }
 
-Report::Section closing(std::int64_t totalCents, const std::string& message) {
+Report::Section closing(const PrintSet::CodeGroup& c, std::int64_t totalCents, const std::string& message) {
   static const Picture kTotal = Picture::number(5, 2).currency().commas().trailingMinus();
-  const PrintSet::CodeGroup& c = codes();
   Report::Section s = {"",
                        PrintLine()
                            .at(69, "Total")
@@ -107,7 +103,7 @@ bool stopAsked() {
 
 // Prints the receipt from the cursor of TRANSACT.DAT on, up to the closing
 // section, unless the user stops it first.
-void printReceipt(Report& report, const Account& a, const std::string& message) {
+void printReceipt(Report& report, const PrintSet::CodeGroup& c, const Account& a, const std::string& message) {
   std::int64_t total = 0;
   for (;;) {
     if (stopAsked()) return;
@@ -116,9 +112,9 @@ void printReceipt(Report& report, const Account& a, const std::string& message) 
     if (kind == TransKind::Charge) continue;
     const bool adjustment = kind == TransKind::Adjustment;
     total += adjustment ? -TRA.AMOUNT.raw() : TRA.AMOUNT.raw();
-    report.print(detail(adjustment));
+    report.print(detail(c, adjustment));
   }
-  report.print(closing(total, message));
+  report.print(closing(c, total, message));
 }
 
 }  // namespace
@@ -129,41 +125,38 @@ void RECEIPT() {
   LGR_DAT();
   MSG_SEL();
   if (selectionCancelled == 1) return;
-  PRNREADY();
-  readPrintSettings();
-  Window printing(24, 1, 1, Screen::kCols, attrs::Message);
-  Screen& s = screen();
-  s.text(24, 3, "Sorting Data", attrs::Message);
-  s.text(24, 16, "...", attrs::Message.blinking());
-  s.text(24, 71, "Esc", attrs::KeyName);
-  s.text(24, 75, "Stop", attrs::Message);
-  readLetterhead();
-  // A code no longer on file prints the message the buffer holds.
-  MSG.MSG = chosenMessage;
-  INV_MSG_DAT.get(MSG_MSG_KEY);
-  const std::string message = MSG.MESSAGE.str();
+  printOut([&](PrintJob& job) {
+    const PrintSettings settings = readPrintSettings(PRINT_SET, LOGO_SET);
+    Window printing(24, 1, 1, Screen::kCols, attrs::Message);
+    Screen& s = screen();
+    s.text(24, 3, "Sorting Data", attrs::Message);
+    s.text(24, 16, "...", attrs::Message.blinking());
+    s.text(24, 71, "Esc", attrs::KeyName);
+    s.text(24, 75, "Stop", attrs::Message);
+    // A code no longer on file prints the message the buffer holds.
+    MSG.MSG = chosenMessage;
+    INV_MSG_DAT.get(MSG_MSG_KEY);
+    const std::string message = MSG.MESSAGE.str();
 
-  const RecPtr first = firstBilled(account.ACCT_ID, fromDate, toDate);
-  if (first == 0) {
-    look::notice({{10, "NO Payments found in the Date Range:"},
-                  {47, printedDate(fromDate)},
-                  {59, "-"},
-                  {61, printedDate(toDate)}});
-    return;
-  }
-  if (Status st = TRANSACT_DAT.setRecord(TRA_A1_KEY, first); !st) {
-    look::notice(st.text() + " - Press any key");
-    return;
-  }
-  try {
-    Report report(printer::current(), kReceiptLines);
-    report.setHeader([&account, printed](int page) { return receiptHeader(account, printed, page); });
-    report.setFooter([](int) { return receiptFooter(); });
-    printReceipt(report, account, message);
-    report.close();
-  } catch (const printer::Error& e) {
-    tellPrintFailure(e);
-  }
+    const RecPtr first = firstBilled(account.ACCT_ID, fromDate, toDate);
+    if (first == 0) {
+      look::notice({{10, "NO Payments found in the Date Range:"},
+                    {47, printedDate(fromDate)},
+                    {59, "-"},
+                    {61, printedDate(toDate)}});
+      return;
+    }
+    if (Status st = TRANSACT_DAT.setRecord(TRA_A1_KEY, first); !st) {
+      look::notice(st.text() + " - Press any key");
+      return;
+    }
+    Report& report = job.open(kReceiptLines);
+    // The last page is composed when the frame closes the report, after this function.
+    report.setHeader(
+        [settings, &account, printed](int page) { return receiptHeader(settings, account, printed, page); });
+    report.setFooter([codes = settings.codes](int) { return receiptFooter(codes); });
+    printReceipt(report, settings.codes, account, message);
+  });
   TRANSACT_DAT.clear();
 }
 

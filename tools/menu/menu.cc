@@ -1,10 +1,10 @@
 // The launcher's screen and loop.
 #include "tools/menu/menu.h"
 
-#include "runtime/accept.h"
 #include "runtime/window.h"
 #include "shared/handover.h"
 #include "shared/look.h"
+#include "shared/menu.h"
 #include "shared/status_line.h"
 
 namespace kvt::menu {
@@ -33,8 +33,7 @@ const std::vector<Entry>& entries() {
   static const std::vector<Entry> list = {
       {" Accounts               ", 'A', "Guarantor accounts, payments, receipts, ledgers and labels", "KVT_ACC",
        "Loading ACCOUNTS"},
-      {" Billing                ", 'B', "Bill the pending transactions to the accounts", "KVT_BIL",
-       "Loading BILLING"},
+      {" Billing                ", 'B', "Bill the pending transactions to the accounts", "KVT_BIL", "Loading BILLING"},
       {" Definitions            ", 'D', "Procedures, diagnoses, medications and the superbill", "KVT_DEF",
        "Loading DEFINITIONS"},
       {" aGenda                 ", 'G', "Rolodex of contacts: labels, envelopes, letters and dialing", "KVT_AGD",
@@ -49,32 +48,21 @@ void MAIN_MNU() {
   screen().hideCursor();
   registerShowTime();
   drawScreen();
-  Fields fields;
-  fields.hidden();
   std::vector<MenuItem> items;
   int row = kFirstItemRow;
   for (const Entry& e : entries()) {
     items.push_back({row, kItemCol, std::string(e.text), e.hot, std::string(e.description)});
     row += 2;
   }
-  const int menuField = fields.menu(items, kBox, attrs::Highlight);
-  fields.setDescriptionLine(24, 2, 78, attrs::Message);
-  fields.showAll();
-  fields.select(menuField);
-  for (;;) {
-    fields.clearAlerts();
-    fields.alert(Key::F2);
-    fields.accept();
-    if (fields.keycode() == Key::F2 || fields.field() != menuField) {
-      fields.select(menuField);  // Esc and F2 only bring the highlight back
-      continue;
-    }
-    const Entry& chosen = entries()[size_t(fields.choice(menuField) - 1)];
-    if (chosen.program.empty()) return;
-    int col = (80 - int(chosen.loading.size()) - 3) / 2 + 1;
+  // Esc does not leave: only eXit does.
+  Menu menu(std::move(items), kBox, attrs::Highlight);
+  menu.run([](Menu&, int item) {
+    const Entry& chosen = entries()[size_t(item - 1)];
+    if (chosen.program.empty()) return Menu::After::Leave;
+    const int col = (80 - int(chosen.loading.size()) - 3) / 2 + 1;
     handOver({chosen.loading, col, col + int(chosen.loading.size())}, chosen.program);
-    fields.select(menuField);
-  }
+    return Menu::After::Stay;
+  });
 }
 
 }  // namespace kvt::menu
