@@ -4,7 +4,7 @@
 # (it skips without it), so a failure to install it is a warning, not an error.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build libsqlite3-dev libncurses-dev googletest libgtest-dev libbenchmark-dev tmux sqlite3)
-optional=(cups-daemon cups-client)
+optional=(cups-daemon cups-client iaxmodem)
 missingOf() {
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
