@@ -81,6 +81,7 @@ void DISARMVECT(Word port);
 // stop bits 0 or 1 one / 2 two, data bits 7 or 8, receive time-out (seconds or
 // ticks, see SETCOMTIME; seconds at most 59). The time-out is always taken. An
 // argument outside its range leaves the UART as it was: nothing is written.
+// The divisor latch is open only with interrupts disabled.
 void SETCOM(Word rate, Word parity, Word stopBits, Word dataBits, Word timeout, Word port);
 // Empties the port's ring and clears its buffer state and error flags.
 void CLEARCOM(Word port);

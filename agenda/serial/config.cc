@@ -71,6 +71,10 @@ void SETCOM(Word rate, Word parity, Word stopBits, Word dataBits, Word timeout, 
   if (parity == 1) lcr |= 0x18;
   if (parity == 2) lcr |= 0x08;
   Uart& u = uart();
+  // While the divisor latch is open, offset 0 is DLL: a receive interrupt then
+  // would read the divisor for a byte. So the latch is opened and closed with
+  // interrupts disabled.
+  InterruptsOff off;
   u.out(Word(p.base + kLcr), kLcrDlab);
   u.out(Word(p.base + 0), std::uint8_t(found->divisor & 0xFF));
   u.out(Word(p.base + 1), std::uint8_t(found->divisor >> 8));

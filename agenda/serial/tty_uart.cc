@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -124,12 +125,16 @@ Status TtyUart::openPort(int port) {
   if (!::isatty(d->fd)) return fail(kBadFile, "not a serial device");
   if (int e = tty::makeRaw(d->fd)) return fail(kIoError, std::strerror(e));
   ::ioctl(d->fd, TIOCEXCL);
+  ::tcflush(d->fd, TCIFLUSH);  // a UART starts with nothing received
   long bps = 0;
   tty::LineFormat f;
   if (int e = tty::speed(d->fd, &bps); e || (e = tty::format(d->fd, &f))) return fail(kIoError, std::strerror(e));
   int lines = 0;
   d->hasModemLines = ::ioctl(d->fd, TIOCMGET, &lines) == 0;
-  const std::uint16_t divisor = bps > 0 ? std::uint16_t(kClock / bps > 0 ? kClock / bps : 1) : 12;
+  // A device left at B0 (DTR dropped) has no rate to show: the divisor is the
+  // one the port had when it was last closed, as a UART keeps its latch.
+  const std::uint16_t divisor =
+      bps > 0 ? std::uint16_t(kClock / bps > 0 ? kClock / bps : 1) : lastDivisor_[std::size_t(port)];
   std::uint8_t mcr = 0;
   if (d->hasModemLines)
     mcr = std::uint8_t(((lines & TIOCM_DTR) ? kMcrDtr : 0) | ((lines & TIOCM_RTS) ? kMcrRts : 0));
@@ -160,6 +165,7 @@ void TtyUart::closePort(int port) {
   const std::uint64_t one = 1;
   [[maybe_unused]] ssize_t n = ::write(d->wake, &one, sizeof one);
   if (d->reader.joinable()) d->reader.join();
+  lastDivisor_[std::size_t(port)] = d->chip.divisor() ? d->chip.divisor() : d->appliedDivisor;
   ::ioctl(d->fd, TIOCNXCL);
   ::close(d->fd);
   ::close(d->wake);

@@ -6,9 +6,11 @@
 //
 // What the registers do:
 //  1. openPort() opens the device (read when it is opened, so a changed setting
-//     takes effect at the next dial), sets it raw (tty_termios.h) and starts the
+//     takes effect at the next dial) for this program alone (TIOCEXCL), sets it
+//     raw (tty_termios.h), discards what it had received before, and starts the
 //     port's reader thread; the registers then start from the device's present
-//     rate and format. closePort() stops the thread and closes the device. The
+//     rate and format (a device at B0 takes the divisor the port had when it was
+//     last closed, 9600 at first). closePort() stops the thread and closes the device. The
 //     registers of a port that is not open read FFh and take no writes, as an
 //     address where no card answers.
 //  2. The divisor latch sets the rate (115200 / divisor bits per second), LCR the
@@ -80,6 +82,7 @@ class TtyUart : public Uart {
   std::array<std::string, 4> paths_;
   std::array<std::unique_ptr<Device>, 4> devices_;
   Monitor monitor_;
+  std::array<std::uint16_t, 4> lastDivisor_{12, 12, 12, 12};  // 9600 until a port has had another
   std::int64_t startNs_;
   std::mutex idleLock_;
   std::condition_variable idleWake_;

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 
 #include "agenda/dial.h"
 #include "agenda/serial/comm.h"
+#include "agenda/serial/tty_termios.h"
 #include "agenda/serial/tty_uart.h"
 #include "runtime/bytefile.h"
 #include "runtime/clock.h"
@@ -90,8 +92,26 @@ class IaxModem {
   bool waitLog(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(20)) const {
     return waitFor([&] { return log().find(text) != std::string::npos; }, limit);
   }
-  bool waitDevice(std::chrono::seconds limit = std::chrono::seconds(20)) const {
-    return waitFor([&] { return ::access(device_.c_str(), F_OK) == 0; }, limit);
+  // Waits until the modem's device is there and the modem answers "OK" to
+  // "AT": it makes its device before it listens, and drops what comes earlier.
+  bool waitReady(std::chrono::seconds limit = std::chrono::seconds(20)) const {
+    if (!waitFor([&] { return ::access(device_.c_str(), F_OK) == 0; }, limit)) return false;
+    const int fd = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0 || serial::tty::makeRaw(fd) != 0) return false;
+    std::string heard;
+    const bool ready = waitFor(
+        [&] {
+          [[maybe_unused]] ssize_t w = ::write(fd, "AT\r", 3);
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          char buf[64];
+          for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) heard.append(buf, std::size_t(n));
+          return heard.find("OK\r\n") != std::string::npos;
+        },
+        limit);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the answers to any earlier "AT"
+    ::tcflush(fd, TCIOFLUSH);
+    ::close(fd);
+    return ready;
   }
 
  private:
@@ -131,7 +151,7 @@ TEST_F(IaxModemTest, Comm1SetsTheModemUpDialsAndHangsUp) {
   kvt::testing::TempDir dir;
   IaxModem modem(dir);
   ASSERT_TRUE(modem.started());
-  ASSERT_TRUE(modem.waitDevice()) << modem.log();
+  ASSERT_TRUE(modem.waitReady()) << modem.log();
 
   serial::reset();
   auto machine = std::make_unique<serial::TtyUart>(std::array<std::string, 4>{modem.device(), "", "", ""});
@@ -144,6 +164,14 @@ TEST_F(IaxModemTest, Comm1SetsTheModemUpDialsAndHangsUp) {
   ASSERT_TRUE(ByteFile::replace("COMM.SET", "09600" "1" "312" "9, "));
   DIAL_PHONE = Decimal<11, 0>(3125550123);
   DIAL_NAME = "Smith, John";
+  // The user presses the key once the modem has answered the set-up command:
+  // a modem takes its time over a command, and one that follows at once is
+  // echoed before the first takes echo off.
+  io.then([this] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (answers().find("OK\r\n") == std::string::npos && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
   io.key(Key::Esc);
   COMM1();  // no telephone peer: no CONNECT, so the two time-outs (about 11 s)
 

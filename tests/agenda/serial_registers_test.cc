@@ -119,6 +119,8 @@ struct RateCase {
   std::uint16_t divisor;
 };
 
+// The divisor latch is open only with interrupts disabled: a byte arriving
+// meanwhile is taken when the latch is closed again, never read as DLL.
 TEST_F(SerialRegisters, SetComWritesEachRateOfTheTableThroughTheDivisorLatch) {
   const RateCase rates[] = {{38400, 3},  {19200, 6},  {9600, 12}, {7200, 16},  {4800, 24},  {3600, 32},
                             {2400, 48},  {2000, 58},  {1800, 64}, {1200, 96},  {600, 192},  {300, 384},
@@ -129,7 +131,7 @@ TEST_F(SerialRegisters, SetComWritesEachRateOfTheTableThroughTheDivisorLatch) {
     char lo[16], hi[16];
     std::snprintf(lo, sizeof lo, "out 3F8 %02X", r.divisor & 0xFF);
     std::snprintf(hi, sizeof hi, "out 3F9 %02X", r.divisor >> 8);
-    EXPECT_EQ(trace(), (Trace{"out 3FB 80", lo, hi, "out 3FB 03"})) << r.rate;
+    EXPECT_EQ(trace(), (Trace{"cli", "out 3FB 80", lo, hi, "out 3FB 03", "sti"})) << r.rate;
     EXPECT_EQ(machine->chip(0).divisor(), r.divisor) << r.rate;
   }
 }
@@ -146,7 +148,7 @@ TEST_F(SerialRegisters, SetComLineFormats) {
   for (const Case& c : cases) {
     machine->clearRecord();
     SETCOM(2400, c.parity, c.stopBits, c.dataBits, 1, 0);
-    EXPECT_EQ(trace().back(), c.lcr) << c.parity << " " << c.stopBits << " " << c.dataBits;
+    EXPECT_EQ(trace(true).back(), c.lcr) << c.parity << " " << c.stopBits << " " << c.dataBits;
   }
 }
 
