@@ -7,7 +7,9 @@ namespace kvt::agd {
 namespace {
 
 // Characters from..to (counted from 1) of a blank-padded text.
-std::string chars(const Str<20>& t, std::size_t from, std::size_t to) { return t.str().substr(from - 1, to - from + 1); }
+std::string chars(const Str<20>& t, std::size_t from, std::size_t to) {
+  return t.str().substr(from - 1, to - from + 1);
+}
 
 }  // namespace
 

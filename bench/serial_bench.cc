@@ -90,9 +90,7 @@ std::string pattern(std::size_t n, int seed = 0) {
   return s;
 }
 
-void lineRate(benchmark::State& state, Word rate) {
-  state.counters["line_bytes/s"] = benchmark::Counter(rate / 10.0);
-}
+void lineRate(benchmark::State& state, Word rate) { state.counters["line_bytes/s"] = benchmark::Counter(rate / 10.0); }
 
 void BM_Send(benchmark::State& state) {
   const Word rate = Word(state.range(0));
@@ -267,7 +265,13 @@ void BM_BusyDrawing(benchmark::State& state) {
     state.counters["presents/s"] = double(presents) / std::chrono::duration<double>(run).count();
   }
 }
-BENCHMARK(BM_BusyDrawing)->ArgName("burst_ms")->Arg(100)->Arg(250)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_BusyDrawing)
+    ->ArgName("burst_ms")
+    ->Arg(100)
+    ->Arg(250)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace kvt::bench

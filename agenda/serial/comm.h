@@ -62,11 +62,11 @@ void reset();
 Handler receiveHandler();
 
 // Configuration.
-void SETIRQ(Word irq1, Word irq2, Word irq3, Word irq4);     // 1 < v < 8 taken
+void SETIRQ(Word irq1, Word irq2, Word irq3, Word irq4);       // 1 < v < 8 taken
 void SETPORT(Word base1, Word base2, Word base3, Word base4);  // non-zero taken
-void SETDUPLEX(Word port, Word flag);                        // 0: half duplex
-void SETCOMTIME(Word port, Word flag);                       // 0: time-outs in ticks
-void USECOM(Word port);                                      // the current port of the transfers
+void SETDUPLEX(Word port, Word flag);                          // 0: half duplex
+void SETCOMTIME(Word port, Word flag);                         // 0: time-outs in ticks
+void USECOM(Word port);                                        // the current port of the transfers
 
 // Arming: the UART made ready for interrupt-driven reception, the ring taken,
 // the IRQ vector hooked and unmasked; and back.

@@ -41,8 +41,8 @@ struct RateDivisor {
   Word rate, divisor;
 };
 // Looked up by exact match, in this order.
-constexpr RateDivisor kRates[] = {{38400, 3}, {19200, 6}, {9600, 12}, {7200, 16}, {4800, 24}, {3600, 32},
-                                  {2400, 48}, {2000, 58}, {1800, 64}, {1200, 96}, {600, 192}, {300, 384},
+constexpr RateDivisor kRates[] = {{38400, 3}, {19200, 6},  {9600, 12}, {7200, 16}, {4800, 24}, {3600, 32},
+                                  {2400, 48}, {2000, 58},  {1800, 64}, {1200, 96}, {600, 192}, {300, 384},
                                   {150, 768}, {110, 1047}, {75, 1536}, {50, 2304}};
 
 Word ticksOf(Word timeout, bool seconds) {

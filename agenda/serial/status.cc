@@ -25,7 +25,8 @@ std::int32_t BUFFERSTATUS(Word port) {
   if ((p.errors & 0x10) || (p.state & 0x02)) low |= 0x04;
   std::uint32_t waiting = 0;
   if (p.state & 0x01)
-    waiting = p.write > p.read ? std::uint32_t(p.write - p.read) : std::uint32_t((p.write - p.start) + (p.end - p.read));
+    waiting =
+        p.write > p.read ? std::uint32_t(p.write - p.read) : std::uint32_t((p.write - p.start) + (p.end - p.read));
   if (waiting >= std::uint32_t(p.end - p.start) / 2) low |= 0x08;
   p.errors = 0;
   return std::int32_t((waiting << 16) | low);
@@ -43,10 +44,8 @@ std::int32_t MODEMSTATUS(Word port) {
 
 void INIT_TERM() {
   Uart& u = uart();
-  if ((u.equipment() & 0x30) == 0x30)
-    u.setCursorLines(10, 13);  // monochrome adapter, 80 columns
-  else
-    u.setCursorLines(6, 7);
+  if ((u.equipment() & 0x30) == 0x30) u.setCursorLines(10, 13);  // monochrome adapter, 80 columns
+  else u.setCursorLines(6, 7);
 }
 
 void ALERT_TERM(Word port, Word ticks) {

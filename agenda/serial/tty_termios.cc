@@ -15,11 +15,10 @@ struct Named {
   long rate;
   unsigned constant;
 };
-constexpr Named kRates[] = {{50, B50},       {75, B75},       {110, B110},       {134, B134},
-                            {150, B150},     {200, B200},     {300, B300},       {600, B600},
-                            {1200, B1200},   {1800, B1800},   {2400, B2400},     {4800, B4800},
-                            {9600, B9600},   {19200, B19200}, {38400, B38400},   {57600, B57600},
-                            {115200, B115200}, {230400, B230400}};
+constexpr Named kRates[] = {{50, B50},       {75, B75},         {110, B110},      {134, B134},     {150, B150},
+                            {200, B200},     {300, B300},       {600, B600},      {1200, B1200},   {1800, B1800},
+                            {2400, B2400},   {4800, B4800},     {9600, B9600},    {19200, B19200}, {38400, B38400},
+                            {57600, B57600}, {115200, B115200}, {230400, B230400}};
 
 int get(int fd, termios2* t) { return ioctl(fd, TCGETS2, t) == 0 ? 0 : errno; }
 int put(int fd, const termios2& t) { return ioctl(fd, TCSETS2, &t) == 0 ? 0 : errno; }
@@ -82,12 +81,9 @@ int format(int fd, LineFormat* f) {
     default: f->dataBits = 8; break;
   }
   f->twoStopBits = t.c_cflag & CSTOPB;
-  if (!(t.c_cflag & PARENB))
-    f->parity = 'N';
-  else if (t.c_cflag & CMSPAR)
-    f->parity = (t.c_cflag & PARODD) ? 'M' : 'S';
-  else
-    f->parity = (t.c_cflag & PARODD) ? 'O' : 'E';
+  if (!(t.c_cflag & PARENB)) f->parity = 'N';
+  else if (t.c_cflag & CMSPAR) f->parity = (t.c_cflag & PARODD) ? 'M' : 'S';
+  else f->parity = (t.c_cflag & PARODD) ? 'O' : 'E';
   return 0;
 }
 

@@ -7,9 +7,9 @@
 namespace kvt::serial::tty {
 
 struct LineFormat {
-  int dataBits = 8;     // 5 to 8
+  int dataBits = 8;  // 5 to 8
   bool twoStopBits = false;
-  char parity = 'N';    // N none, E even, O odd, M mark, S space
+  char parity = 'N';  // N none, E even, O odd, M mark, S space
   bool operator==(const LineFormat&) const = default;
 };
 

@@ -42,12 +42,9 @@ tty::LineFormat formatOf(std::uint8_t lcr) {
   tty::LineFormat f;
   f.dataBits = (lcr & 3) + 5;
   f.twoStopBits = lcr & 0x04;
-  if (!(lcr & 0x08))
-    f.parity = 'N';
-  else if (lcr & 0x20)
-    f.parity = (lcr & 0x10) ? 'S' : 'M';
-  else
-    f.parity = (lcr & 0x10) ? 'E' : 'O';
+  if (!(lcr & 0x08)) f.parity = 'N';
+  else if (lcr & 0x20) f.parity = (lcr & 0x10) ? 'S' : 'M';
+  else f.parity = (lcr & 0x10) ? 'E' : 'O';
   return f;
 }
 
@@ -136,10 +133,8 @@ Status TtyUart::openPort(int port) {
   const std::uint16_t divisor =
       bps > 0 ? std::uint16_t(kClock / bps > 0 ? kClock / bps : 1) : lastDivisor_[std::size_t(port)];
   std::uint8_t mcr = 0;
-  if (d->hasModemLines)
-    mcr = std::uint8_t(((lines & TIOCM_DTR) ? kMcrDtr : 0) | ((lines & TIOCM_RTS) ? kMcrRts : 0));
-  else if (bps > 0)
-    mcr = kMcrDtr | kMcrRts;
+  if (d->hasModemLines) mcr = std::uint8_t(((lines & TIOCM_DTR) ? kMcrDtr : 0) | ((lines & TIOCM_RTS) ? kMcrRts : 0));
+  else if (bps > 0) mcr = kMcrDtr | kMcrRts;
   d->chip.reset(divisor, lcrOf(f), mcr);
   d->appliedDivisor = divisor;
   d->appliedFormat = lcrOf(f);

@@ -16,12 +16,9 @@ void Uart::defaultHandler() {}
 
 std::uint8_t Uart::in(std::uint16_t address) {
   std::uint8_t v;
-  if (address == kPicMask)
-    v = imr_;
-  else if (address == kPicCommand)
-    v = irr_;  // the controller answers with its request register after reset
-  else
-    v = readRegister(address);
+  if (address == kPicMask) v = imr_;
+  else if (address == kPicCommand) v = irr_;  // the controller answers with its request register after reset
+  else v = readRegister(address);
   noted({Op::In, address, v});
   return v;
 }

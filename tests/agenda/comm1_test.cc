@@ -90,7 +90,7 @@ TEST_F(Comm1Test, EscDialsOnceThenHangsUpAndRestoresRow24) {
   // Disarmed: the line masked, the vector back, DTR, RTS and OUT2 dropped; the port's device let go.
   machine->clearRecord();
   EXPECT_EQ(machine->vector(0x0C), serial::Uart::defaultVector());
-  EXPECT_EQ(machine->in(serial::kPicMask) & 0x10, 0x10);
+  EXPECT_EQ(machine->in(serial::kPicMask)&0x10, 0x10);
   EXPECT_EQ(machine->chip(0).mcr(), 0);
   EXPECT_EQ(machine->portEvents(), (std::vector<std::string>{"open 0", "close 0"}));
   EXPECT_EQ(machine->unhandledInterrupts(), 0);

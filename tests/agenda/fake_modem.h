@@ -15,9 +15,9 @@
 // keeps its settings) while the UART opens and closes it.
 #pragma once
 
+#include <poll.h>
 #include <pty.h>
 #include <sys/eventfd.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>

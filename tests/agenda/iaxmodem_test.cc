@@ -59,11 +59,10 @@ int freeUdpPort() {
 class IaxModem {
  public:
   explicit IaxModem(const kvt::testing::TempDir& dir) : device_(dir.file("ttyIAX")), log_(dir.file("iaxmodem.log")) {
-    kvt::testing::writeFile(dir.file("modem.cfg"),
-                            "device " + device_ + "\nowner root:root\nmode 660\nport " +
-                                std::to_string(freeUdpPort()) +
-                                "\nrefresh 300\nserver 127.0.0.1\npeername kvt\nsecret none\n"
-                                "cidname Office\ncidnumber 3125550100\ncodec slinear\n");
+    kvt::testing::writeFile(dir.file("modem.cfg"), "device " + device_ + "\nowner root:root\nmode 660\nport " +
+                                                       std::to_string(freeUdpPort()) +
+                                                       "\nrefresh 300\nserver 127.0.0.1\npeername kvt\nsecret none\n"
+                                                       "cidname Office\ncidnumber 3125550100\ncodec slinear\n");
     // iaxmodem reads its configuration by name from /etc/iaxmodem; a relative
     // name reaches the temporary directory instead.
     const std::string name = "../.." + dir.file("modem.cfg");
@@ -161,7 +160,11 @@ TEST_F(IaxModemTest, Comm1SetsTheModemUpDialsAndHangsUp) {
   });
   serial::install(std::move(machine));
   Headless& io = useHeadless();
-  ASSERT_TRUE(ByteFile::replace("COMM.SET", "09600" "1" "312" "9, "));
+  ASSERT_TRUE(ByteFile::replace("COMM.SET",
+                                "09600"
+                                "1"
+                                "312"
+                                "9, "));
   DIAL_PHONE = Decimal<11, 0>(3125550123);
   DIAL_NAME = "Smith, John";
   // The user presses the key once the modem has answered the set-up command:

@@ -23,10 +23,10 @@ TEST_F(SerialRegisters, ArmPortReadsAndWritesLcrMcrIerThenDropsAWaitingByte) {
   machine->chip(0).write(kLcr, 0x83);  // the divisor latch left open
   machine->receive(0, "Z");            // a byte waiting in RBR
   ARMPORT(0);
-  EXPECT_EQ(trace(), (Trace{"in 3FB 83", "delay", "out 3FB 03",    // LCR: divisor latch closed
-                            "in 3FC 00", "delay", "out 3FC 0B",    // MCR: DTR, RTS, OUT2
-                            "in 3F9 00", "delay", "out 3F9 01",    // IER: received data
-                            "in 3F8 5A"}));                        // RBR: the waiting byte dropped
+  EXPECT_EQ(trace(), (Trace{"in 3FB 83", "delay", "out 3FB 03",  // LCR: divisor latch closed
+                            "in 3FC 00", "delay", "out 3FC 0B",  // MCR: DTR, RTS, OUT2
+                            "in 3F9 00", "delay", "out 3F9 01",  // IER: received data
+                            "in 3F8 5A"}));                      // RBR: the waiting byte dropped
   EXPECT_FALSE(machine->chip(0).dataReady());
 
   machine->clearRecord();
@@ -66,9 +66,9 @@ TEST_F(SerialRegisters, DisarmComMasksRestoresTheVectorThenSilencesTheUart) {
   machine->modemLines(0, kMsrCts | kMsrDsr | kMsrDcd);  // MSR reads BB: lines and their deltas
   machine->clearRecord();
   DISARMCOM(0);
-  EXPECT_EQ(trace(), (Trace{"cli", "in 021 A8", "out 021 B8", "setvec 0C default", "sti",      // DISARMVECT
-                            "cli", "out 3F9 00", "out 3FC 00", "out 3FD 60", "in 3FE BB",
-                            "out 3FE B0", "sti"}));                                            // DISARMPORT
+  EXPECT_EQ(trace(),
+            (Trace{"cli", "in 021 A8", "out 021 B8", "setvec 0C default", "sti",                          // DISARMVECT
+                   "cli", "out 3F9 00", "out 3FC 00", "out 3FD 60", "in 3FE BB", "out 3FE B0", "sti"}));  // DISARMPORT
   EXPECT_EQ(machine->chip(0).mcr(), 0);  // DTR, RTS and OUT2 dropped
   machine->clearRecord();
   DISARMCOM(0);  // not armed, not hooked: nothing
@@ -122,9 +122,9 @@ struct RateCase {
 // The divisor latch is open only with interrupts disabled: a byte arriving
 // meanwhile is taken when the latch is closed again, never read as DLL.
 TEST_F(SerialRegisters, SetComWritesEachRateOfTheTableThroughTheDivisorLatch) {
-  const RateCase rates[] = {{38400, 3},  {19200, 6},  {9600, 12}, {7200, 16},  {4800, 24},  {3600, 32},
-                            {2400, 48},  {2000, 58},  {1800, 64}, {1200, 96},  {600, 192},  {300, 384},
-                            {150, 768},  {110, 1047}, {75, 1536}, {50, 2304}};
+  const RateCase rates[] = {{38400, 3}, {19200, 6},  {9600, 12}, {7200, 16}, {4800, 24}, {3600, 32},
+                            {2400, 48}, {2000, 58},  {1800, 64}, {1200, 96}, {600, 192}, {300, 384},
+                            {150, 768}, {110, 1047}, {75, 1536}, {50, 2304}};
   for (const RateCase& r : rates) {
     machine->clearRecord();
     SETCOM(r.rate, 0, 1, 8, 1, 0);
@@ -171,9 +171,12 @@ TEST_F(SerialRegisters, SetComRejectsArgumentsOutOfRangeWithoutTouchingTheUartBu
     Word rate, parity, stopBits, dataBits;
   };
   const Case cases[] = {
-      {"a rate not in the table", 14400, 0, 1, 8}, {"rate 0", 0, 0, 1, 8},
-      {"6 data bits", 9600, 0, 1, 6},              {"9 data bits", 9600, 0, 1, 9},
-      {"3 stop bits", 9600, 0, 3, 8},              {"parity 3", 9600, 3, 1, 8},
+      {"a rate not in the table", 14400, 0, 1, 8},
+      {"rate 0", 0, 0, 1, 8},
+      {"6 data bits", 9600, 0, 1, 6},
+      {"9 data bits", 9600, 0, 1, 9},
+      {"3 stop bits", 9600, 0, 3, 8},
+      {"parity 3", 9600, 3, 1, 8},
   };
   for (const Case& c : cases) {
     machine->clearRecord();
@@ -193,8 +196,8 @@ TEST_F(SerialRegisters, SetComTimeOutsInSecondsBecomeTicksAndInTicksStayAsGiven)
   struct Case {
     Word unitFlag, timeout, ticks;
   };
-  const Case cases[] = {{1, 1, 18},   {1, 10, 182}, {1, 59, 1074}, {1, 100, 1074}, {1, 3, 55},
-                        {1, 0, 0},    {0, 10, 10},  {0, 0, 0},     {5, 2, 36}};
+  const Case cases[] = {{1, 1, 18}, {1, 10, 182}, {1, 59, 1074}, {1, 100, 1074}, {1, 3, 55},
+                        {1, 0, 0},  {0, 10, 10},  {0, 0, 0},     {5, 2, 36}};
   for (const Case& c : cases) {
     SETCOMTIME(0, c.unitFlag);
     SETCOM(9600, 0, 1, 8, c.timeout, 0);
@@ -232,7 +235,8 @@ TEST_F(SerialRegisters, InitTermChoosesTheCursorByTheDisplayAdapter) {
     std::uint16_t equipment;
     const char* cursor;
   };
-  const Case cases[] = {{0x0030, "cursor 10 13"}, {0x0020, "cursor 6 7"}, {0x0010, "cursor 6 7"}, {0x4031, "cursor 10 13"}};
+  const Case cases[] = {
+      {0x0030, "cursor 10 13"}, {0x0020, "cursor 6 7"}, {0x0010, "cursor 6 7"}, {0x4031, "cursor 10 13"}};
   for (const Case& c : cases) {
     machine->clearRecord();
     machine->setEquipment(c.equipment);
@@ -242,7 +246,7 @@ TEST_F(SerialRegisters, InitTermChoosesTheCursorByTheDisplayAdapter) {
 }
 
 TEST_F(SerialRegisters, SetIrqTakesOnlyLinesTwoToSeven) {
-  SETIRQ(0, 1, 8, 5);  // COM1 to COM3 keep 4, 3, 4; COM4 takes 5
+  SETIRQ(0, 1, 8, 5);       // COM1 to COM3 keep 4, 3, 4; COM4 takes 5
   SETIRQ(0xFFFF, 7, 0, 0);  // COM2 takes 7
   const char* expected[4] = {"setvec 0C module", "setvec 0F module", "setvec 0C module", "setvec 0D module"};
   for (Word p = 0; p < 4; ++p) {
@@ -274,12 +278,17 @@ TEST_F(SerialRegisters, PortsOutsideZeroToThreeAreIgnoredByEveryRoutine) {
   for (Word bad : {Word(0xFFFF), Word(4), Word(100)}) {
     machine->clearRecord();
     const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-        {"ARMCOM", [&] { ARMCOM(bad, r); }},       {"ARMPORT", [&] { ARMPORT(bad); }},
-        {"ARMVECT", [&] { ARMVECT(bad, r); }},     {"DISARMCOM", [&] { DISARMCOM(bad); }},
-        {"DISARMPORT", [&] { DISARMPORT(bad); }},  {"DISARMVECT", [&] { DISARMVECT(bad); }},
+        {"ARMCOM", [&] { ARMCOM(bad, r); }},
+        {"ARMPORT", [&] { ARMPORT(bad); }},
+        {"ARMVECT", [&] { ARMVECT(bad, r); }},
+        {"DISARMCOM", [&] { DISARMCOM(bad); }},
+        {"DISARMPORT", [&] { DISARMPORT(bad); }},
+        {"DISARMVECT", [&] { DISARMVECT(bad); }},
         {"SETCOM", [&] { SETCOM(9600, 0, 1, 8, 1, bad); }},
-        {"CLEARCOM", [&] { CLEARCOM(bad); }},      {"USECOM", [&] { USECOM(bad); }},
-        {"SETDUPLEX", [&] { SETDUPLEX(bad, 0); }}, {"SETCOMTIME", [&] { SETCOMTIME(bad, 0); }},
+        {"CLEARCOM", [&] { CLEARCOM(bad); }},
+        {"USECOM", [&] { USECOM(bad); }},
+        {"SETDUPLEX", [&] { SETDUPLEX(bad, 0); }},
+        {"SETCOMTIME", [&] { SETCOMTIME(bad, 0); }},
         {"ALERT_TERM", [&] { ALERT_TERM(bad, 5); }},
     };
     for (const auto& [name, call] : calls) {

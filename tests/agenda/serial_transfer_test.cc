@@ -109,7 +109,7 @@ TEST_F(SerialTransfer, TheTickCountWrapsAroundTheWordWithoutEndingAWaitEarly) {
 TEST_F(SerialTransfer, WhileTheTimeOutFlagIsSetAReceiveThatWaitsTakesNothing) {
   take(1);  // times out: the flag is set
   machine->at(machine->now() + 2, [&] { machine->receive(0, "L"); });
-  EXPECT_EQ(take(1), ".");  // the byte ended the wait, but is not taken
+  EXPECT_EQ(take(1), ".");                        // the byte ended the wait, but is not taken
   EXPECT_EQ(BUFFERSTATUS(0) & 0x0000FFFF, 0x03);  // timed out, data waiting (and the flag now cleared)
   EXPECT_EQ(take(1), "L");
 
@@ -183,7 +183,8 @@ TEST_F(SerialTransfer, SendLineWithoutTheTerminatorSendsTheWholeAreaTrailingBlan
 TEST_F(SerialTransfer, SendBlockSendsCountBytesAndWaitsForEach) {
   SENDBLOCK("+++ATH0", 3);
   EXPECT_EQ(machine->sent(0), "+++");
-  EXPECT_EQ(sendTraffic(trace()), (Trace{"out 3F8 2B", "in 3FD 60", "out 3F8 2B", "in 3FD 60", "out 3F8 2B", "in 3FD 60"}));
+  EXPECT_EQ(sendTraffic(trace()),
+            (Trace{"out 3F8 2B", "in 3FD 60", "out 3F8 2B", "in 3FD 60", "out 3F8 2B", "in 3FD 60"}));
   machine->clearRecord();
   SENDBLOCK("xyz", 0);
   EXPECT_TRUE(trace().empty());
@@ -213,14 +214,14 @@ TEST_F(SerialTransfer, HalfDuplexRaisesRtsForTheTransferAndAwaitsCtsBeforeEachBy
   machine->at(machine->now() + 2, [&] { machine->modemLines(0, kMsrCts); });
   machine->clearRecord();
   SENDBLOCK("AB", 2);
-  EXPECT_EQ(sendTraffic(trace()), (Trace{"out 3FC 0B", "in 3FE 00", "in 3FE 00", "in 3FE 11", "out 3F8 41",
-                                         "in 3FD 60", "in 3FE 10", "out 3F8 42", "in 3FD 60", "out 3FC 09"}));
+  EXPECT_EQ(sendTraffic(trace()), (Trace{"out 3FC 0B", "in 3FE 00", "in 3FE 00", "in 3FE 11", "out 3F8 41", "in 3FD 60",
+                                         "in 3FE 10", "out 3F8 42", "in 3FD 60", "out 3FC 09"}));
   EXPECT_EQ(rtsAtEachByte, "RR");
 
   machine->clearRecord();
   SENDLINE("C\r", "\r");
-  EXPECT_EQ(sendTraffic(trace()), (Trace{"out 3FC 0B", "in 3FE 10", "out 3F8 43", "in 3FD 60", "in 3FE 10",
-                                         "out 3F8 0D", "out 3FC 09"}));
+  EXPECT_EQ(sendTraffic(trace()),
+            (Trace{"out 3FC 0B", "in 3FE 10", "out 3F8 43", "in 3FD 60", "in 3FE 10", "out 3F8 0D", "out 3FC 09"}));
   EXPECT_EQ(machine->chip(0).mcr(), 0x09);
 }
 

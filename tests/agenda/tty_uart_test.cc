@@ -55,7 +55,11 @@ class TtyComm1 : public TtyTest {
     io = &useHeadless();
     DIAL_PHONE = Decimal<11, 0>(3125550123);
     DIAL_NAME = "Smith, John";
-    ASSERT_TRUE(ByteFile::replace("COMM.SET", "02400" "1" "312" "9, "));
+    ASSERT_TRUE(ByteFile::replace("COMM.SET",
+                                  "02400"
+                                  "1"
+                                  "312"
+                                  "9, "));
   }
   void TearDown() override {
     COMM_SET.close();
