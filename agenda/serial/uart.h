@@ -72,7 +72,10 @@ class Uart {
   virtual void idle() = 0;
 
   // The BIOS equipment word (interrupt 11h) and the cursor's scan lines
-  // (interrupt 10h, function 01h).
+  // (interrupt 10h, function 01h). Here: a colour adapter of 80 columns (the
+  // suite's screens are in colour), and a cursor shape that a terminal keeps
+  // as its own, so setting it changes nothing; the scripted machine records
+  // both.
   virtual std::uint16_t equipment();
   virtual void setCursorLines(int first, int last);
 
