@@ -199,6 +199,8 @@ class Browse {
   // its file, and with a locator its first component is a text field.
   explicit Browse(Setup setup);
   ~Browse();
+  Browse(const Browse&) = delete;
+  Browse& operator=(const Browse&) = delete;
 
   // Runs the table until it is left (rules 1 to 8).
   void run();

@@ -175,6 +175,8 @@ class Form {
 
   // REQUIRES: a file; every field bound to a field or the memo of its layout.
   explicit Form(Setup setup);
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
 
   void run();
 
