@@ -245,7 +245,6 @@ Status Browse::readHighlighted() {
   }
   if (p == 0) {
     Status st(kRecordNotFound, f.name() + ": the highlighted record is not there");
-    setLastError(st);
     return st;
   }
   return f.getByPointer(p);
