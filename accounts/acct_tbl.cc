@@ -40,7 +40,7 @@ bool fileReady(RecordFile& f, const char* what) {
   if (f.isOpen()) return true;
   Status st = f.open();
   if (st) return true;
-  if (st.code() == kFileNotFound)
+  if (st.isFileNotFound())
     look::notice("No " + std::string(what) + " in file - Press any key to Continue ...", true);
   else
     look::notice(st.text() + " - Press any key", true);

@@ -136,7 +136,7 @@ bool doctorsReady() {
   if (DOCTOR_DAT.isOpen()) return true;
   Status st = DOCTOR_DAT.open();
   if (st) return true;
-  if (st.code() == kFileNotFound) {
+  if (st.isFileNotFound()) {
     look::notice("No DOCTOR in file  -  Press any key to Continue ...", true);
     handOver({"Loading DOCTOR module", 29, 51}, "KVT_DOC");
   } else {

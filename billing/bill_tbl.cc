@@ -108,7 +108,7 @@ void BILL_TBL() {
     Status st = f->open();
     if (!st) {
       // Never created here: without patients or accounts there is nothing to bill.
-      if (st.code() == kFileNotFound)
+      if (st.isFileNotFound())
         nothingToBill();
       else
         look::notice(st.text() + " - Press any key", true);

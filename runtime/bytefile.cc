@@ -14,11 +14,6 @@ namespace {
 
 constexpr mode_t kFileMode = 0660;
 
-Status done(Status s) {
-  setLastError(s);
-  return s;
-}
-
 }  // namespace
 
 ByteFile::~ByteFile() { close(); }
@@ -27,7 +22,7 @@ Status ByteFile::fail(int code, const std::string& detail) {
   std::string text = errorName(code);
   if (!name_.empty()) text += ": " + name_;
   if (!detail.empty()) text += ": " + detail;
-  return done(Status(code, std::move(text)));
+  return Status(code, std::move(text));
 }
 
 Status ByteFile::failErrno(int err) {
@@ -58,7 +53,7 @@ Status ByteFile::open(std::string_view name) {
   }
   fd_ = fd;
   writable_ = writable;
-  return done(Status::OK());
+  return Status::OK();
 }
 
 Status ByteFile::create(std::string_view name) {
@@ -75,7 +70,7 @@ Status ByteFile::create(std::string_view name) {
   }
   fd_ = fd;
   writable_ = true;
-  return done(Status::OK());
+  return Status::OK();
 }
 
 Status ByteFile::replace(std::string_view name, std::string_view contents) {
@@ -101,7 +96,7 @@ Status ByteFile::replace(std::string_view name, std::string_view contents) {
     ::unlink(scratch.c_str());
     return target.failErrno(err);
   }
-  return done(Status::OK());
+  return Status::OK();
 }
 
 void ByteFile::close() {
@@ -134,7 +129,7 @@ Status ByteFile::get(std::int64_t position, void* out, std::size_t length) {
   std::size_t got = 0;
   if (Status s = readAt(position, out, length, &got); !s) return s;
   std::memset(static_cast<char*>(out) + got, ' ', length - got);
-  return done(Status::OK());
+  return Status::OK();
 }
 
 Status ByteFile::put(std::int64_t position, const void* data, std::size_t length) {
@@ -150,7 +145,7 @@ Status ByteFile::put(std::int64_t position, const void* data, std::size_t length
     written += static_cast<std::size_t>(n);
   }
   if (fsync(fd_) != 0) return failErrno(errno);
-  return done(Status::OK());
+  return Status::OK();
 }
 
 Status ByteFile::readRecord(const Layout& layout, void* rec) {
@@ -169,7 +164,7 @@ Status ByteFile::readRecord(const Layout& layout, void* rec) {
   std::memcpy(decoded.data(), rec, layout.structSize);
   if (!layout.fromImage(decoded.data(), img.data())) return fail(kBadFile, "record does not decode");
   std::memcpy(rec, decoded.data(), layout.structSize);
-  return done(Status::OK());
+  return Status::OK();
 }
 
 Status ByteFile::writeRecord(const Layout& layout, const void* rec) {

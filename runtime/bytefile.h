@@ -16,8 +16,7 @@
 //     sees the old contents or the new, never a part of them (0660 as in 4).
 //  6. Errors: 2 when the file is missing, 5 when access is refused, 37 when no file
 //     is open, 46 when the name is not a regular file, 90 for a failing system
-//     call; each text names the file. Every result is also the program-wide last
-//     error (status.h).
+//     call; each text names the file.
 #pragma once
 
 #include <cstddef>

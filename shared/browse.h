@@ -155,7 +155,7 @@ class Browse {
     // Record source: a file and its browse key, or a memory list over the file
     // (whose key, when given, only documents the list's order).
     RecordFile* file = nullptr;
-    FileKey key;
+    std::optional<FileKey> key;
     MemoryList* memory = nullptr;
 
     // The list: its first screen row and column, lines, screen rows per line and

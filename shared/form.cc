@@ -197,7 +197,7 @@ Form::Pass Form::save() {
     }
     const std::vector<char> mine = snapshot();
     Status again = f.getByPointer(savedPointer_);
-    if (again.code() == kRecordNotFound) {
+    if (again.isNotFound()) {
       if (op == kRequestDelete) {
         // Already gone: what the user asked for is done.
         f.release();
@@ -239,7 +239,7 @@ Form::Pass Form::save() {
 // Rule 7: a duplicate key, or any failure of a form that stays, keeps the form
 // open with what was typed; any other failure stops the program.
 Form::Pass Form::writeFailed(const Status& failed) {
-  const bool duplicate = failed.code() == kDuplicateKey;
+  const bool duplicate = failed.isDuplicateKey();
   if (!duplicate && s_.onWriteFailure == OnWriteFailure::StopProgram) stopProgram(failed);
   messageLine = failed.text();
   console::beep();
@@ -259,7 +259,7 @@ Status Form::saveNow() {
   } else {
     Status again = f.getByPointer(savedPointer_);
     std::memcpy(f.buffer(), mine.data(), mine.size());
-    if (again.code() == kRecordNotFound) {
+    if (again.isNotFound()) {
       w = f.add();
     } else if (!again) {
       f.release();
@@ -294,9 +294,8 @@ Form::Check Form::refuse(int field) {
 
 bool Form::otherHasKey(FileKey key) {
   RecordFile& f = *s_.file;
-  if (key.layout != &f.layout()) throw std::logic_error("the key is not a key of " + f.name());
   const std::vector<char> mine = snapshot();
-  Status found = f.getByKey(key.index);
+  Status found = f.get(key);
   const bool other = found.ok() && f.pointer() != savedPointer_;
   if (savedPointer_ != 0) f.getByPointer(savedPointer_);
   std::memcpy(f.buffer(), mine.data(), mine.size());
