@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace kvt {
@@ -107,7 +108,7 @@ void ByteFile::close() {
 
 Status ByteFile::checkAccess(std::int64_t position) {
   if (fd_ < 0) return fail(kNotOpen);
-  if (position < 1) return fail(kIoError, "position " + std::to_string(position) + " is before the first byte");
+  if (position < 1) throw std::logic_error(name_ + ": position " + std::to_string(position) + " is before the first byte");
   return Status::OK();
 }
 
@@ -149,7 +150,7 @@ Status ByteFile::put(std::int64_t position, const void* data, std::size_t length
 }
 
 Status ByteFile::readRecord(const Layout& layout, void* rec) {
-  if (!layout.byteFile) return fail(kLayoutMismatch, layout.fileName + " is not a byte-file layout");
+  if (!layout.byteFile) throw std::logic_error(layout.fileName + " is not a byte-file layout");
   // Start from the image of a cleared record, so that what the file does not hold
   // reads as blank texts and zero numbers.
   std::vector<std::uint8_t> cleared(layout.structSize);
@@ -168,7 +169,7 @@ Status ByteFile::readRecord(const Layout& layout, void* rec) {
 }
 
 Status ByteFile::writeRecord(const Layout& layout, const void* rec) {
-  if (!layout.byteFile) return fail(kLayoutMismatch, layout.fileName + " is not a byte-file layout");
+  if (!layout.byteFile) throw std::logic_error(layout.fileName + " is not a byte-file layout");
   std::vector<std::uint8_t> img = layout.image(rec);
   return put(1, img.data(), img.size());
 }

@@ -47,11 +47,12 @@ class ByteFile {
   bool isOpen() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
 
-  // REQUIRES: position >= 1.
+  // REQUIRES: position >= 1 (otherwise std::logic_error).
   Status get(std::int64_t position, void* out, std::size_t length);
   Status put(std::int64_t position, const void* data, std::size_t length);
 
   // The whole record of a byte-file layout (Layout::byteFile), its image at
+  // position 1 (REQUIRES: a byte-file layout; otherwise std::logic_error).
   // position 1. A field the file does not reach reads as in a cleared record
   // (texts blank, numbers 0); an image that does not decode is error 46 and
   // leaves the record unchanged.

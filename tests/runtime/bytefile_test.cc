@@ -148,8 +148,9 @@ TEST(ByteFileTest, ReadsByPositionWithBlanksBeyondTheEnd) {
   for (const Case& c : cases) EXPECT_EQ(read(f, c.position, c.length), c.bytes) << "at " << c.position;
 
   char b[2];
-  EXPECT_FALSE(f.get(0, b, sizeof b).ok());
-  EXPECT_FALSE(f.put(0, "x", 1).ok());
+  // Positions count from 1: 0 is a fault of the caller.
+  EXPECT_THROW(f.get(0, b, sizeof b), std::logic_error);
+  EXPECT_THROW(f.put(0, "x", 1), std::logic_error);
   EXPECT_EQ(readFile("COMM.SET"), "024002305");  // no header, nothing but the bytes written
 
   // Written bytes are in the file for the next open.
