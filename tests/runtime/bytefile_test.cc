@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -191,8 +192,8 @@ TEST(ByteFileTest, RecordsRoundTripAsTheirImageAtPositionOne) {
   // The store's layouts are not byte files.
   Layout keyed = commLayout();
   keyed.byteFile = false;
-  EXPECT_TRUE(f.readRecord(keyed, &back).isLayoutMismatch());
-  EXPECT_TRUE(f.writeRecord(keyed, &back).isLayoutMismatch());
+  EXPECT_THROW(f.readRecord(keyed, &back), std::logic_error);
+  EXPECT_THROW(f.writeRecord(keyed, &back), std::logic_error);
 }
 
 TEST(ByteFileTest, ShortFilesReadAsAClearedRecordAndBadImagesAreRefused) {
