@@ -187,7 +187,6 @@ class Form {
   }
   int pauseField() const { return pause_; }
   int confirmField() const { return confirm_; }
-  Fields& fields() { return fields_; }
 
   // Services for checks.
   template <class R, class T>
