@@ -114,9 +114,11 @@ struct Interpreter::State {
     wideLine = false;
   }
 
+  // Moves down; a line of the current spacing that would not end above the form
+  // length goes to the top of the next page.
   void feedLines(int units) {
     y += units;
-    if (y >= formLength) endPage();
+    if (y + spacing > formLength) endPage();
   }
 
   void lineFeed() {

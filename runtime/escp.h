@@ -24,7 +24,8 @@
 //     suite's lines carry trailing blanks past 8 inches that print nothing.
 //  3. CR goes back to the left margin; LF moves down by the line spacing and back
 //     to the left margin (ESC/P's LF includes the return); FF ends the page. A
-//     line feed that reaches the form length starts the next page at its top.
+//     line feed after which a line of the current spacing would not end within
+//     the form length starts the next page at its top.
 //     CR without LF overprints: both characters are kept, in order.
 //  4. The attributes: ESC E/F bold (and ESC G/H double strike, shown as bold),
 //     ESC 4/5 italics, ESC - n underline, ESC W n and SO/DC4 double width (SO for
