@@ -23,11 +23,15 @@ enum : unsigned char {
 // A parameter that the printer takes as a binary value or as its digit.
 int flag(unsigned char b) { return b >= '0' && b <= '9' ? b - '0' : b; }
 
-Paper paperOf(std::string name, int width, int height) {
+// A sheet of the given size in points.
+Paper paperOf(std::string name, double widthPoints, double heightPoints) {
   Paper p;
   p.name = std::move(name);
-  p.width = width;
-  p.height = height;
+  p.points[0] = widthPoints;
+  p.points[1] = heightPoints;
+  p.width = int(widthPoints * kUnitsPerInch / 72 + 0.5);
+  p.height = int(heightPoints * kUnitsPerInch / 72 + 0.5);
+  const int width = p.width, height = p.height;
   p.printWidth = kPrintWidth;
   p.left = (width - kPrintWidth) / 2;
   p.top = kQuarterInch;
@@ -37,10 +41,9 @@ Paper paperOf(std::string name, int width, int height) {
 
 }  // namespace
 
-Paper Paper::letter() { return paperOf("letter", 8 * kUnitsPerInch + kUnitsPerInch / 2, 11 * kUnitsPerInch); }
+Paper Paper::letter() { return paperOf("letter", 8.5 * 72, 11 * 72); }
 
-// 210 x 297 mm, to the nearest unit.
-Paper Paper::a4() { return paperOf("a4", (210 * kUnitsPerInch * 10 + 127) / 254, (297 * kUnitsPerInch * 10 + 127) / 254); }
+Paper Paper::a4() { return paperOf("a4", 210 / 25.4 * 72, 297 / 25.4 * 72); }
 
 std::optional<Paper> paperNamed(std::string_view setting) {
   std::string name;

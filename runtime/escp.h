@@ -97,8 +97,9 @@ struct Page {
 // A sheet of paper and where the printable area sits on it.
 struct Paper {
   std::string name;  // "letter" or "a4"
-  int width = 0;     // of the sheet, in units
+  int width = 0;     // of the sheet, in units (A4 to the nearest unit)
   int height = 0;
+  double points[2] = {0, 0};  // of the sheet exactly, in 1/72 inch: width, height
   int left = 0;      // the printable area's offset on the sheet
   int top = 0;
   int printWidth = 0;   // 8 inches

@@ -261,7 +261,7 @@ std::string pdf(const escp::Document& doc) {
   std::string out;
   const double toPoints = 72.0 / kUnitsPerInch;
   Surface surface(
-      cairo_pdf_surface_create_for_stream(append, &out, doc.paper.width * toPoints, doc.paper.height * toPoints));
+      cairo_pdf_surface_create_for_stream(append, &out, doc.paper.points[0], doc.paper.points[1]));
   check(cairo_surface_status(surface.get()), "PDF surface");
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "kvt-print");
   Context cr(cairo_create(surface.get()));

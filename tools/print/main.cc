@@ -101,16 +101,16 @@ int main(int argc, char** argv) {
   bool quiet = false, haveInput = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
-    auto value = [&](const char* name) -> std::optional<std::string> {
+    // The word after an option, taken from the command line.
+    auto value = [&]() -> std::optional<std::string> {
       if (i + 1 >= argc) return std::nullopt;
-      (void)name;
       return std::string(argv[++i]);
     };
     if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (a == "-o" || a == "--png" || a == "--page-size" || a == "--dpi") {
-      std::optional<std::string> v = value(argv[i]);
+      std::optional<std::string> v = value();
       if (!v || v->empty()) return usage(std::string(a) + " needs a value");
       if (a == "-o") output = *v;
       else if (a == "--png") pngDir = *v;
