@@ -256,7 +256,7 @@ void BM_PrinterFile(benchmark::State& state) {
   printThrough(state, file.string());
   fs::remove(file);
 }
-BENCHMARK(BM_PrinterFile)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrinterFile)->Arg(0)->Arg(1)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMillisecond);
 
 // kvt-print as a spooler's pipeline runs it: a new process for each printout
 // (its start, the font found, the pages drawn, the PDF written to a file).

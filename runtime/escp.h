@@ -41,9 +41,10 @@
 //     ESC C the form length, ESC @ back to the state at the start.
 //  6. Everything else is skipped and never fatal: a control byte or an ESC
 //     sequence this interpreter does not know, a sequence cut off by the end of
-//     the stream, and bit-image or download data (whose length is read from its
-//     header so that its bytes are not printed as text) each add one to
-//     Document::skipped. NUL, BEL, DC1, DC3, CAN and DEL are known and do nothing;
+//     the stream, a parameter out of range, a reverse feed (ESC j: the paper
+//     cannot go back over a page already laid out), and bit-image or extended
+//     command data (whose length is read from its header so that its bytes are
+//     not printed as text) each add one to Document::skipped. NUL, BEL, DC1, DC3, CAN and DEL are known and do nothing;
 //     so do the settings that change nothing on the page (ESC x, k, t, R, U, ...).
 //
 // Pages: a form feed ends the page it is on, blank or not. At the end of the

@@ -44,8 +44,8 @@ struct Font {
   std::string error;  // why there is no font, when there is none
 };
 
-// The fontconfig match for the family and weight; null when the family found
-// is neither the one asked for nor monospaced.
+// The fontconfig match for the family and weight; null when the font found is
+// not monospaced, unless it is the family asked for by name.
 FcPattern* match(const char* family, int weight, bool anyMonospace) {
   FcPattern* want = FcPatternCreate();
   FcPatternAddString(want, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
@@ -63,7 +63,8 @@ FcPattern* match(const char* family, int weight, bool anyMonospace) {
   FcPatternGetString(found, FC_FAMILY, 0, &name);
   FcPatternGetInteger(found, FC_SPACING, 0, &spacing);
   const bool asked = name && std::string_view(reinterpret_cast<const char*>(name)) == family;
-  if (!(asked && !anyMonospace) && spacing != FC_MONO) {
+  const bool acceptable = spacing == FC_MONO || (asked && !anyMonospace);
+  if (!acceptable) {
     FcPatternDestroy(found);
     return nullptr;
   }
