@@ -142,34 +142,34 @@ class Form {
   // A text at a place: the pause and the delete confirmation.
   struct Prompt {
     int row = 0, col = 0;
-    std::string text;
-    Attr attr;
+    std::string text{};
+    Attr attr{};
   };
 
   struct Setup {
     RecordFile* file = nullptr;
     // The message line's texts for an add, a change and a delete.
-    std::string addText, changeText, deleteText = "Press Enter to Delete";
+    std::string addText{}, changeText{}, deleteText = "Press Enter to Delete";
     int titleRow = 1, titleCol = 1;
-    Attr titleAttr;
+    Attr titleAttr{};
     // The data fields, in field order (rule 1).
-    std::vector<FormField> fields;
-    Prompt pause;
+    std::vector<FormField> fields{};
+    Prompt pause{};
     // The delete confirmation, for forms that delete.
-    std::optional<Prompt> confirm;
+    std::optional<Prompt> confirm{};
     // After the copy of the record is taken, before the fields are shown.
-    std::function<void(Form&)> start;
+    std::function<void(Form&)> start{};
     // Recomputes the display-only items (looked-up names) before every key.
-    std::function<void(Form&)> refresh;
+    std::function<void(Form&)> refresh{};
     // The form's function keys. Returns true when the key is done; false sends
     // it on through the message step and the field pass like any other key.
-    std::vector<Key> ownKeys;
-    std::function<bool(Form&, Key)> ownKey;
+    std::vector<Key> ownKeys{};
+    std::function<bool(Form&, Key)> ownKey{};
     // The save of a change or a delete, after the hold and the re-read, with the
     // record as it is in the file in the buffer: false writes nothing and the
     // form returns, the request code as it was (a record the form must not
     // touch any more, such as a transaction billed meanwhile).
-    std::function<bool(Form&)> mayWrite;
+    std::function<bool(Form&)> mayWrite{};
     OnWriteFailure onWriteFailure = OnWriteFailure::StopProgram;
   };
 
