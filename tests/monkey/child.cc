@@ -18,20 +18,13 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "runtime/chain.h"
 #include "runtime/console.h"
 #include "runtime/printer.h"
 #include "runtime/window.h"
 #include "shared/program.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KVT_MONKEY_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KVT_MONKEY_SANITIZER 1
-#endif
-#endif
 
 namespace kvt::monkey {
 namespace {
@@ -57,9 +50,12 @@ void note(const std::string& text) {
   gState->failure[n] = '\0';
 }
 
+// The calling thread's stack, into the shared block (a signal handler calls it).
+void takeStack() { gState->stackDepth = backtrace(gState->stack, SharedState::kStack); }
+
 class MonkeyConsole : public Backend {
  public:
-  explicit MonkeyConsole(SharedState& s) : s_(s) {}
+  MonkeyConsole(SharedState& s, const std::vector<RecordFile*>& files) : s_(s), files_(files) {}
 
   void present(const Screen&) override {}
   void beep() override {}
@@ -69,6 +65,7 @@ class MonkeyConsole : public Backend {
   std::optional<Key> readKey(int timeoutMs) override {
     if (s_.keys >= s_.budget) throw BudgetUsed{};
     snapshot();
+    noHoldAcrossTheWait();
     if (timeoutMs == 0 && !s_.mix.oneIn(kPollFindsKeyOneIn)) return std::nullopt;
     if (timeoutMs > 0 && s_.mix.oneIn(kTickOneIn)) {
       clock::advance(1);
@@ -100,7 +97,19 @@ class MonkeyConsole : public Backend {
       for (int c = 0; c < Screen::kCols; ++c) s_.screen[r][c] = screen.at(r + 1, c + 1).glyph;
   }
 
+  // A hold is a write transaction: held while the user is asked for a key, it
+  // would keep every other station out for as long as the user takes.
+  void noHoldAcrossTheWait() {
+    for (const RecordFile* f : files_) {
+      if (!f->held()) continue;
+      takeStack();
+      note("the program waits for a key while it holds " + f->name());
+      _exit(kHeldAtKey);
+    }
+  }
+
   SharedState& s_;
+  const std::vector<RecordFile*>& files_;
 };
 
 // The file printer of Options::printer, sometimes out of paper, sometimes
@@ -153,7 +162,6 @@ std::string demangle(const char* name) {
   return out;
 }
 
-void takeStack() { gState->stackDepth = backtrace(gState->stack, SharedState::kStack); }
 
 // An exception nobody caught: std::terminate runs while the thrower's frames
 // are still there (nothing on the program's thread takes it).
@@ -197,10 +205,9 @@ void installSignalHandlers() {
   sigaction(SIGUSR1, &sa, nullptr);
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
   sigaction(SIGABRT, &sa, nullptr);
-#ifndef KVT_MONKEY_SANITIZER
   // A sanitizer reports these itself, better.
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
-#endif
+  if (!kUnderSanitizer)
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(sig, &sa, nullptr);
 }
 
 struct Run {
@@ -273,7 +280,7 @@ void runChild(const Program& program, const Options& options, SharedState& state
   });
   screen().clear();
   console::setIdle({});
-  console::install(std::make_unique<MonkeyConsole>(state));
+  console::install(std::make_unique<MonkeyConsole>(state, program.files));
   requestCode = kRequestDone;
   messageLine = "";
 

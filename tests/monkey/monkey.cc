@@ -19,6 +19,7 @@
 #include <new>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "monkey/child.h"
 #include "monkey/shared_state.h"
@@ -54,15 +55,117 @@ bool numberFromEnvironment(const char* name, unsigned long long* value) {
   return true;
 }
 
-// Waits up to ms for the child to end; true with its status when it did.
-bool waitChild(pid_t pid, int pidfd, int ms, int* status) {
-  if (pidfd >= 0) {
-    pollfd p{pidfd, POLLIN, 0};
-    poll(&p, 1, ms);
-  } else {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string joined(std::vector<std::string>::const_iterator from, std::vector<std::string>::const_iterator to) {
+  std::string out;
+  for (auto it = from; it != to; ++it) out += (out.empty() ? "" : "\n") + *it;
+  return out;
+}
+
+std::string firstLines(const std::string& text, std::size_t n) {
+  const auto lines = linesOf(text);
+  return joined(lines.begin(), lines.begin() + std::ptrdiff_t(std::min(n, lines.size())));
+}
+
+std::string lastLines(const std::string& text, std::size_t n) {
+  const auto lines = linesOf(text);
+  return joined(lines.end() - std::ptrdiff_t(std::min(n, lines.size())), lines.end());
+}
+
+// The watchdog: waits for a run to end while keys keep being taken; a run that
+// takes no key for the hang limit is asked for its stack (SIGUSR1, answered by
+// the child's handler) and killed. Its clock goes on from run to run.
+class Watchdog {
+ public:
+  Watchdog(SharedState& s, int hangSeconds) : s_(s), limit_(hangSeconds), last_(Clock::now()) {}
+
+  // True while keys are taken often enough.
+  bool lively() {
+    const long p = s_.progress.load(std::memory_order_relaxed);
+    const auto now = Clock::now();
+    if (p != seen_) {
+      seen_ = p;
+      last_ = now;
+      return true;
+    }
+    return now - last_ <= limit_;
   }
-  return waitpid(pid, status, WNOHANG) == pid;
+
+  // Waits for the child; true with its status when it ended, false when it hung
+  // (it is killed and reaped then).
+  bool wait(pid_t pid, int* status) {
+    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    bool ended = false;
+    while (!(ended = waitpid(pid, status, WNOHANG) == pid) && lively()) {
+      if (pidfd >= 0) {
+        pollfd p{pidfd, POLLIN, 0};
+        poll(&p, 1, 100);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    if (pidfd >= 0) close(pidfd);
+    if (ended) return true;
+    kill(pid, SIGUSR1);
+    for (int i = 0; i < 200 && !s_.stackReady.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+    return false;
+  }
+
+ private:
+  SharedState& s_;
+  std::chrono::seconds limit_;
+  Clock::time_point last_;
+  long seen_ = -1;
+};
+
+// The children's standard error, kept in a scratch file: passed on to ours after
+// each run, and searched for a sanitizer's report (undefined behaviour is only
+// reported there; the run goes on after it).
+class ChildOutput {
+ public:
+  ChildOutput() : file_(std::tmpfile()) {}
+  ~ChildOutput() {
+    if (file_) std::fclose(file_);
+  }
+  ChildOutput(const ChildOutput&) = delete;
+  ChildOutput& operator=(const ChildOutput&) = delete;
+
+  // In the child: standard error goes to the file.
+  void takeOver() {
+    if (file_) dup2(fileno(file_), STDERR_FILENO);
+  }
+  // What the last run wrote, also written to our standard error.
+  std::string drain() {
+    std::string text;
+    if (!file_) return text;
+    char buf[4096];
+    for (ssize_t n; (n = pread(fileno(file_), buf, sizeof buf, read_)) > 0; read_ += n) text.append(buf, size_t(n));
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
+    return text;
+  }
+
+ private:
+  std::FILE* file_;
+  off_t read_ = 0;
+};
+
+// The first lines of a sanitizer's report in a run's output, or "".
+std::string sanitizerReport(const std::string& said) {
+  for (const char* mark : {"runtime error:", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer"}) {
+    const auto at = said.find(mark);
+    if (at == std::string::npos) continue;
+    const auto from = said.rfind('\n', at);
+    return firstLines(said.substr(from == std::string::npos ? 0 : from + 1), 3);
+  }
+  return "";
 }
 
 std::string eventName(int e) {
@@ -140,6 +243,8 @@ std::string kindText(Outcome::Kind k) {
     case Outcome::Kind::Stopped: return "the program stopped (ProgramStop) with a healthy office";
     case Outcome::Kind::StartFailed: return "the program's start-up failed";
     case Outcome::Kind::Hung: return "the program hung";
+    case Outcome::Kind::HeldAtKey: return "the program held a file while it waited for a key";
+    case Outcome::Kind::Undefined: return "the sanitizer reported undefined behaviour";
     case Outcome::Kind::OfficeFailed: return "the office could not be made ready for the next run";
   }
   return "?";
@@ -179,8 +284,8 @@ Options optionsFromEnvironment() {
 }
 
 Outcome run(const Program& program, const Options& options) {
-  void* block = mmap(nullptr, sizeof(SharedState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   Outcome out;
+  void* block = mmap(nullptr, sizeof(SharedState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) {
     out.kind = Outcome::Kind::StartFailed;
     out.what = std::string("cannot map the shared block: ") + std::strerror(errno);
@@ -188,10 +293,10 @@ Outcome run(const Program& program, const Options& options) {
   }
   SharedState& s = *new (block) SharedState(streamSeed(options.seed, program.name), options.keys);
   s.clock = startMoment();
+  ChildOutput output;
+  Watchdog watchdog(s, options.hangSeconds);
 
   const auto started = Clock::now();
-  auto lastProgress = started;
-  long seenProgress = -1;
   long runsWithoutKeys = 0;
   for (;;) {
     std::fflush(nullptr);
@@ -202,38 +307,26 @@ Outcome run(const Program& program, const Options& options) {
       out.what = std::string("fork failed: ") + std::strerror(errno);
       break;
     }
-    if (pid == 0) runChild(program, options, s);
-    ++out.runs;
-    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-    int status = 0;
-    bool ended = false;
-    // True while keys are taken often enough.
-    auto lively = [&] {
-      const long p = s.progress.load(std::memory_order_relaxed);
-      const auto now = Clock::now();
-      if (p != seenProgress) {
-        seenProgress = p;
-        lastProgress = now;
-        return true;
-      }
-      return now - lastProgress <= std::chrono::seconds(options.hangSeconds);
-    };
-    while (!(ended = waitChild(pid, pidfd, 100, &status)) && lively()) {
+    if (pid == 0) {
+      output.takeOver();
+      runChild(program, options, s);
     }
+    ++out.runs;
+    int status = 0;
+    const bool ended = watchdog.wait(pid, &status);
+    const std::string said = output.drain();
     if (!ended) {
-      // Hung: ask the child for its stack, then end it.
-      kill(pid, SIGUSR1);
-      for (int i = 0; i < 200 && !s.stackReady.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      if (pidfd >= 0) close(pidfd);
       out.kind = Outcome::Kind::Hung;
       out.what = "no key taken for " + std::to_string(options.hangSeconds) + " s after key " + std::to_string(s.keys);
       if (runsWithoutKeys > 0)
-        out.what += " (the last " + std::to_string(runsWithoutKeys + 1) + " runs of the program took no key)";
+        out.what += "; the " + std::to_string(runsWithoutKeys) + " runs before left without taking a key";
       break;
     }
-    if (pidfd >= 0) close(pidfd);
+    if (const std::string report = sanitizerReport(said); !report.empty()) {
+      out.kind = report.find("runtime error") != std::string::npos ? Outcome::Kind::Undefined : Outcome::Kind::Crashed;
+      out.what = report;
+      break;
+    }
     if (WIFSIGNALED(status)) {
       out.kind = Outcome::Kind::Crashed;
       out.what = "killed by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
@@ -243,9 +336,9 @@ Outcome run(const Program& program, const Options& options) {
     if (code == kBudgetUsed || (code == kLeft && s.keys >= s.budget)) break;
     if (code == kLeft) {
       runsWithoutKeys = s.keys == keysBefore ? runsWithoutKeys + 1 : 0;
-      // A program that leaves without ever taking a key stops making progress:
-      // the watchdog's clock goes on across runs and calls it a hang.
-      if (!lively()) {
+      // A program that leaves without taking a key makes no progress either:
+      // the watchdog's clock goes on across runs.
+      if (!watchdog.lively()) {
         out.kind = Outcome::Kind::Hung;
         out.what = "no key taken for " + std::to_string(options.hangSeconds) + " s: the last " +
                    std::to_string(runsWithoutKeys) + " runs of the program left without taking a key";
@@ -257,18 +350,15 @@ Outcome run(const Program& program, const Options& options) {
                : code == kStopped     ? Outcome::Kind::Stopped
                : code == kStartFailed ? Outcome::Kind::StartFailed
                : code == kOfficeFailed ? Outcome::Kind::OfficeFailed
-                                      : Outcome::Kind::Crashed;
-    out.what = s.failure[0] ? std::string(s.failure)
-                            : "exited with status " + std::to_string(code) + " (a sanitizer's report is above)";
+               : code == kHeldAtKey   ? Outcome::Kind::HeldAtKey
+                                       : Outcome::Kind::Crashed;
+    out.what = s.failure[0] ? std::string(s.failure) : "exited with status " + std::to_string(code);
+    if (!said.empty()) out.what += "; it said: " + lastLines(said, 5);
     break;
   }
   out.seconds = std::chrono::duration<double>(Clock::now() - started).count();
   collect(s, out);
-  if (out.kind != Outcome::Kind::Done) {
-    out.stack = symbolise(s.stack, s.stackDepth);
-    if (out.kind == Outcome::Kind::Crashed && s.failure[0] == '\0' && out.stack.empty())
-      out.what += "; no stack was taken";
-  }
+  if (out.kind != Outcome::Kind::Done) out.stack = symbolise(s.stack, s.stackDepth);
   std::error_code ec;
   const auto size = std::filesystem::file_size(options.printer, ec);
   out.printedBytes = ec ? 0 : long(size);

@@ -19,13 +19,16 @@
 //     sometimes not ready and sometimes fails to start or to take bytes, so the
 //     printer-ready window and the programs' printer failures are driven too.
 //     Waits for the printer are waits for keys (Retry, Cancel): no key, no wait.
-//  5. Failures (Outcome::Kind): a crash (a signal, or a non-zero exit such as a
-//     sanitizer's report), an exception the program did not catch (found at the
+//  5. Failures (Outcome::Kind): a crash (a signal, a sanitizer's report of a
+//     memory fault, or any other exit), undefined behaviour that the sanitizer
+//     reported (the children's standard error is searched), an exception the program did not catch (found at the
 //     throw point: the program runs on a thread where no handler of ours can
 //     take it, so the stack shown is the thrower's), a ProgramStop (the store
 //     failed: never right with a healthy office), a start-up that failed, and a
 //     hang: no key taken for Options::hangSeconds. The watchdog is the parent,
-//     which asks a hung child for its stack and then kills it.
+//     which asks a hung child for its stack and then kills it. And a hold (a
+//     write transaction) on one of Program::files while the program waits for a
+//     key: it would keep the other stations out for as long as the user takes.
 //  6. Every Outcome carries the seed, the last keys (kLastKeys) and the screen as
 //     it was when the last key was read; describe() is the report a failing
 //     test prints.
@@ -58,6 +61,20 @@ inline constexpr long kDefaultKeys = 100000;
 inline constexpr int kDefaultHangSeconds = 5;
 inline constexpr int kLastKeys = 50;
 
+// Whether this build runs under AddressSanitizer, which reports memory faults
+// itself (the monkey then leaves those signals to it).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kUnderSanitizer = true;
+#else
+inline constexpr bool kUnderSanitizer = false;
+#endif
+#else
+inline constexpr bool kUnderSanitizer = false;
+#endif
+
 struct Options {
   std::uint64_t seed = kDefaultSeed;
   long keys = kDefaultKeys;
@@ -71,7 +88,7 @@ struct Options {
 Options optionsFromEnvironment();
 
 struct Outcome {
-  enum class Kind { Done, Crashed, Escaped, Stopped, StartFailed, Hung, OfficeFailed };
+  enum class Kind { Done, Crashed, Escaped, Stopped, StartFailed, Hung, OfficeFailed, Undefined, HeldAtKey };
   Kind kind = Kind::Done;
   std::string what;   // the signal, exit status or exception; empty when Done
   std::string stack;  // the failing thread's stack, symbolised, when one was taken

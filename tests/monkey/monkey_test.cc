@@ -8,6 +8,8 @@
 #include <chrono>
 #include <fstream>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -21,6 +23,7 @@
 #include "shared/handover.h"
 #include "shared/prnready.h"
 #include "shared/program.h"
+#include "shared/records/doctor.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
 
@@ -33,7 +36,11 @@ void takeKeys(int n) {
   for (int i = 0; i < n; ++i) console::waitKey();
 }
 
-[[gnu::noinline]] void crashNow() { std::raise(SIGSEGV); }
+[[gnu::noinline]] void segfaultNow() {
+  std::raise(SIGSEGV);
+  std::abort();  // not reached; keeps this frame on the stack (no tail call)
+}
+[[gnu::noinline]] void abortNow() { std::abort(); }
 [[gnu::noinline]] void throwOutOfRange() { throw std::out_of_range("the fake program's fault"); }
 [[gnu::noinline]] void hangForever() {
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -64,13 +71,21 @@ TEST_F(MonkeyTest, EachKindOfFaultIsCaughtAndReportedWithTheSeedAndTheLastKeys) 
     std::string frame;  // part of the stack ("" : none expected)
   };
   const Case cases[] = {
-      {"crash", {}, [] { takeKeys(kKeysBeforeFault); crashNow(); }, {}, Outcome::Kind::Crashed, "", ""},
+      {"abort", {}, [] { takeKeys(kKeysBeforeFault); abortNow(); }, {}, Outcome::Kind::Crashed, "signal 6", "abortNow"},
+      {"segfault", {}, [] { takeKeys(kKeysBeforeFault); segfaultNow(); }, {}, Outcome::Kind::Crashed,
+       kUnderSanitizer ? "AddressSanitizer" : "signal 11", kUnderSanitizer ? "" : "segfaultNow"},
       {"exception", {}, [] { takeKeys(kKeysBeforeFault); throwOutOfRange(); }, {}, Outcome::Kind::Escaped,
        "std::out_of_range: the fake program's fault", "throwOutOfRange"},
       {"store stop", {}, [] { takeKeys(kKeysBeforeFault); stopProgram(Status(35, "Record Not Found")); }, {},
        Outcome::Kind::Stopped, "Error 35: Record Not Found", "stopProgram"},
       {"hang", {}, [] { takeKeys(kKeysBeforeFault); hangForever(); }, {}, Outcome::Kind::Hung,
        "no key taken for 1 s after key 300", "hangForever"},
+      {"undefined behaviour (as the sanitizer tells it)", {},
+       [] {
+         takeKeys(kKeysBeforeFault);
+         std::fputs("monkey_test.cc:1:1: runtime error: the fake program's undefined behaviour\n", stderr);
+       },
+       {}, Outcome::Kind::Undefined, "runtime error: the fake program's undefined behaviour", ""},
       {"leaves without a key", {}, [] {}, {}, Outcome::Kind::Hung, "left without taking a key", ""},
       {"start-up fails", [] { return false; }, [] { takeKeys(kKeysBeforeFault); }, {}, Outcome::Kind::StartFailed,
        "", ""},
@@ -95,6 +110,24 @@ TEST_F(MonkeyTest, EachKindOfFaultIsCaughtAndReportedWithTheSeedAndTheLastKeys) 
       EXPECT_EQ(out.lastKeys.size(), std::size_t(kLastKeys));
     }
   }
+}
+
+TEST_F(MonkeyTest, AKeyAskedForWhileAFileIsHeldIsAFault) {
+  static Doctor doctor;
+  static RecordFile doctors(doctor);
+  const Program program{"FAKE",
+                        [] { return doctors.openOrCreate().ok(); },
+                        [] {
+                          takeKeys(10);
+                          ASSERT_TRUE(doctors.hold());
+                          takeKeys(1);
+                        },
+                        {&doctors}};
+  const Options o = options();
+  const Outcome out = run(program, o);
+  ASSERT_EQ(out.kind, Outcome::Kind::HeldAtKey) << out.describe(program, o);
+  EXPECT_NE(out.what.find("DOCTOR.DAT"), std::string::npos) << out.what;
+  EXPECT_EQ(out.keys, 10);
 }
 
 TEST_F(MonkeyTest, AProgramThatLeavesIsStartedAgainInAFreshProcessUntilTheKeysAreUsed) {

@@ -21,6 +21,7 @@ enum ChildExit : int {
   kStopped = 43,      // a ProgramStop (failure holds its text)
   kStartFailed = 44,  // the start-up returned false
   kOfficeFailed = 45, // Program::beforeRun failed (failure holds why)
+  kHeldAtKey = 46,    // the program asked for a key while it held one of its files
 };
 
 // Events of the key log besides keys (which are their Key codes, > 0).
