@@ -30,11 +30,11 @@ namespace kvt::monkey {
 namespace {
 
 // How often the stream answers something other than a key.
-constexpr int kPollFindsKeyOneIn = 8;   // a poll (readKey(0)) finds a key waiting
-constexpr int kTickOneIn = 40;          // a wait times out: the clock moves one second
-constexpr int kNotReadyOneIn = 6;       // the printer-ready check finds the printer out of paper
-constexpr int kOpenFailsOneIn = 25;     // a printout cannot start
-constexpr int kWriteFailsOneIn = 400;   // the printer stops taking bytes
+constexpr int kPollFindsKeyOneIn = 8;  // a poll (readKey(0)) finds a key waiting
+constexpr int kTickOneIn = 40;         // a wait times out: the clock moves one second
+constexpr int kNotReadyOneIn = 6;      // the printer-ready check finds the printer out of paper
+constexpr int kOpenFailsOneIn = 25;    // a printout cannot start
+constexpr int kWriteFailsOneIn = 400;  // the printer stops taking bytes
 
 SharedState* gState = nullptr;
 
@@ -161,7 +161,6 @@ std::string demangle(const char* name) {
   std::free(plain);
   return out;
 }
-
 
 // An exception nobody caught: std::terminate runs while the thrower's frames
 // are still there (nothing on the program's thread takes it).

@@ -35,7 +35,7 @@ class KeyMix {
   Key burstKey();
 
   std::uint64_t state_;
-  int burstLeft_ = 0;     // keys still to come of a typing burst
+  int burstLeft_ = 0;  // keys still to come of a typing burst
   bool burstDigits_ = false;
 };
 

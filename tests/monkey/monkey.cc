@@ -170,10 +170,14 @@ std::string sanitizerReport(const std::string& said) {
 
 std::string eventName(int e) {
   switch (e) {
-    case kTick: return "(tick)";
-    case kPrinterNotReady: return "[printer not ready]";
-    case kPrinterOpenFailed: return "[printout failed to start]";
-    case kPrinterWriteFailed: return "[printer stopped]";
+    case kTick:
+      return "(tick)";
+    case kPrinterNotReady:
+      return "[printer not ready]";
+    case kPrinterOpenFailed:
+      return "[printout failed to start]";
+    case kPrinterWriteFailed:
+      return "[printer stopped]";
     default: {
       const std::string name = keyName(Key(e));
       return name == " " ? "Space" : name;
@@ -197,8 +201,8 @@ std::string symbolise(void* const* frames, int depth) {
   for (int i = 0; i < depth; ++i) {
     Dl_info info{};
     if (dladdr(frames[i], &info) && info.dli_fbase == self.dli_fbase)
-      addresses << " 0x" << std::hex << (reinterpret_cast<std::uintptr_t>(frames[i]) -
-                                         reinterpret_cast<std::uintptr_t>(info.dli_fbase) - 1);
+      addresses << " 0x" << std::hex
+                << (reinterpret_cast<std::uintptr_t>(frames[i]) - reinterpret_cast<std::uintptr_t>(info.dli_fbase) - 1);
   }
   std::vector<std::string> resolved;  // one entry per frame of this executable, inlined callers with it
   if (!exe.empty() && !addresses.str().empty()) {
@@ -237,15 +241,24 @@ std::string symbolise(void* const* frames, int depth) {
 
 std::string kindText(Outcome::Kind k) {
   switch (k) {
-    case Outcome::Kind::Done: return "done";
-    case Outcome::Kind::Crashed: return "the program crashed";
-    case Outcome::Kind::Escaped: return "an exception escaped the program";
-    case Outcome::Kind::Stopped: return "the program stopped (ProgramStop) with a healthy office";
-    case Outcome::Kind::StartFailed: return "the program's start-up failed";
-    case Outcome::Kind::Hung: return "the program hung";
-    case Outcome::Kind::HeldAtKey: return "the program held a file while it waited for a key";
-    case Outcome::Kind::Undefined: return "the sanitizer reported undefined behaviour";
-    case Outcome::Kind::OfficeFailed: return "the office could not be made ready for the next run";
+    case Outcome::Kind::Done:
+      return "done";
+    case Outcome::Kind::Crashed:
+      return "the program crashed";
+    case Outcome::Kind::Escaped:
+      return "an exception escaped the program";
+    case Outcome::Kind::Stopped:
+      return "the program stopped (ProgramStop) with a healthy office";
+    case Outcome::Kind::StartFailed:
+      return "the program's start-up failed";
+    case Outcome::Kind::Hung:
+      return "the program hung";
+    case Outcome::Kind::HeldAtKey:
+      return "the program held a file while it waited for a key";
+    case Outcome::Kind::Undefined:
+      return "the sanitizer reported undefined behaviour";
+    case Outcome::Kind::OfficeFailed:
+      return "the office could not be made ready for the next run";
   }
   return "?";
 }
@@ -346,11 +359,11 @@ Outcome run(const Program& program, const Options& options) {
       }
       continue;
     }
-    out.kind = code == kEscaped       ? Outcome::Kind::Escaped
-               : code == kStopped     ? Outcome::Kind::Stopped
-               : code == kStartFailed ? Outcome::Kind::StartFailed
+    out.kind = code == kEscaped        ? Outcome::Kind::Escaped
+               : code == kStopped      ? Outcome::Kind::Stopped
+               : code == kStartFailed  ? Outcome::Kind::StartFailed
                : code == kOfficeFailed ? Outcome::Kind::OfficeFailed
-               : code == kHeldAtKey   ? Outcome::Kind::HeldAtKey
+               : code == kHeldAtKey    ? Outcome::Kind::HeldAtKey
                                        : Outcome::Kind::Crashed;
     out.what = s.failure[0] ? std::string(s.failure) : "exited with status " + std::to_string(code);
     if (!said.empty()) out.what += "; it said: " + lastLines(said, 5);
@@ -369,11 +382,11 @@ Outcome run(const Program& program, const Options& options) {
 
 std::string Outcome::summary() const {
   std::ostringstream o;
-  o << keys << " keys in " << std::fixed << std::setprecision(1) << seconds << " s ("
-    << std::setprecision(0) << (seconds > 0 ? double(keys) / seconds : 0.0) << " keys/s); " << runs << " runs ("
-    << handOvers << " hand-overs, " << returns << " returns), " << failedHandOvers
-    << " hand-overs to programs not installed; " << ticks << " clock seconds; " << printouts << " printouts, "
-    << printedBytes << " bytes, " << printerRefusals << " printer refusals; keys by windows open:";
+  o << keys << " keys in " << std::fixed << std::setprecision(1) << seconds << " s (" << std::setprecision(0)
+    << (seconds > 0 ? double(keys) / seconds : 0.0) << " keys/s); " << runs << " runs (" << handOvers << " hand-overs, "
+    << returns << " returns), " << failedHandOvers << " hand-overs to programs not installed; " << ticks
+    << " clock seconds; " << printouts << " printouts, " << printedBytes << " bytes, " << printerRefusals
+    << " printer refusals; keys by windows open:";
   for (std::size_t d = 0; d < keysAtDepth.size(); ++d)
     o << " " << d << (d + 1 == std::size_t(SharedState::kDepths) ? "+" : "") << "=" << keysAtDepth[d];
   return o.str();
@@ -381,8 +394,8 @@ std::string Outcome::summary() const {
 
 std::string reproduceHint(const Program& program, const Options& options, const Outcome& outcome) {
   std::ostringstream o;
-  o << "seed " << options.seed << ", " << outcome.keys << " of " << options.keys << " keys taken, run "
-    << outcome.runs << " of the program\n"
+  o << "seed " << options.seed << ", " << outcome.keys << " of " << options.keys << " keys taken, run " << outcome.runs
+    << " of the program\n"
     << "reproduce: KVT_MONKEY_SEED=" << options.seed << " KVT_MONKEY_KEYS=" << outcome.keys
     << " monkey_tests --gtest_filter='*" << program.name << "*'\n"
     << "last " << outcome.lastKeys.size() << " keys, oldest first:";

@@ -19,20 +19,28 @@
 //     sometimes not ready and sometimes fails to start or to take bytes, so the
 //     printer-ready window and the programs' printer failures are driven too.
 //     Waits for the printer are waits for keys (Retry, Cancel): no key, no wait.
-//  5. Failures (Outcome::Kind): a crash (a signal, a sanitizer's report of a
-//     memory fault, or any other exit), undefined behaviour that the sanitizer
-//     reported (the children's standard error is searched), an exception the program did not catch (found at the
-//     throw point: the program runs on a thread where no handler of ours can
-//     take it, so the stack shown is the thrower's), a ProgramStop (the store
-//     failed: never right with a healthy office), a start-up that failed, and a
-//     hang: no key taken for Options::hangSeconds. The watchdog is the parent,
-//     which asks a hung child for its stack and then kills it. And a hold (a
-//     write transaction) on one of Program::files while the program waits for a
-//     key: it would keep the other stations out for as long as the user takes.
+//  5. Failures (Outcome::Kind):
+//     - Crashed: a signal, a sanitizer's report of a memory fault, or any
+//       other exit of the child;
+//     - Undefined: undefined behaviour the sanitizer reported (the children's
+//       standard error is searched, and passed on);
+//     - Escaped: an exception the program did not catch, found at its throw
+//       point: the program runs on a thread where no handler of ours takes it,
+//       so the stack shown is the thrower's;
+//     - Stopped: a ProgramStop, the store's failure: never right with a
+//       healthy office;
+//     - Hung: no key taken for Options::hangSeconds. The parent is the
+//       watchdog; it asks a hung child for its stack, then kills it;
+//     - HeldAtKey: a key asked for while one of Program::files is held (a
+//       write transaction), which would keep the other stations out for as
+//       long as the user takes;
+//     - StartFailed, OfficeFailed: the start-up or Program::beforeRun failed.
 //  6. Every Outcome carries the seed, the last keys (kLastKeys) and the screen as
 //     it was when the last key was read; describe() is the report a failing
 //     test prints.
 // Checking the books afterwards is the caller's part (the office is on disk).
+// A run with fewer keys is a prefix of the run with more: first_failing_keys.sh
+// finds the first key count after which the books no longer agree.
 #pragma once
 
 #include <cstdint>
@@ -93,16 +101,16 @@ struct Outcome {
   std::string what;   // the signal, exit status or exception; empty when Done
   std::string stack;  // the failing thread's stack, symbolised, when one was taken
 
-  long keys = 0;            // keys the program took
-  long ticks = 0;           // seconds of the clock that passed while it waited
-  long runs = 0;            // times the program was started
-  long handOvers = 0;       // runs that ended in a hand-over
-  long failedHandOvers = 0; // hand-overs to a program that is not installed
-  long returns = 0;         // runs whose home procedure returned
-  long printouts = 0;       // printouts started
-  long printerRefusals = 0; // times the printer was not ready or failed
+  long keys = 0;             // keys the program took
+  long ticks = 0;            // seconds of the clock that passed while it waited
+  long runs = 0;             // times the program was started
+  long handOvers = 0;        // runs that ended in a hand-over
+  long failedHandOvers = 0;  // hand-overs to a program that is not installed
+  long returns = 0;          // runs whose home procedure returned
+  long printouts = 0;        // printouts started
+  long printerRefusals = 0;  // times the printer was not ready or failed
   long printedBytes = 0;
-  int deepestWindow = 0;    // most windows open at a key
+  int deepestWindow = 0;          // most windows open at a key
   std::vector<long> keysAtDepth;  // keys read with 0, 1, 2, ... windows open
   double seconds = 0;
   std::vector<std::string> lastKeys;  // oldest first; "(tick)" for a clock second, "[...]" printer answers

@@ -3,20 +3,22 @@
 // the faulty frame; a program that leaves is started again, each run from a
 // fresh process; the stream is reproducible; the printer is driven; and the key
 // mix holds every key of the suite and keeps the leaving keys rare.
+#include "monkey/monkey.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "monkey/key_mix.h"
-#include "monkey/monkey.h"
 #include "runtime/console.h"
 #include "runtime/printer.h"
 #include "runtime/restart.h"
@@ -45,6 +47,18 @@ void takeKeys(int n) {
 [[gnu::noinline]] void hangForever() {
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
+void stopOnTheStore() { stopProgram(Status(35, "Record Not Found")); }
+void tellUndefinedBehaviour() {
+  std::fputs("monkey_test.cc:1:1: runtime error: the fake program's undefined behaviour\n", stderr);
+}
+
+// A home procedure that takes kKeysBeforeFault keys, then does the fault.
+std::function<void()> afterKeys(void (*fault)()) {
+  return [fault] {
+    takeKeys(kKeysBeforeFault);
+    fault();
+  };
+}
 
 class MonkeyTest : public ::testing::Test {
  protected:
@@ -67,30 +81,30 @@ TEST_F(MonkeyTest, EachKindOfFaultIsCaughtAndReportedWithTheSeedAndTheLastKeys) 
     std::function<void()> home;
     std::function<std::string()> beforeRun;
     Outcome::Kind kind;
+    long keys;          // taken before the fault
     std::string what;   // part of Outcome::what
     std::string frame;  // part of the stack ("" : none expected)
   };
+  const auto none = [] {};
+  const auto noStartUp = std::function<bool()>{};
+  const auto noOffice = std::function<std::string()>{};
   const Case cases[] = {
-      {"abort", {}, [] { takeKeys(kKeysBeforeFault); abortNow(); }, {}, Outcome::Kind::Crashed, "signal 6", "abortNow"},
-      {"segfault", {}, [] { takeKeys(kKeysBeforeFault); segfaultNow(); }, {}, Outcome::Kind::Crashed,
+      {"abort", noStartUp, afterKeys(abortNow), noOffice, Outcome::Kind::Crashed, kKeysBeforeFault, "signal 6",
+       "abortNow"},
+      {"segfault", noStartUp, afterKeys(segfaultNow), noOffice, Outcome::Kind::Crashed, kKeysBeforeFault,
        kUnderSanitizer ? "AddressSanitizer" : "signal 11", kUnderSanitizer ? "" : "segfaultNow"},
-      {"exception", {}, [] { takeKeys(kKeysBeforeFault); throwOutOfRange(); }, {}, Outcome::Kind::Escaped,
+      {"exception", noStartUp, afterKeys(throwOutOfRange), noOffice, Outcome::Kind::Escaped, kKeysBeforeFault,
        "std::out_of_range: the fake program's fault", "throwOutOfRange"},
-      {"store stop", {}, [] { takeKeys(kKeysBeforeFault); stopProgram(Status(35, "Record Not Found")); }, {},
-       Outcome::Kind::Stopped, "Error 35: Record Not Found", "stopProgram"},
-      {"hang", {}, [] { takeKeys(kKeysBeforeFault); hangForever(); }, {}, Outcome::Kind::Hung,
+      {"store stop", noStartUp, afterKeys(stopOnTheStore), noOffice, Outcome::Kind::Stopped, kKeysBeforeFault,
+       "Error 35: Record Not Found", "stopProgram"},
+      {"hang", noStartUp, afterKeys(hangForever), noOffice, Outcome::Kind::Hung, kKeysBeforeFault,
        "no key taken for 1 s after key 300", "hangForever"},
-      {"undefined behaviour (as the sanitizer tells it)", {},
-       [] {
-         takeKeys(kKeysBeforeFault);
-         std::fputs("monkey_test.cc:1:1: runtime error: the fake program's undefined behaviour\n", stderr);
-       },
-       {}, Outcome::Kind::Undefined, "runtime error: the fake program's undefined behaviour", ""},
-      {"leaves without a key", {}, [] {}, {}, Outcome::Kind::Hung, "left without taking a key", ""},
-      {"start-up fails", [] { return false; }, [] { takeKeys(kKeysBeforeFault); }, {}, Outcome::Kind::StartFailed,
-       "", ""},
-      {"office not ready", {}, [] { takeKeys(kKeysBeforeFault); }, [] { return std::string("no work to put back"); },
-       Outcome::Kind::OfficeFailed, "no work to put back", ""},
+      {"undefined behaviour (as the sanitizer tells it)", noStartUp, afterKeys(tellUndefinedBehaviour), noOffice,
+       Outcome::Kind::Undefined, kKeysBeforeFault, "runtime error: the fake program's undefined behaviour", ""},
+      {"leaves without a key", noStartUp, none, noOffice, Outcome::Kind::Hung, 0, "left without taking a key", ""},
+      {"start-up fails", [] { return false; }, afterKeys(hangForever), noOffice, Outcome::Kind::StartFailed, 0, "", ""},
+      {"office not ready", noStartUp, afterKeys(hangForever), [] { return std::string("no work to put back"); },
+       Outcome::Kind::OfficeFailed, 0, "no work to put back", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,11 +118,8 @@ TEST_F(MonkeyTest, EachKindOfFaultIsCaughtAndReportedWithTheSeedAndTheLastKeys) 
     }
     const std::string report = out.describe(program, o);
     EXPECT_NE(report.find("KVT_MONKEY_SEED=4242"), std::string::npos) << report;
-    if (c.kind != Outcome::Kind::StartFailed && c.kind != Outcome::Kind::OfficeFailed &&
-        std::string(c.name) != "leaves without a key") {
-      EXPECT_EQ(out.keys, kKeysBeforeFault);
-      EXPECT_EQ(out.lastKeys.size(), std::size_t(kLastKeys));
-    }
+    EXPECT_EQ(out.keys, c.keys);
+    EXPECT_EQ(out.lastKeys.size(), c.keys ? std::size_t(kLastKeys) : 0u);
   }
 }
 
@@ -216,9 +227,9 @@ TEST(KeyMix, HoldsEveryKeyOfTheSuiteAndKeepsTheLeavingKeysRare) {
     else
       ++seen[k];
   }
-  for (Key k : {Key::Enter, Key::Tab, Key::Backspace, Key::Esc, Key::Ins, Key::Del, Key::Up, Key::Down, Key::Left,
-                Key::Right, Key::PgUp, Key::PgDn, Key::CtrlPgUp, Key::CtrlPgDn, Key::F1, Key::F2, Key::F3, Key::F4,
-                Key::F5, Key::F6, Key::F7, Key::F8, Key::F9, Key::F10})
+  for (Key k : {Key::Enter, Key::Tab,   Key::Backspace, Key::Esc,  Key::Ins,      Key::Del,      Key::Up, Key::Down,
+                Key::Left,  Key::Right, Key::PgUp,      Key::PgDn, Key::CtrlPgUp, Key::CtrlPgDn, Key::F1, Key::F2,
+                Key::F3,    Key::F4,    Key::F5,        Key::F6,   Key::F7,       Key::F8,       Key::F9, Key::F10})
     EXPECT_GT(seen[k], 0) << keyName(k);
   EXPECT_GT(printable, draws / 4);
   EXPECT_LT(seen[Key::F10] + seen[Key::Esc], seen[Key::Enter] / 4);

@@ -12,7 +12,6 @@
 // it to DIR (made when missing), and KVT_MONKEY_SHOW=1 prints the last keys and
 // the screen also when the run passed: to look into a failure.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,8 +23,8 @@
 
 #include "accounts/accounts.h"
 #include "billing/billing.h"
-#include "monkey/monkey.h"
 #include "monkey/billing_work.h"
+#include "monkey/monkey.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux.h"
 #include "tools/menu/menu.h"
@@ -37,12 +36,18 @@ void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 
 namespace {
 
+// One row per program: its name, start-up, home procedure, the files it may
+// hold open, and (billing) the work put back before each run.
 const std::vector<Program>& programs() {
   static const std::vector<Program> table = {
-      {"KVT_ACC", acc::openFiles, acc::ACCT_TBL,
+      {"KVT_ACC",
+       acc::openFiles,
+       acc::ACCT_TBL,
        {&acc::ACCOUNT_DAT, &acc::PATIENT_DAT, &acc::TRANSACT_DAT, &acc::EXPENSE_DAT, &acc::DOCTOR_DAT,
         &acc::INSURCO_DAT, &acc::INV_MSG_DAT, &acc::LOGO_SET, &acc::PRINT_SET}},
-      {"KVT_BIL", bil::openFiles, bil::BILL_TBL,
+      {"KVT_BIL",
+       bil::openFiles,
+       bil::BILL_TBL,
        {&bil::ACCOUNT_DAT, &bil::PATIENT_DAT, &bil::TRANSACT_DAT, &bil::EXPENSE_DAT},
        prepareBillingRun},
       {"KVT_MNU", nullptr, menu::MAIN_MNU, {}},
@@ -100,9 +105,8 @@ TEST_P(ProgramMonkey, TakesTheKeysAndLeavesBooksThatAgree) {
   EXPECT_EQ(outcome.keys, options.keys);
 
   std::string report;
-  EXPECT_EQ(testing::runAdmin("check", &report), 0)
-      << program.name << ": the books no longer agree after the monkey:\n"
-      << report << reproduceHint(program, options, outcome);
+  EXPECT_EQ(testing::runAdmin("check", &report), 0) << program.name << ": the books no longer agree after the monkey:\n"
+                                                    << report << reproduceHint(program, options, outcome);
   for (const std::string& file : officeFiles(dir.path())) {
     std::string csv;
     EXPECT_EQ(testing::runAdmin("export " + file, &csv), 0)

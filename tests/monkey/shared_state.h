@@ -15,18 +15,18 @@ namespace kvt::monkey {
 
 // How a child ended, as its exit status.
 enum ChildExit : int {
-  kBudgetUsed = 40,   // the key budget is used: the monkey is done
-  kLeft = 41,         // the program handed over or its home returned: start it again
-  kEscaped = 42,      // an exception the program did not catch (failure holds it)
-  kStopped = 43,      // a ProgramStop (failure holds its text)
-  kStartFailed = 44,  // the start-up returned false
-  kOfficeFailed = 45, // Program::beforeRun failed (failure holds why)
-  kHeldAtKey = 46,    // the program asked for a key while it held one of its files
+  kBudgetUsed = 40,    // the key budget is used: the monkey is done
+  kLeft = 41,          // the program handed over or its home returned: start it again
+  kEscaped = 42,       // an exception the program did not catch (failure holds it)
+  kStopped = 43,       // a ProgramStop (failure holds its text)
+  kStartFailed = 44,   // the start-up returned false
+  kOfficeFailed = 45,  // Program::beforeRun failed (failure holds why)
+  kHeldAtKey = 46,     // the program asked for a key while it held one of its files
 };
 
 // Events of the key log besides keys (which are their Key codes, > 0).
 enum Event : int {
-  kTick = -1,            // a wait timed out: the clock moved one second
+  kTick = -1,  // a wait timed out: the clock moved one second
   kPrinterNotReady = -2,
   kPrinterOpenFailed = -3,
   kPrinterWriteFailed = -4,
