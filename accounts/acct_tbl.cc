@@ -118,6 +118,16 @@ void runTable() {
             EXIT_MNU();
             return false;
           },
+      // Del on an account that still has patients, transactions or a balance
+      // is refused before the delete form opens.
+      .mayAct =
+          [](Browse&, Key k) {
+            if (k != Key::Del) return true;
+            const AccountTies ties = tiesOf(ACC);
+            if (!ties.any()) return true;
+            tellTies(ties);
+            return false;
+          },
   });
   browse.run();
 }

@@ -64,12 +64,18 @@ Form::Check insuranceCode(Form& form, Short Account::*code) {
   return form.stayOnField();
 }
 
-// The account number: nine digits, unique, and kept while the account has a
-// balance, so that the account's transactions keep their account.
+// An account on file keeps its number while anything names it.
+bool numberLocked(const Form& form) {
+  return requestCode != kRequestAdd && tiesOf(form.startCopy<Account>()).any();
+}
+
+// The account number: nine digits, unique, and kept while patients,
+// transactions or a balance name the account, so that they keep their account.
+// Checked again at the save, however the field was left.
 Form::Check accountNumber(Form& form) {
   const std::int64_t number = ACC.ACCT_ID.raw();
   if (number == 0 || number > 999999999) return form.refuse();
-  if (balanceCents(ACC) != 0 && requestCode != kRequestAdd) {
+  if (numberLocked(form)) {
     // Reached by going back over it: the number stays what it was.
     const Account started = form.startCopy<Account>();
     if (started.ACCT_ID != ACC.ACCT_ID) {
@@ -105,13 +111,13 @@ void ACCT_UPD() {
               F::choice({{10, 33, "Male", 'M', ""}, {10, 39, "Female", 'F', ""}}, "MF", &Account::SEX, kForm,
                         attrs::Highlight)
                   .check([](Form& form, Key) {
-                    // The number of an account with a balance is not offered for editing.
-                    if (balanceCents(ACC) != 0) form.select(&Account::ADDRESS);
+                    // A locked number is not offered for editing.
+                    if (numberLocked(form)) form.select(&Account::ADDRESS);
                     return Form::Check::Next;
                   }),
-              F::entry(11, 30, Picture::pattern("###-##-####"), &Account::ACCT_ID, kEntry).check([](Form& form, Key) {
-                return accountNumber(form);
-              }),
+              F::entry(11, 30, Picture::pattern("###-##-####"), &Account::ACCT_ID, kEntry)
+                  .check([](Form& form, Key) { return accountNumber(form); })
+                  .recheckAtSave(),
               F::entry(13, 30, Picture::text(26), &Account::ADDRESS, kEntry),
               F::entry(14, 30, Picture::text(18), &Account::CITY, kEntry),
               F::entry(15, 30, Picture::text(2), &Account::STATE, kEntry, {.upper = true}),
@@ -147,6 +153,10 @@ void ACCT_UPD() {
               ACCT_HDR();
             return true;
           },
+      // An account that patients, transactions or a balance still name is not
+      // deleted (also when another station gave it one since the table showed it).
+      .mayWrite = [](Form&) { return requestCode != kRequestDelete || !tiesOf(ACC).any(); },
+      .refused = [](Form&) { tellTies(tiesOf(ACC)); },
   });
   form.run();
 }

@@ -157,13 +157,17 @@ bool doctorsReady() {
 
 }  // namespace
 
-bool stillPending() {
-  if (TRA.STATUS.blank()) return true;
+void tellAlreadyBilled() {
   look::notice({{13, "Transaction", false, false, true},
                 {25, "already", false, false, true},
                 {33, "billed", false, false, true},
                 {40, "...", false, true},
                 {44, "Press any Key to Continue"}});
+}
+
+bool stillPending() {
+  if (TRA.STATUS.blank()) return true;
+  tellAlreadyBilled();
   return false;
 }
 

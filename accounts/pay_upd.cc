@@ -108,10 +108,10 @@ void PAY_UPD() {
                   form.show(&Transact::TRAN);
                 }
                 return Form::Check::Next;
-              }),
-              F::entry(row(8), col(26), Picture::number(1), &Transact::TRAN, kEntry).check([&owner](Form& form, Key) {
-                return transactionNumber(form, owner);
-              }),
+              }).recheckAtSave(),
+              F::entry(row(8), col(26), Picture::number(1), &Transact::TRAN, kEntry)
+                  .check([&owner](Form& form, Key) { return transactionNumber(form, owner); })
+                  .recheckAtSave(),
               F::entry(row(10), col(26), Picture::number(5, 2).currency().commas(), &Transact::AMOUNT, kEntry),
               F::entry(row(11), col(26), Picture::text(40), &Transact::DESCR, kEntry),
           },
@@ -126,7 +126,8 @@ void PAY_UPD() {
           },
       .refresh = [](Form&) { showDoctorName(); },
       // Another station may have billed the transaction since the table read it.
-      .mayWrite = [](Form&) { return stillPending(); },
+      .mayWrite = [](Form&) { return TRA.STATUS.blank(); },
+      .refused = [](Form&) { tellAlreadyBilled(); },
   });
   form.run();
 }

@@ -182,7 +182,19 @@ Form::Pass Form::handle(int n, Key k) {
 
 // ---- saving ------------------------------------------------------------------
 
+// Rule 4: the checks that guard the books, again, whichever way their fields
+// were left. A refusal stops the save on its field.
+Form::Pass Form::recheck() {
+  for (const Binding& b : bindings_) {
+    if (!b.row->recheck_ || !b.row->check_) continue;
+    checking_ = b.field;
+    if (b.row->check_(*this, Key::Enter) == Check::Stop) return Pass::Stop;
+  }
+  return Pass::Next;
+}
+
 Form::Pass Form::save() {
+  if (requestCode != kRequestDelete && recheck() == Pass::Stop) return Pass::Stop;
   RecordFile& f = *s_.file;
   const Layout& layout = f.layout();
   // A new record the form has written already is rewritten like a change.
@@ -212,6 +224,7 @@ Form::Pass Form::save() {
       return writeFailed(again);
     } else if (s_.mayWrite && !s_.mayWrite(*this)) {
       f.release();
+      if (s_.refused) s_.refused(*this);
       return Pass::Return;
     } else if (op == kRequestChange && !ownWrites_ && !layout.equal(f.buffer(), copy_.data())) {
       f.release();

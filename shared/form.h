@@ -17,13 +17,16 @@
 //  4. The field pass: the field the key ended, or with F2 every field from there
 //     to the last, so F2 confirms the whole form. A data field's check that fails
 //     stops the pass (refuse() beeps and puts the cursor back on the field). The
-//     pause goes on with Enter or F2 only; then the record is saved.
+//     pause goes on with Enter or F2 only; then the record is saved. A field can
+//     be left without its check (Up, Esc): the checks that guard the books are
+//     marked recheckAtSave() and run again, in field order, before the save.
 //  5. A delete shows the record and waits on the confirmation: Enter or F2
 //     deletes, any other key beeps. A record another station deleted meanwhile
 //     counts as deleted.
 //  6. The save of a change holds the record and reads it again: when it is gone
 //     the change becomes an add; when the form's mayWrite step refuses it, the
-//     form returns without writing; when it differs from the copy the form
+//     hold is released, the refused step tells the user why and the form returns
+//     without writing; when it differs from the copy the form
 //     started from, the message is "CHANGED BY ANOTHER STATION", the other
 //     station's record is shown and nothing is written. A delete holds and
 //     reads again the same way (mayWrite included) but is not compared.
@@ -116,6 +119,11 @@ class FormField {
     check_ = std::move(c);
     return *this;
   }
+  // The check runs again before the save, however the field was left (rule 4).
+  FormField& recheckAtSave() {
+    recheck_ = true;
+    return *this;
+  }
 
  private:
   friend class Form;
@@ -132,6 +140,7 @@ class FormField {
   std::vector<MenuItem> items_;
   std::string codes_;
   Check check_;
+  bool recheck_ = false;
 };
 
 class Form {
@@ -168,8 +177,11 @@ class Form {
     // The save of a change or a delete, after the hold and the re-read, with the
     // record as it is in the file in the buffer: false writes nothing and the
     // form returns, the request code as it was (a record the form must not
-    // touch any more, such as a transaction billed meanwhile).
+    // touch any more, such as a transaction billed meanwhile). It runs while the
+    // record is held, so it never waits for the user: `refused` tells why, after
+    // the hold is released.
     std::function<bool(Form&)> mayWrite{};
+    std::function<void(Form&)> refused{};
     OnWriteFailure onWriteFailure = OnWriteFailure::StopProgram;
   };
 
@@ -248,6 +260,7 @@ class Form {
   void store();
   Pass handle(int field, Key k);
   Pass save();
+  Pass recheck();
   Pass writeFailed(const Status& failed);
   void leaveAfterOwnWrites();
   void showTitle();
