@@ -11,6 +11,10 @@ if ! command -v clang-format >/dev/null; then
   echo "format-check: clang-format is not installed (scripts/deps.sh installs it)" >&2
   exit 2
 fi
+if [ ! -f .clang-format ]; then
+  echo "format-check: no .clang-format at the top of the tree" >&2
+  exit 2
+fi
 if [ $# -gt 0 ]; then
   files=("$@")
 else
