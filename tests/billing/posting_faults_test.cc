@@ -32,7 +32,8 @@ struct FaultCase {
   bool persistent;
   // Whether such a fault can stop a commit. Journals are truncated only after
   // the commit point (the super-journal is gone), so a failed truncate loses no
-  // posting: SQLite leaves a stale journal that the next open ignores.
+  // posting: it leaves a journal whose super-journal is gone, which the next
+  // reader clears without playing it back.
   bool stopsCommit;
 };
 
