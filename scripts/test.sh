@@ -35,6 +35,8 @@ mkdir -p "$logs"
 export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:log_path=$logs/asan"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan"
+# The key monkey runs about five times slower sanitized: a fifth of its keys.
+export KVT_MONKEY_KEYS="${KVT_MONKEY_KEYS:-20000}"
 (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900) || failed+=("sanitizer tests")
 if [ -n "$(ls -A "$logs")" ]; then
   for f in "$logs"/*; do
