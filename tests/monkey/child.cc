@@ -20,6 +20,10 @@
 #include <typeinfo>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include "runtime/chain.h"
 #include "runtime/console.h"
 #include "runtime/printer.h"
@@ -243,6 +247,11 @@ void* programThread(void* arg) {
 
 void runChild(const Program& program, const Options& options, SharedState& state) {
   gState = &state;
+#if defined(__SANITIZE_ADDRESS__)
+  // A sanitizer's report of a run goes to the run's standard error, which the
+  // supervisor reads and judges, not to the log files of the test command.
+  __sanitizer_set_report_path("stderr");
+#endif
   void* warm[1];
   backtrace(warm, 1);  // loads the unwinder now, not inside a signal handler
   std::set_terminate(onTerminate);
