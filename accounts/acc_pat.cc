@@ -62,7 +62,12 @@ void showMember(int row) {
 
 bool isScrollKey(Key k) {
   switch (k) {
-    case Key::Up: case Key::Down: case Key::PgUp: case Key::PgDn: case Key::CtrlPgUp: case Key::CtrlPgDn:
+    case Key::Up:
+    case Key::Down:
+    case Key::PgUp:
+    case Key::PgDn:
+    case Key::CtrlPgUp:
+    case Key::CtrlPgDn:
       return true;
     default:
       return false;
@@ -88,30 +93,33 @@ void ACC_PAT() {
   look::legend(24, {{22, look::kScrollArrows, true}, {26, "Scroll"}, {52, "F10", true}, {56, "Exit"}});
 
   Members members;
-  Browse::Setup setup;
-  setup.file = &PATIENT_DAT;
-  setup.key = PAT_ACCT_KEY;
-  setup.memory = &members;
-  setup.top = 16;
-  setup.left = 6;
-  setup.width = 70;
-  setup.pageRows = 4;
-  setup.showLine = showMember;
-  setup.insert = false;
-  setup.remove = false;
-  setup.enter = Browse::EnterMode::Nothing;
-  setup.empty = [](Browse&) {
-    look::notice({{13, "No Patient / Member under this account"}, {52, "...", false, true}, {56, "Press any Key"}});
-    return true;
-  };
-  setup.beforeKey = [](Browse&, Key k) {
-    // The patient file emptied by another station: nothing left to list.
-    if (!isScrollKey(k) || PATIENT_DAT.records(1) != 0) return false;
-    PATIENT_DAT.clear();
-    console::beep();
-    return true;
-  };
-  Browse browse(std::move(setup));
+  Browse browse({
+      .file = &PATIENT_DAT,
+      .key = PAT_ACCT_KEY,
+      .memory = &members,
+      .top = 16,
+      .left = 6,
+      .pageRows = 4,
+      .width = 70,
+      .showLine = showMember,
+      .insert = false,
+      .remove = false,
+      .enter = Browse::EnterMode::Nothing,
+      .empty =
+          [](Browse&) {
+            look::notice(
+                {{13, "No Patient / Member under this account"}, {52, "...", false, true}, {56, "Press any Key"}});
+            return true;
+          },
+      .beforeKey =
+          [](Browse&, Key k) {
+            // The patient file emptied by another station: nothing left to list.
+            if (!isScrollKey(k) || PATIENT_DAT.records(1) != 0) return false;
+            PATIENT_DAT.clear();
+            console::beep();
+            return true;
+          },
+  });
   browse.run();
 }
 

@@ -45,6 +45,17 @@ inline Decimal<11, 0> currentAccount;
 // have changed); ACC keeps what it held when the account is gone.
 void rereadAccount(Decimal<11, 0> account);
 
+// What still names an account: while any of it is there the account keeps its
+// number and cannot be deleted. tiesOf reads the patient and transaction files
+// (their buffers are cleared afterwards).
+struct AccountTies {
+  bool patients = false, transactions = false, balance = false;
+  bool any() const { return patients || transactions || balance; }
+};
+AccountTies tiesOf(const Account& a);
+// "Not deleted: the account still has ..." on row 24, until a key is pressed.
+void tellTies(const AccountTies& ties);
+
 // The doctor last accepted in the payment form: the list of doctors starts on
 // that number, and the form shows the name.
 inline Byte lastDoctor = 0;
@@ -71,6 +82,7 @@ void PAY_BILL();
 // Only a pending transaction may be changed or deleted: true when the current
 // one is; otherwise the "Transaction already billed" window, and false.
 bool stillPending();
+void tellAlreadyBilled();
 // The list of doctors; in lookup mode Enter picks one (request code 0).
 void DOC_SEL();
 // Prints the mailing label of the current account.

@@ -29,8 +29,8 @@ void showAccount(int row) {
   const std::string place = std::string(ACC.ADDRESS.trimmed()) + ", " + std::string(ACC.CITY.view());
   const std::int64_t balance = balanceCents(ACC);
   static const Picture kBalance = Picture::number(6, 2).currency().commas().trailingMinus();
-  std::string line = " " + Picture::text(29).format(name) + " " + Picture::text(31).format(place) + " " + kBalance.format(balance) +
-                     (balance < 0 ? "CR" : "  ") + " ";
+  std::string line = " " + Picture::text(29).format(name) + " " + Picture::text(31).format(place) + " " +
+                     kBalance.format(balance) + (balance < 0 ? "CR" : "  ") + " ";
   screen().text(row, 2, line, kTable);
 }
 
@@ -40,7 +40,7 @@ bool fileReady(RecordFile& f, const char* what) {
   if (f.isOpen()) return true;
   Status st = f.open();
   if (st) return true;
-  if (st.code() == kFileNotFound)
+  if (st.isFileNotFound())
     look::notice("No " + std::string(what) + " in file - Press any key to Continue ...", true);
   else
     look::notice(st.text() + " - Press any key", true);
@@ -53,10 +53,24 @@ void drawTable() {
   s.text(3, 3, "Account Name:", kHeading);
   s.text(5, 3, "Name                          Address                         Balance", kHeading);
   s.fill(24, 1, 1, Screen::kCols, glyph::Blank, look::LegendText);
-  look::legend(24, {{2, look::kScrollArrows, true}, {5, "Scroll"}, {12, "Ins", true}, {16, "Add"}, {20, "Enter", true},
-                    {26, "Select"}, {33, "Del", true}, {37, "Delete"}, {44, "F3", true}, {47, "Pay"},
-                    {51, "F4", true}, {54, "Rcpt"}, {59, "F5", true}, {62, "Lbl"}, {66, "F7", true},
-                    {69, "Msg"}, {73, "F10", true}, {77, "Exit"}});
+  look::legend(24, {{2, look::kScrollArrows, true},
+                    {5, "Scroll"},
+                    {12, "Ins", true},
+                    {16, "Add"},
+                    {20, "Enter", true},
+                    {26, "Select"},
+                    {33, "Del", true},
+                    {37, "Delete"},
+                    {44, "F3", true},
+                    {47, "Pay"},
+                    {51, "F4", true},
+                    {54, "Rcpt"},
+                    {59, "F5", true},
+                    {62, "Lbl"},
+                    {66, "F7", true},
+                    {69, "Msg"},
+                    {73, "F10", true},
+                    {77, "Exit"}});
   paintStatusRow();
 }
 
@@ -74,35 +88,47 @@ void runTable() {
   // Counted once: adds and deletes show in the count when the table is entered again.
   display(3, 74, Picture::number(5), ACCOUNT_DAT.records(), kHeading);
 
-  Browse::Setup setup;
-  setup.file = &ACCOUNT_DAT;
-  setup.key = ACC_NAME_KEY;
-  setup.top = kFirstLine;
-  setup.left = 2;
-  setup.width = 78;
-  setup.pageRows = kPageRows;
-  setup.showLine = showAccount;
-  setup.locator = Browse::Locator{16, 3, 17, kEntry};
-  setup.form = ACCT_UPD;
-  setup.escLeaves = false;
-  setup.upToLocator = true;
-  setup.leave = [](Browse&) {
-    EXIT_MNU();
-    return false;
-  };
-  setup.ownKeys = {Key::F3, Key::F4, Key::F5, Key::F7};
-  setup.ownKey = [](Browse& table, Key k) {
-    if (k == Key::F7) {
-      MSG_TBL();
-      return Browse::After::Refill;
-    }
-    if (!table.listHasFocus() || !table.readHighlighted()) return Browse::After::Refill;
-    if (k == Key::F3) PAY_TBL();
-    if (k == Key::F4) RECEIPT();
-    if (k == Key::F5) ACC_LBL();
-    return Browse::After::Refill;
-  };
-  Browse browse(std::move(setup));
+  Browse browse({
+      .file = &ACCOUNT_DAT,
+      .key = ACC_NAME_KEY,
+      .top = kFirstLine,
+      .left = 2,
+      .pageRows = kPageRows,
+      .width = 78,
+      .showLine = showAccount,
+      .locator = Browse::Locator{16, 3, 17, kEntry},
+      .form = ACCT_UPD,
+      .escLeaves = false,
+      .upToLocator = true,
+      .ownKeys = {Key::F3, Key::F4, Key::F5, Key::F7},
+      .ownKey =
+          [](Browse& table, Key k) {
+            if (k == Key::F7) {
+              MSG_TBL();
+              return Browse::After::Refill;
+            }
+            if (!table.listHasFocus() || !table.readHighlighted()) return Browse::After::Refill;
+            if (k == Key::F3) PAY_TBL();
+            if (k == Key::F4) RECEIPT();
+            if (k == Key::F5) ACC_LBL();
+            return Browse::After::Refill;
+          },
+      .leave =
+          [](Browse&) {
+            EXIT_MNU();
+            return false;
+          },
+      // Del on an account that still has patients, transactions or a balance
+      // is refused before the delete form opens.
+      .mayAct =
+          [](Browse&, Key k) {
+            if (k != Key::Del) return true;
+            const AccountTies ties = tiesOf(ACC);
+            if (!ties.any()) return true;
+            tellTies(ties);
+            return false;
+          },
+  });
   browse.run();
 }
 

@@ -64,12 +64,18 @@ Form::Check insuranceCode(Form& form, Short Account::*code) {
   return form.stayOnField();
 }
 
-// The account number: nine digits, unique, and kept while the account has a
-// balance, so that the account's transactions keep their account.
+// An account on file keeps its number while anything names it.
+bool numberLocked(const Form& form) {
+  return requestCode != kRequestAdd && tiesOf(form.startCopy<Account>()).any();
+}
+
+// The account number: nine digits, unique, and kept while patients,
+// transactions or a balance name the account, so that they keep their account.
+// Checked again at the save, however the field was left.
 Form::Check accountNumber(Form& form) {
   const std::int64_t number = ACC.ACCT_ID.raw();
   if (number == 0 || number > 999999999) return form.refuse();
-  if (balanceCents(ACC) != 0 && requestCode != kRequestAdd) {
+  if (numberLocked(form)) {
     // Reached by going back over it: the number stays what it was.
     const Account started = form.startCopy<Account>();
     if (started.ACCT_ID != ACC.ACCT_ID) {
@@ -89,60 +95,69 @@ void ACCT_UPD() {
   Window window(5, 1, 20, Screen::kCols);
   drawForm();
   using F = FormField;
-  Form::Setup setup;
-  setup.file = &ACCOUNT_DAT;
-  setup.addText = "Account will be Added";
-  setup.changeText = "Account will be Changed";
-  setup.titleRow = 6;
-  setup.titleCol = 26;
-  setup.titleAttr = kTitle;
-  setup.fields = {
-      F::entry(8, 30, Picture::text(12), &Account::FIRST, kEntry),
-      F::entry(9, 30, Picture::text(16), &Account::LAST, kEntry).check([](Form& form, Key) {
-        return ACC.LAST.blank() ? form.refuse() : Form::Check::Next;
-      }),
-      F::choice({{10, 33, "Male", 'M', ""}, {10, 39, "Female", 'F', ""}}, "MF", &Account::SEX, kForm,
-                attrs::Highlight)
-          .check([](Form& form, Key) {
-            // The number of an account with a balance is not offered for editing.
-            if (balanceCents(ACC) != 0) form.select(&Account::ADDRESS);
-            return Form::Check::Next;
-          }),
-      F::entry(11, 30, Picture::pattern("###-##-####"), &Account::ACCT_ID, kEntry).check([](Form& form, Key) {
-        return accountNumber(form);
-      }),
-      F::entry(13, 30, Picture::text(26), &Account::ADDRESS, kEntry),
-      F::entry(14, 30, Picture::text(18), &Account::CITY, kEntry),
-      F::entry(15, 30, Picture::text(2), &Account::STATE, kEntry, {.upper = true}),
-      F::entry(15, 46, Picture::number(5).zeroFill(), &Account::ZIP, kEntry),
-      F::entry(15, 52, Picture::number(4).zeroFill(), &Account::ZIP4, kEntry),
-      F::entry(16, 30, Picture::pattern("(###) ###-####"), &Account::PHONE, kEntry),
-      F::entry(17, 30, Picture::text(30), &Account::EMPLOYMENT, kEntry),
-      F::entry(19, 30, Picture::number(3).zeroFill(), &Account::INSURANCE1, kEntry).check([](Form& form, Key) {
-        return insuranceCode(form, &Account::INSURANCE1);
-      }),
-      F::entry(20, 30, Picture::number(3).zeroFill(), &Account::INSURANCE2, kEntry).check([](Form& form, Key) {
-        return insuranceCode(form, &Account::INSURANCE2);
-      }),
-  };
-  setup.pause = {24, 28, "- Press Enter to continue -", attrs::Message.blinking()};
-  setup.confirm = Form::Prompt{24, 54, "", attrs::Message};
-  setup.refresh = [](Form&) {
-    showCompany(19, ACC.INSURANCE1);
-    showCompany(20, ACC.INSURANCE2);
-  };
-  setup.ownKeys = {Key::F3, Key::F4};
-  setup.ownKey = [](Form&, Key k) {
-    if (requestCode == kRequestAdd) {
-      // Nothing to show for an account not yet saved; the key goes on like any other.
-      console::beep();
-      return false;
-    }
-    if (k == Key::F3) ACC_PAT();
-    else ACCT_HDR();
-    return true;
-  };
-  Form form(std::move(setup));
+  Form form({
+      .file = &ACCOUNT_DAT,
+      .addText = "Account will be Added",
+      .changeText = "Account will be Changed",
+      .titleRow = 6,
+      .titleCol = 26,
+      .titleAttr = kTitle,
+      .fields =
+          {
+              F::entry(8, 30, Picture::text(12), &Account::FIRST, kEntry),
+              F::entry(9, 30, Picture::text(16), &Account::LAST, kEntry).check([](Form& form, Key) {
+                return ACC.LAST.blank() ? form.refuse() : Form::Check::Next;
+              }),
+              F::choice({{10, 33, "Male", 'M', ""}, {10, 39, "Female", 'F', ""}}, "MF", &Account::SEX, kForm,
+                        attrs::Highlight)
+                  .check([](Form& form, Key) {
+                    // A locked number is not offered for editing.
+                    if (numberLocked(form)) form.select(&Account::ADDRESS);
+                    return Form::Check::Next;
+                  }),
+              F::entry(11, 30, Picture::pattern("###-##-####"), &Account::ACCT_ID, kEntry)
+                  .check([](Form& form, Key) { return accountNumber(form); })
+                  .recheckAtSave(),
+              F::entry(13, 30, Picture::text(26), &Account::ADDRESS, kEntry),
+              F::entry(14, 30, Picture::text(18), &Account::CITY, kEntry),
+              F::entry(15, 30, Picture::text(2), &Account::STATE, kEntry, {.upper = true}),
+              F::entry(15, 46, Picture::number(5).zeroFill(), &Account::ZIP, kEntry),
+              F::entry(15, 52, Picture::number(4).zeroFill(), &Account::ZIP4, kEntry),
+              F::entry(16, 30, Picture::pattern("(###) ###-####"), &Account::PHONE, kEntry),
+              F::entry(17, 30, Picture::text(30), &Account::EMPLOYMENT, kEntry),
+              F::entry(19, 30, Picture::number(3).zeroFill(), &Account::INSURANCE1, kEntry).check([](Form& form, Key) {
+                return insuranceCode(form, &Account::INSURANCE1);
+              }),
+              F::entry(20, 30, Picture::number(3).zeroFill(), &Account::INSURANCE2, kEntry).check([](Form& form, Key) {
+                return insuranceCode(form, &Account::INSURANCE2);
+              }),
+          },
+      .pause = {24, 28, "- Press Enter to continue -", attrs::Message.blinking()},
+      .confirm = Form::Prompt{24, 54, "", attrs::Message},
+      .refresh =
+          [](Form&) {
+            showCompany(19, ACC.INSURANCE1);
+            showCompany(20, ACC.INSURANCE2);
+          },
+      .ownKeys = {Key::F3, Key::F4},
+      .ownKey =
+          [](Form&, Key k) {
+            if (requestCode == kRequestAdd) {
+              // Nothing to show for an account not yet saved; the key goes on like any other.
+              console::beep();
+              return false;
+            }
+            if (k == Key::F3)
+              ACC_PAT();
+            else
+              ACCT_HDR();
+            return true;
+          },
+      // An account that patients, transactions or a balance still name is not
+      // deleted (also when another station gave it one since the table showed it).
+      .mayWrite = [](Form&) { return requestCode != kRequestDelete || !tiesOf(ACC).any(); },
+      .refused = [](Form&) { tellTies(tiesOf(ACC)); },
+  });
   form.run();
 }
 

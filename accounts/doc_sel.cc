@@ -20,8 +20,8 @@ constexpr int col(int c) { return kAt.col(c); }
 void showDoctor(int screenRow) {
   static const Picture kPhone = Picture::pattern("(###) ###-####");
   const std::string name = std::string(DOC.FIRST.trimmed()) + " " + std::string(DOC.LAST.view());
-  std::string line = Picture::number(2).zeroFill().format(DOC.REC_ID) + "  " + Picture::text(29).format(name) +
-                     "  " + kPhone.format(DOC.PHONE.raw());
+  std::string line = Picture::number(2).zeroFill().format(DOC.REC_ID) + "  " + Picture::text(29).format(name) + "  " +
+                     kPhone.format(DOC.PHONE.raw());
   line.resize(50, ' ');
   screen().text(screenRow, col(16), line, kWindow);
 }
@@ -33,9 +33,10 @@ void drawList(const Window& w) {
   w.fill(3, 16, 1, 2, glyph::DH, kWindow);
   w.fill(3, 20, 1, 11, glyph::DH, kWindow);
   w.fill(3, 51, 1, 10, glyph::DH, kWindow);
-  look::legend(row(15), {{col(16), look::kScrollArrows, true}, {col(20), "Scroll"}, {col(53), "Enter", true},
-                         {col(59), "Select"}},
-               kWindow);
+  look::legend(
+      row(15),
+      {{col(16), look::kScrollArrows, true}, {col(20), "Scroll"}, {col(53), "Enter", true}, {col(59), "Select"}},
+      kWindow);
 }
 
 }  // namespace
@@ -47,20 +48,20 @@ void DOC_SEL() {
   drawList(window);
   DOCTOR_DAT.clear();
   DOC.REC_ID = lastDoctor;
-  Browse::Setup setup;
-  setup.file = &DOCTOR_DAT;
-  setup.key = DOC_REC_KEY;
-  setup.top = row(4);
-  setup.left = col(16);
-  setup.width = 50;
-  setup.pageRows = 4;
-  setup.showLine = showDoctor;
-  setup.insert = false;
-  setup.remove = false;
-  setup.enter = Browse::EnterMode::Nothing;
-  setup.f2Selects = false;
-  setup.empty = [](Browse&) { return true; };
-  Browse browse(std::move(setup));
+  Browse browse({
+      .file = &DOCTOR_DAT,
+      .key = DOC_REC_KEY,
+      .top = row(4),
+      .left = col(16),
+      .pageRows = 4,
+      .width = 50,
+      .showLine = showDoctor,
+      .insert = false,
+      .remove = false,
+      .enter = Browse::EnterMode::Nothing,
+      .f2Selects = false,
+      .empty = [](Browse&) { return true; },
+  });
   browse.run();
 }
 

@@ -36,8 +36,13 @@ void drawTable(const Window& w) {
   w.fill(5, 64, 1, 2, glyph::DH, kWindow);
   w.text(5, 67, std::string(1, char(glyph::DSTeeLeft)), kWindow);
   screen().fill(row(19), col(1), 1, 78, glyph::Blank, kWindow);
-  look::legend(row(19), {{col(9), look::kScrollArrows, true}, {col(13), "Scroll"}, {col(36), "Ins", true}, {col(40), "Add"},
-                         {col(59), "Enter", true}, {col(65), "Select"}},
+  look::legend(row(19),
+               {{col(9), look::kScrollArrows, true},
+                {col(13), "Scroll"},
+                {col(36), "Ins", true},
+                {col(40), "Add"},
+                {col(59), "Enter", true},
+                {col(65), "Select"}},
                kWindow);
 }
 
@@ -47,19 +52,19 @@ void INS_TBL() {
   Window window(kAt.top, kAt.left, 19, 78, kWindow);
   screen().hideCursor();
   drawTable(window);
-  Browse::Setup setup;
-  setup.file = &INSURCO_DAT;
-  setup.key = INS_NAME_KEY;
-  setup.top = row(6);
-  setup.left = col(13);
-  setup.width = 54;
-  setup.pageRows = 8;
-  setup.showLine = showCompany;
-  setup.locator = Browse::Locator{30, row(2), col(23), kEntry};
-  setup.form = INS_UPD;
-  setup.remove = false;
-  setup.enter = Browse::EnterMode::Nothing;
-  Browse browse(std::move(setup));
+  Browse browse({
+      .file = &INSURCO_DAT,
+      .key = INS_NAME_KEY,
+      .top = row(6),
+      .left = col(13),
+      .pageRows = 8,
+      .width = 54,
+      .showLine = showCompany,
+      .locator = Browse::Locator{30, row(2), col(23), kEntry},
+      .form = INS_UPD,
+      .remove = false,
+      .enter = Browse::EnterMode::Nothing,
+  });
   browse.run();
 }
 

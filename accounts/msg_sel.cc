@@ -51,34 +51,37 @@ void MSG_SEL() {
   Window window(kAt.top, kAt.left, 17, Screen::kCols);
   screen().hideCursor();
   drawList(window);
-  Browse::Setup setup;
-  setup.file = &INV_MSG_DAT;
-  setup.key = MSG_MSG_KEY;
-  setup.top = row(2);
-  setup.left = col(22);
-  setup.width = 41;
-  setup.pageRows = 8;
-  setup.showLine = showMessage;
-  setup.insert = false;
-  setup.remove = false;
-  setup.enter = Browse::EnterMode::Pick;
-  setup.mayAct = [](Browse&, Key) {
-    chosenMessage = MSG.MSG;
-    return true;
-  };
-  setup.leave = [](Browse&) {
-    selectionCancelled = 1;
-    return true;
-  };
-  // Every Esc reaches the hidden first field, which leaves the list.
-  setup.beforeKey = [](Browse&, Key k) {
-    if (k != Key::Esc) return false;
-    selectionCancelled = 1;
-    return true;
-  };
-  // Emptied by another station meanwhile: nothing left to choose.
-  setup.empty = [](Browse&) { return true; };
-  Browse browse(std::move(setup));
+  Browse browse({
+      .file = &INV_MSG_DAT,
+      .key = MSG_MSG_KEY,
+      .top = row(2),
+      .left = col(22),
+      .pageRows = 8,
+      .width = 41,
+      .showLine = showMessage,
+      .insert = false,
+      .remove = false,
+      .enter = Browse::EnterMode::Pick,
+      .leave =
+          [](Browse&) {
+            selectionCancelled = 1;
+            return true;
+          },
+      // Emptied by another station meanwhile: nothing left to choose.
+      .empty = [](Browse&) { return true; },
+      // Every Esc reaches the hidden first field, which leaves the list.
+      .beforeKey =
+          [](Browse&, Key k) {
+            if (k != Key::Esc) return false;
+            selectionCancelled = 1;
+            return true;
+          },
+      .mayAct =
+          [](Browse&, Key) {
+            chosenMessage = MSG.MSG;
+            return true;
+          },
+  });
   browse.run();
   requestCode = request;
 }

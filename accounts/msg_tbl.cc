@@ -47,17 +47,17 @@ void MSG_TBL() {
   Window window(kAt.top, kAt.left, 18, Screen::kCols, kWindow);
   screen().hideCursor();
   drawTable(window);
-  Browse::Setup setup;
-  setup.file = &INV_MSG_DAT;
-  setup.key = MSG_MSG_KEY;
-  setup.top = row(4);
-  setup.left = col(21);
-  setup.width = 41;
-  setup.pageRows = 8;
-  setup.showLine = showMessage;
-  setup.locator = Browse::Locator{8, row(2), col(30), kLocator};
-  setup.form = MSG_UPD;
-  Browse browse(std::move(setup));
+  Browse browse({
+      .file = &INV_MSG_DAT,
+      .key = MSG_MSG_KEY,
+      .top = row(4),
+      .left = col(21),
+      .pageRows = 8,
+      .width = 41,
+      .showLine = showMessage,
+      .locator = Browse::Locator{8, row(2), col(30), kLocator},
+      .form = MSG_UPD,
+  });
   browse.run();
 }
 

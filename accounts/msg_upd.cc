@@ -36,24 +36,25 @@ void MSG_UPD() {
   Window window(kAt.top, kAt.left, 18, Screen::kCols, kWindow);
   drawForm(window);
   using F = FormField;
-  Form::Setup setup;
-  setup.file = &INV_MSG_DAT;
-  setup.addText = "Message will be Added";
-  setup.changeText = "Message will be Changed";
-  setup.titleRow = row(2);
-  setup.titleCol = col(26);
-  setup.titleAttr = kTitle;
-  setup.fields = {
-      // A blank code is a code like any other; only another message's code is refused.
-      F::entry(row(4), col(18), Picture::text(8), &InvoiceMsg::MSG, kEntry).check([](Form& form, Key) {
-        return form.uniqueKey(MSG_MSG_KEY) ? Form::Check::Next : Form::Check::Stop;
-      }),
-      F::entry(row(5), col(18), Picture::text(32), &InvoiceMsg::DESCRIPTION, kEntry),
-      F::text(row(7), col(5), kTextRows, kTextCols, &InvoiceMsg::MESSAGE, kEntry),
-  };
-  setup.pause = {row(18), col(28), "Press Enter to Continue ...", attrs::Message.blinking()};
-  setup.confirm = Form::Prompt{row(18), col(55), "", attrs::Message};
-  Form form(std::move(setup));
+  Form form({
+      .file = &INV_MSG_DAT,
+      .addText = "Message will be Added",
+      .changeText = "Message will be Changed",
+      .titleRow = row(2),
+      .titleCol = col(26),
+      .titleAttr = kTitle,
+      .fields =
+          {
+              // A blank code is a code like any other; only another message's code is refused.
+              F::entry(row(4), col(18), Picture::text(8), &InvoiceMsg::MSG, kEntry).check([](Form& form, Key) {
+                return form.uniqueKey(MSG_MSG_KEY) ? Form::Check::Next : Form::Check::Stop;
+              }),
+              F::entry(row(5), col(18), Picture::text(32), &InvoiceMsg::DESCRIPTION, kEntry),
+              F::text(row(7), col(5), kTextRows, kTextCols, &InvoiceMsg::MESSAGE, kEntry),
+          },
+      .pause = {row(18), col(28), "Press Enter to Continue ...", attrs::Message.blinking()},
+      .confirm = Form::Prompt{row(18), col(55), "", attrs::Message},
+  });
   form.run();
 }
 

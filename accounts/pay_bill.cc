@@ -25,7 +25,7 @@ std::vector<RecPtr> pendingOf(Decimal<11, 0> account, Status* failed) {
   for (;;) {
     Status st = TRANSACT_DAT.next();
     if (!st) {
-      if (st.code() != kEndOfFile) *failed = st;
+      if (!st.isEndOfFile()) *failed = st;
       break;
     }
     if (!TRA.STATUS.blank() || TRA.ACCT_ID != account) break;

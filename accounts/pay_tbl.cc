@@ -74,11 +74,10 @@ void showPayment(int row) {
   const TransKind kind = transKind(TRA);
   const std::string money = kMoney.format(TRA.AMOUNT.raw());
   const std::string blank(money.size(), ' ');
-  std::string line = (TRA.STATUS.blank() ? " " : "*") + Picture::date(8).format(TRA.DATE) + " " +
-                     Picture::number(1).format(TRA.TRAN) + " " + Picture::number(2).zeroFill().format(TRA.DOC_ID) +
-                     " " + Picture::text(36).format(TRA.DESCR.view()) + " " +
-                     (kind == TransKind::Payment ? money : blank) + " " +
-                     (kind == TransKind::Adjustment ? money : blank);
+  std::string line =
+      (TRA.STATUS.blank() ? " " : "*") + Picture::date(8).format(TRA.DATE) + " " + Picture::number(1).format(TRA.TRAN) +
+      " " + Picture::number(2).zeroFill().format(TRA.DOC_ID) + " " + Picture::text(36).format(TRA.DESCR.view()) + " " +
+      (kind == TransKind::Payment ? money : blank) + " " + (kind == TransKind::Adjustment ? money : blank);
   line.resize(73, ' ');
   screen().text(row, 4, line, kBase);
 }
@@ -123,9 +122,20 @@ void drawTable() {
   s.text(22, 56, "* = Billed Transaction", kBase);
   s.fill(24, 1, 1, Screen::kCols, glyph::Blank, attrs::Message);
   const char down[] = {char(glyph::ArrowDown), '\0'}, up[] = {char(glyph::ArrowUp), '\0'};
-  look::legend(24, {{2, "Ins", true}, {6, "Add"}, {12, "Enter", true}, {18, "Select"}, {27, "Del", true},
-                    {31, "Delete"}, {40, down, true}, {42, up, true}, {44, "Scroll"}, {54, "F3", true},
-                    {57, "Bill Account"}, {72, "F10", true}, {76, "Exit"}},
+  look::legend(24,
+               {{2, "Ins", true},
+                {6, "Add"},
+                {12, "Enter", true},
+                {18, "Select"},
+                {27, "Del", true},
+                {31, "Delete"},
+                {40, down, true},
+                {42, up, true},
+                {44, "Scroll"},
+                {54, "F3", true},
+                {57, "Bill Account"},
+                {72, "F10", true},
+                {76, "Exit"}},
                attrs::Message);
   paintStatusRow();
 }
@@ -136,7 +146,7 @@ bool doctorsReady() {
   if (DOCTOR_DAT.isOpen()) return true;
   Status st = DOCTOR_DAT.open();
   if (st) return true;
-  if (st.code() == kFileNotFound) {
+  if (st.isFileNotFound()) {
     look::notice("No DOCTOR in file  -  Press any key to Continue ...", true);
     handOver({"Loading DOCTOR module", 29, 51}, "KVT_DOC");
   } else {
@@ -147,10 +157,17 @@ bool doctorsReady() {
 
 }  // namespace
 
+void tellAlreadyBilled() {
+  look::notice({{13, "Transaction", false, false, true},
+                {25, "already", false, false, true},
+                {33, "billed", false, false, true},
+                {40, "...", false, true},
+                {44, "Press any Key to Continue"}});
+}
+
 bool stillPending() {
   if (TRA.STATUS.blank()) return true;
-  look::notice({{13, "Transaction", false, false, true}, {25, "already", false, false, true},
-                {33, "billed", false, false, true}, {40, "...", false, true}, {44, "Press any Key to Continue"}});
+  tellAlreadyBilled();
   return false;
 }
 
@@ -164,28 +181,29 @@ void PAY_TBL() {
   drawHeader();
 
   PaymentList payments(account);
-  Browse::Setup setup;
-  setup.file = &TRANSACT_DAT;
-  setup.memory = &payments;
-  setup.top = kFirstRow;
-  setup.left = 4;
-  setup.width = 73;
-  setup.pageRows = kPageRows;
-  setup.showLine = showPayment;
-  setup.form = PAY_UPD;
-  setup.f2Selects = false;
-  setup.mayAct = [](Browse&, Key) { return stillPending(); };
-  setup.leave = [](Browse&) { return true; };
-  setup.empty = [](Browse&) { return true; };
-  setup.ownKeys = {Key::F3};
-  setup.ownKey = [account](Browse&, Key) {
-    PAY_BILL();
-    // The totals as they are now, also when another station billed meanwhile.
-    rereadAccount(account);
-    showBalance();
-    return Browse::After::Refill;
-  };
-  Browse browse(std::move(setup));
+  Browse browse({
+      .file = &TRANSACT_DAT,
+      .memory = &payments,
+      .top = kFirstRow,
+      .left = 4,
+      .pageRows = kPageRows,
+      .width = 73,
+      .showLine = showPayment,
+      .form = PAY_UPD,
+      .f2Selects = false,
+      .ownKeys = {Key::F3},
+      .ownKey =
+          [account](Browse&, Key) {
+            PAY_BILL();
+            // The totals as they are now, also when another station billed meanwhile.
+            rereadAccount(account);
+            showBalance();
+            return Browse::After::Refill;
+          },
+      .leave = [](Browse&) { return true; },
+      .empty = [](Browse&) { return true; },
+      .mayAct = [](Browse&, Key) { return stillPending(); },
+  });
   browse.run();
 }
 

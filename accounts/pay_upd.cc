@@ -26,9 +26,11 @@ constexpr int col(int c) { return kAt.col(c); }
 
 void drawForm(const Window& w) {
   w.box(1, 10, 17, 69, BoxStyle::SingleTopDoubleSide, kForm);
-  const struct { int r; const char* text; } labels[] = {{4, "Type       :"}, {6, "Doctor     :"},
-                                                       {7, "Date       :"}, {8, "Transaction:"},
-                                                       {10, "Amount     :"}, {11, "Description:"}};
+  const struct {
+    int r;
+    const char* text;
+  } labels[] = {{4, "Type       :"}, {6, "Doctor     :"},  {7, "Date       :"},
+                {8, "Transaction:"}, {10, "Amount     :"}, {11, "Description:"}};
   for (const auto& l : labels) w.text(l.r, 13, l.text, kLabel);
 }
 
@@ -85,46 +87,48 @@ void PAY_UPD() {
   drawForm(window);
   Owner owner;
   using F = FormField;
-  Form::Setup setup;
-  setup.file = &TRANSACT_DAT;
-  setup.addText = "Payment will be Added";
-  setup.changeText = "Payment will be Changed";
-  setup.titleRow = row(2);
-  setup.titleCol = col(25);
-  setup.titleAttr = kForm;
-  setup.fields = {
-      F::choice({{row(4), col(30), "Payment", 'P', ""}, {row(4), col(39), "Ajdustment", 'A', ""}}, "PA",
-                &Transact::TYPE, kForm, attrs::Highlight)
-          .check([](Form& form, Key) { return TRA.TYPE.blank() ? form.refuse() : Form::Check::Next; }),
-      F::entry(row(6), col(26), Picture::number(2).zeroFill(), &Transact::DOC_ID, kEntry).check([](Form& form, Key) {
-        return doctor(form);
-      }),
-      F::entry(row(7), col(26), Picture::date(8), &Transact::DATE, kEntry).check([](Form& form, Key) {
-        if (TRA.DATE == 0 || !paymentDateAccepted(TRA.DATE)) return form.refuse();
-        if (TRA.TRAN == 0) {
-          TRA.TRAN = 1;
-          form.show(&Transact::TRAN);
-        }
-        return Form::Check::Next;
-      }),
-      F::entry(row(8), col(26), Picture::number(1), &Transact::TRAN, kEntry).check([&owner](Form& form, Key) {
-        return transactionNumber(form, owner);
-      }),
-      F::entry(row(10), col(26), Picture::number(5, 2).currency().commas(), &Transact::AMOUNT, kEntry),
-      F::entry(row(11), col(26), Picture::text(40), &Transact::DESCR, kEntry),
-  };
-  setup.pause = {row(18), col(29), "Press Enter to continue", attrs::Message.blinking()};
-  setup.confirm = Form::Prompt{row(12), col(53), "", kForm};
-  setup.start = [&owner](Form&) {
-    TRA.ACCT_ID = ACC.ACCT_ID;
-    TRA.STATUS = "";
-    TRA.PAT_ID = Decimal<13, 0>::fromRaw(TRA.ACCT_ID.raw() * 10);
-    owner = {TRA.ACCT_ID, TRA.PAT_ID};
-  };
-  setup.refresh = [](Form&) { showDoctorName(); };
-  // Another station may have billed the transaction since the table read it.
-  setup.mayWrite = [](Form&) { return stillPending(); };
-  Form form(std::move(setup));
+  Form form({
+      .file = &TRANSACT_DAT,
+      .addText = "Payment will be Added",
+      .changeText = "Payment will be Changed",
+      .titleRow = row(2),
+      .titleCol = col(25),
+      .titleAttr = kForm,
+      .fields =
+          {
+              F::choice({{row(4), col(30), "Payment", 'P', ""}, {row(4), col(39), "Ajdustment", 'A', ""}}, "PA",
+                        &Transact::TYPE, kForm, attrs::Highlight)
+                  .check([](Form& form, Key) { return TRA.TYPE.blank() ? form.refuse() : Form::Check::Next; }),
+              F::entry(row(6), col(26), Picture::number(2).zeroFill(), &Transact::DOC_ID, kEntry)
+                  .check([](Form& form, Key) { return doctor(form); }),
+              F::entry(row(7), col(26), Picture::date(8), &Transact::DATE, kEntry).check([](Form& form, Key) {
+                if (TRA.DATE == 0 || !paymentDateAccepted(TRA.DATE)) return form.refuse();
+                if (TRA.TRAN == 0) {
+                  TRA.TRAN = 1;
+                  form.show(&Transact::TRAN);
+                }
+                return Form::Check::Next;
+              }).recheckAtSave(),
+              F::entry(row(8), col(26), Picture::number(1), &Transact::TRAN, kEntry)
+                  .check([&owner](Form& form, Key) { return transactionNumber(form, owner); })
+                  .recheckAtSave(),
+              F::entry(row(10), col(26), Picture::number(5, 2).currency().commas(), &Transact::AMOUNT, kEntry),
+              F::entry(row(11), col(26), Picture::text(40), &Transact::DESCR, kEntry),
+          },
+      .pause = {row(18), col(29), "Press Enter to continue", attrs::Message.blinking()},
+      .confirm = Form::Prompt{row(12), col(53), "", kForm},
+      .start =
+          [&owner](Form&) {
+            TRA.ACCT_ID = ACC.ACCT_ID;
+            TRA.STATUS = "";
+            TRA.PAT_ID = Decimal<13, 0>::fromRaw(TRA.ACCT_ID.raw() * 10);
+            owner = {TRA.ACCT_ID, TRA.PAT_ID};
+          },
+      .refresh = [](Form&) { showDoctorName(); },
+      // Another station may have billed the transaction since the table read it.
+      .mayWrite = [](Form&) { return TRA.STATUS.blank(); },
+      .refused = [](Form&) { tellAlreadyBilled(); },
+  });
   form.run();
 }
 

@@ -216,10 +216,10 @@ class DataDir {
     inFolder(dir, [&] {
       Transact rec;
       RecordFile f(rec);
-      if (!f.create()) failHard("cannot create TRANSACT.DAT in " + dir + ": " + errorText());
+      if (Status s = f.create(); !s) failHard("cannot create TRANSACT.DAT in " + dir + ": " + s.text());
       f.close();
       bulkInsert(dir + "/TRANSACT.DAT", shape);
-      if (!f.open()) failHard("the store refuses the generated file: " + errorText());
+      if (Status s = f.open(); !s) failHard("the store refuses the generated file: " + s.text());
       if (f.records() != shape.records) failHard("the generated file holds the wrong number of records");
     });
   }

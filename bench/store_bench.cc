@@ -48,7 +48,7 @@ struct Probe {
 struct Sized {
   Sized(std::int64_t n, std::string folder) : shape(Shape::of(n)), dir(std::move(folder)), file(rec) {
     inFolder(dir, [&] {
-      if (!file.open()) failHard("cannot open TRANSACT.DAT: " + errorText());
+      if (Status s = file.open(); !s) failHard("cannot open TRANSACT.DAT: " + s.text());
     });
     bare = std::make_unique<Bare>(dir + "/TRANSACT.DAT");
     first = bare->prepare(kSelect + " ORDER BY " + kOrder + " LIMIT 1");
@@ -139,19 +139,19 @@ class StoreSide {
   bool goToPosition(std::int64_t pos) { return static_cast<bool>(f_.getPosition(TRA_BILL_KEY, pos)); }
   std::int64_t position() {
     std::int64_t pos = 0;
-    if (!f_.position(TRA_BILL_KEY, &pos)) failHard("position: " + errorText());
+    if (Status s = f_.position(TRA_BILL_KEY, &pos); !s) failHard("position: " + s.text());
     return pos;
   }
   std::int64_t pointer() const { return f_.pointer(); }
   void add() {
     freshRecord(&d_.rec, d_.shape, d_.rng);
-    if (!f_.add()) failHard("add: " + errorText());
+    if (Status s = f_.add(); !s) failHard("add: " + s.text());
   }
   void addBatch(int n) {
     Transaction t{&f_};
-    if (!t.begin()) failHard("begin: " + errorText());
+    if (Status s = t.begin(); !s) failHard("begin: " + s.text());
     for (int i = 0; i < n; ++i) add();
-    if (!t.commit()) failHard("commit: " + errorText());
+    if (Status s = t.commit(); !s) failHard("commit: " + s.text());
   }
 
  private:

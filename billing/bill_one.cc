@@ -34,7 +34,7 @@ void BILL_ALL() {
     for (;;) {
       Status st = TRANSACT_DAT.next();
       if (!st) {
-        if (st.code() != kEndOfFile) run.stop(st.text());
+        if (!st.isEndOfFile()) run.stop(st.text());
         break;
       }
       if (!TRA.STATUS.blank()) continue;

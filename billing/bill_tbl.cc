@@ -65,8 +65,15 @@ void drawTable() {
   s.text(22, 53, "Pending Transactions:", kBase);
   s.fill(23, 1, 1, Screen::kCols, glyph::LowerHalf, Attr{Color::Black, Color::Blue});
   s.fill(24, 1, 1, Screen::kCols, glyph::Blank, attrs::Message);
-  look::legend(24, {{2, look::kScrollArrows, true}, {6, "Scroll"}, {18, "F3", true}, {21, "Bill Account"},
-                    {40, "F5", true}, {43, "Bill all Pending Accounts"}, {72, "F10", true}, {76, "Exit"}},
+  look::legend(24,
+               {{2, look::kScrollArrows, true},
+                {6, "Scroll"},
+                {18, "F3", true},
+                {21, "Bill Account"},
+                {40, "F5", true},
+                {43, "Bill all Pending Accounts"},
+                {72, "F10", true},
+                {76, "Exit"}},
                attrs::Message);
   paintStatusRow();
 }
@@ -76,9 +83,7 @@ void nothingToBill() {
 }
 
 // Every way out of the program: back to the suite's menu.
-void leave() {
-  handOver({"Loading MAIN MENU", 31, 49}, "KVT_MNU", {&PATIENT_DAT, &ACCOUNT_DAT, &TRANSACT_DAT});
-}
+void leave() { handOver({"Loading MAIN MENU", 31, 49}, "KVT_MNU", {&PATIENT_DAT, &ACCOUNT_DAT, &TRANSACT_DAT}); }
 
 }  // namespace
 
@@ -91,8 +96,7 @@ void PendingList::read() {
   TRANSACT_DAT.setValue(TRA_BILL_KEY);
   {
     RecordFile::ReadScope scope(TRANSACT_DAT);
-    while (TRANSACT_DAT.next() && TRA.STATUS.blank())
-      add({TRANSACT_DAT.pointer(), TRA.STATUS, TRA.ACCT_ID, TRA.DATE});
+    while (TRANSACT_DAT.next() && TRA.STATUS.blank()) add({TRANSACT_DAT.pointer(), TRA.STATUS, TRA.ACCT_ID, TRA.DATE});
   }
   TRANSACT_DAT.clear();
 }
@@ -108,7 +112,7 @@ void BILL_TBL() {
     Status st = f->open();
     if (!st) {
       // Never created here: without patients or accounts there is nothing to bill.
-      if (st.code() == kFileNotFound)
+      if (st.isFileNotFound())
         nothingToBill();
       else
         look::notice(st.text() + " - Press any key", true);
@@ -123,49 +127,52 @@ void BILL_TBL() {
   drawTable();
 
   PendingList pending;
-  Browse::Setup setup;
-  setup.file = &TRANSACT_DAT;
-  setup.memory = &pending;
-  setup.top = kFirstRow;
-  setup.left = 3;
-  setup.width = 76;
-  setup.pageRows = kPageRows;
-  setup.barLeft = 2;
-  setup.barWidth = 78;
-  setup.showLine = [&pending](int row) {
-    showPending(row);
-    display(22, 75, Picture::number(4), std::int64_t(pending.size()), kBase);
-  };
-  setup.insert = false;
-  setup.remove = false;
-  setup.enter = Browse::EnterMode::Nothing;
-  setup.escLeaves = false;
-  setup.clearMessageEachKey = true;
-  setup.leave = [](Browse&) { return true; };
-  setup.empty = [](Browse&) {
-    display(22, 75, Picture::number(4), 0, kBase);
-    nothingToBill();
-    return true;
-  };
-  setup.ownKeys = {Key::F3, Key::F5};
-  setup.ownKey = [&pending](Browse& table, Key k) {
-    if (k == Key::F5) {
-      BILL_ALL();
-      return Browse::After::Leave;
-    }
-    const std::size_t at = table.highlighted();
-    if (at == 0) return Browse::After::Next;
-    if (table.readHighlighted()) {
-      console::beep();
-      const BillResult::Kind done = BILL_ONE();
-      // A transaction that could not be billed stays pending, and listed.
-      if (done == BillResult::Refused || done == BillResult::Failed) return Browse::After::Refill;
-    }
-    pending.remove(at);
-    screen().blank(kFirstRow, 3, kPageRows, 76);
-    return Browse::After::Refill;
-  };
-  Browse browse(std::move(setup));
+  Browse browse({
+      .file = &TRANSACT_DAT,
+      .memory = &pending,
+      .top = kFirstRow,
+      .left = 3,
+      .pageRows = kPageRows,
+      .width = 76,
+      .barLeft = 2,
+      .barWidth = 78,
+      .showLine =
+          [&pending](int row) {
+            showPending(row);
+            display(22, 75, Picture::number(4), std::int64_t(pending.size()), kBase);
+          },
+      .insert = false,
+      .remove = false,
+      .enter = Browse::EnterMode::Nothing,
+      .escLeaves = false,
+      .clearMessageEachKey = true,
+      .ownKeys = {Key::F3, Key::F5},
+      .ownKey =
+          [&pending](Browse& table, Key k) {
+            if (k == Key::F5) {
+              BILL_ALL();
+              return Browse::After::Leave;
+            }
+            const std::size_t at = table.highlighted();
+            if (at == 0) return Browse::After::Next;
+            if (table.readHighlighted()) {
+              console::beep();
+              const BillResult::Kind done = BILL_ONE();
+              // A transaction that could not be billed stays pending, and listed.
+              if (done == BillResult::Refused || done == BillResult::Failed) return Browse::After::Refill;
+            }
+            pending.remove(at);
+            screen().blank(kFirstRow, 3, kPageRows, 76);
+            return Browse::After::Refill;
+          },
+      .leave = [](Browse&) { return true; },
+      .empty =
+          [](Browse&) {
+            display(22, 75, Picture::number(4), 0, kBase);
+            nothingToBill();
+            return true;
+          },
+  });
   browse.run();
   leave();
 }

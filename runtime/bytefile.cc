@@ -7,17 +7,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace kvt {
 namespace {
 
 constexpr mode_t kFileMode = 0660;
-
-Status done(Status s) {
-  setLastError(s);
-  return s;
-}
 
 }  // namespace
 
@@ -27,7 +23,7 @@ Status ByteFile::fail(int code, const std::string& detail) {
   std::string text = errorName(code);
   if (!name_.empty()) text += ": " + name_;
   if (!detail.empty()) text += ": " + detail;
-  return done(Status(code, std::move(text)));
+  return Status(code, std::move(text));
 }
 
 Status ByteFile::failErrno(int err) {
@@ -58,7 +54,7 @@ Status ByteFile::open(std::string_view name) {
   }
   fd_ = fd;
   writable_ = writable;
-  return done(Status::OK());
+  return Status::OK();
 }
 
 Status ByteFile::create(std::string_view name) {
@@ -75,7 +71,7 @@ Status ByteFile::create(std::string_view name) {
   }
   fd_ = fd;
   writable_ = true;
-  return done(Status::OK());
+  return Status::OK();
 }
 
 Status ByteFile::replace(std::string_view name, std::string_view contents) {
@@ -101,7 +97,7 @@ Status ByteFile::replace(std::string_view name, std::string_view contents) {
     ::unlink(scratch.c_str());
     return target.failErrno(err);
   }
-  return done(Status::OK());
+  return Status::OK();
 }
 
 void ByteFile::close() {
@@ -112,7 +108,7 @@ void ByteFile::close() {
 
 Status ByteFile::checkAccess(std::int64_t position) {
   if (fd_ < 0) return fail(kNotOpen);
-  if (position < 1) return fail(kIoError, "position " + std::to_string(position) + " is before the first byte");
+  if (position < 1) throw std::logic_error(name_ + ": position " + std::to_string(position) + " is before the first byte");
   return Status::OK();
 }
 
@@ -134,7 +130,7 @@ Status ByteFile::get(std::int64_t position, void* out, std::size_t length) {
   std::size_t got = 0;
   if (Status s = readAt(position, out, length, &got); !s) return s;
   std::memset(static_cast<char*>(out) + got, ' ', length - got);
-  return done(Status::OK());
+  return Status::OK();
 }
 
 Status ByteFile::put(std::int64_t position, const void* data, std::size_t length) {
@@ -150,11 +146,11 @@ Status ByteFile::put(std::int64_t position, const void* data, std::size_t length
     written += static_cast<std::size_t>(n);
   }
   if (fsync(fd_) != 0) return failErrno(errno);
-  return done(Status::OK());
+  return Status::OK();
 }
 
 Status ByteFile::readRecord(const Layout& layout, void* rec) {
-  if (!layout.byteFile) return fail(kLayoutMismatch, layout.fileName + " is not a byte-file layout");
+  if (!layout.byteFile) throw std::logic_error(layout.fileName + " is not a byte-file layout");
   // Start from the image of a cleared record, so that what the file does not hold
   // reads as blank texts and zero numbers.
   std::vector<std::uint8_t> cleared(layout.structSize);
@@ -169,11 +165,11 @@ Status ByteFile::readRecord(const Layout& layout, void* rec) {
   std::memcpy(decoded.data(), rec, layout.structSize);
   if (!layout.fromImage(decoded.data(), img.data())) return fail(kBadFile, "record does not decode");
   std::memcpy(rec, decoded.data(), layout.structSize);
-  return done(Status::OK());
+  return Status::OK();
 }
 
 Status ByteFile::writeRecord(const Layout& layout, const void* rec) {
-  if (!layout.byteFile) return fail(kLayoutMismatch, layout.fileName + " is not a byte-file layout");
+  if (!layout.byteFile) throw std::logic_error(layout.fileName + " is not a byte-file layout");
   std::vector<std::uint8_t> img = layout.image(rec);
   return put(1, img.data(), img.size());
 }

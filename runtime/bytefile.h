@@ -16,8 +16,7 @@
 //     sees the old contents or the new, never a part of them (0660 as in 4).
 //  6. Errors: 2 when the file is missing, 5 when access is refused, 37 when no file
 //     is open, 46 when the name is not a regular file, 90 for a failing system
-//     call; each text names the file. Every result is also the program-wide last
-//     error (status.h).
+//     call; each text names the file.
 #pragma once
 
 #include <cstddef>
@@ -48,11 +47,12 @@ class ByteFile {
   bool isOpen() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
 
-  // REQUIRES: position >= 1.
+  // REQUIRES: position >= 1 (otherwise std::logic_error).
   Status get(std::int64_t position, void* out, std::size_t length);
   Status put(std::int64_t position, const void* data, std::size_t length);
 
   // The whole record of a byte-file layout (Layout::byteFile), its image at
+  // position 1 (REQUIRES: a byte-file layout; otherwise std::logic_error).
   // position 1. A field the file does not reach reads as in a cleared record
   // (texts blank, numbers 0); an image that does not decode is error 46 and
   // leaves the record unchanged.

@@ -103,21 +103,6 @@ struct KeyId {
   int index;
 };
 
-// A key of some record type for code that is not a template on the type (the
-// table and form engines). Made from a KeyId<R>, it keeps R's layout, so that a
-// key used on a file of another layout is found out. Default: no key.
-struct FileKey {
-  FileKey() = default;
-  template <class R>
-  FileKey(KeyId<R> k) : layout(&R::layout()), index(k.index) {}  // NOLINT: implicit by design
-  bool empty() const { return layout == nullptr; }
-  // The key's description. REQUIRES: !empty().
-  const KeyDesc& desc() const { return layout->keys[std::size_t(index)]; }
-
-  const Layout* layout = nullptr;
-  int index = -1;
-};
-
 // Field descriptions deduced from a member's type.
 template <class T>
 FieldDesc describeField(std::string_view member, std::size_t offset) {

@@ -1,5 +1,5 @@
-// The three printer sinks (a file, a device, a command) over POSIX calls, and the
-// program's current printer.
+// The printer sinks (a file, a device, a command, a folder of PDFs) over POSIX
+// calls, and the program's current printer.
 #include "runtime/printer.h"
 
 #include <fcntl.h>
@@ -12,12 +12,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "runtime/clock.h"
+#include "runtime/date.h"
+#include "runtime/escp.h"
+#include "runtime/page_render.h"
 
 extern char** environ;
 
@@ -421,6 +428,128 @@ class CommandSink final : public Sink {
   int out_ = -1;  // the scratch file of its standard output and error
 };
 
+// ---------------------------------------------------------------------------
+// A folder that receives each printout as a PDF file.
+
+constexpr std::size_t kMaxPrintout = 64u << 20;  // a printout of the suite is a few kilobytes
+constexpr int kMaxNameTries = 1000;
+
+// The running program's name as a file name may hold it: letters, digits, '.',
+// '_' and '-' (anything else becomes '_'), 32 characters at most.
+std::string programName() {
+  std::string name;
+  for (const char* p = program_invocation_short_name; p && *p && name.size() < 32; ++p) {
+    const char c = *p;
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                       c == '_' || c == '-';
+    name += plain ? c : '_';
+  }
+  if (name.empty() || name[0] == '.') name.insert(0, "printout");
+  return name;
+}
+
+// "20261130-142501-KVT_ACC": the program clock's date and time, and the program.
+std::string printoutStem() {
+  const clock::Moment now = clock::now();
+  const CalendarDate d = calendarDate(now.day);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", d.year % 10000, d.month, d.day,
+                now.seconds / 3600, now.seconds / 60 % 60, now.seconds % 60);
+  return std::string(stamp) + "-" + programName();
+}
+
+std::optional<escp::Paper> settingPaper() {
+  const char* setting = std::getenv("KVT_PAGE_SIZE");
+  return escp::paperNamed(setting ? setting : "");
+}
+
+class PdfSink final : public Sink {
+ public:
+  explicit PdfSink(std::string dir) : dir_(std::move(dir)), name_("printer pdf:" + dir_) {}
+  ~PdfSink() override {
+    try {
+      close();
+    } catch (...) {
+      // Contract 5: a printout given up while unwinding is written if it can be.
+    }
+  }
+
+  Status status() override {
+    if (dir_.empty()) return notReady(name_ + ": no folder after 'pdf:'");
+    if (!settingPaper()) return notReady(name_ + ": KVT_PAGE_SIZE names no paper (letter or a4)");
+    struct stat st;
+    if (::stat(dir_.c_str(), &st) != 0) return notReady(name_ + ": " + errnoText(errno));
+    if (!S_ISDIR(st.st_mode)) return notReady(name_ + ": not a folder");
+    if (::access(dir_.c_str(), W_OK | X_OK) != 0) return notReady(name_ + ": " + errnoText(errno));
+    try {
+      render::fontFamily();
+    } catch (const render::Error& e) {
+      return notReady(name_ + ": " + e.what());
+    }
+    return {};
+  }
+
+  void open() override {
+    if (interpreter_) throw Error(name_ + ": already open");
+    if (dir_.empty()) throw Error(name_ + ": no folder after 'pdf:'");
+    const std::optional<escp::Paper> paper = settingPaper();
+    if (!paper) throw Error(name_ + ": KVT_PAGE_SIZE names no paper (letter or a4)");
+    interpreter_ = std::make_unique<escp::Interpreter>(*paper);
+    size_ = 0;
+  }
+
+  // The bytes are read as they come; the pages are drawn at close().
+  void write(std::string_view bytes) override {
+    if (!interpreter_) throw Error(name_ + ": not open");
+    if (bytes.size() > kMaxPrintout - size_) {
+      interpreter_.reset();
+      throw Error(name_ + ": a printout of more than " + std::to_string(kMaxPrintout >> 20) + " MiB");
+    }
+    size_ += bytes.size();
+    interpreter_->feed(bytes);
+  }
+
+  void close() override {
+    if (!interpreter_) return;
+    std::unique_ptr<escp::Interpreter> in = std::move(interpreter_);
+    std::string pdf;
+    try {
+      pdf = render::pdf(in->finish());
+    } catch (const render::Error& e) {
+      throw Error(name_ + ": " + e.what());
+    }
+    writeNewFile(pdf);
+  }
+
+ private:
+  // DIR/<stem>.pdf, or <stem>-2.pdf, ... when that name is taken: a file of its
+  // own, never one that exists (O_EXCL, no symbolic link followed), mode 0660.
+  void writeNewFile(std::string_view pdf) {
+    const std::string stem = dir_ + "/" + printoutStem();
+    int fd = -1;
+    std::string path;
+    for (int n = 1; fd < 0 && n <= kMaxNameTries; ++n) {
+      path = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".pdf";
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, kFileMode);
+      if (fd < 0 && errno != EEXIST) throw Error(name_ + ": " + path + ": " + errnoText(errno));
+    }
+    if (fd < 0) throw Error(name_ + ": " + stem + ".pdf: every name is taken");
+    int err = fchmod(fd, kFileMode) != 0 ? errno : 0;
+    if (err == 0) err = writeAll(fd, pdf);
+    if (err == 0) err = closeChecked(fd);
+    closeQuietly(fd);
+    if (err != 0) {
+      ::unlink(path.c_str());
+      throw Error(name_ + ": " + path + ": " + errnoText(err));
+    }
+  }
+
+  std::string dir_;
+  std::string name_;
+  std::unique_ptr<escp::Interpreter> interpreter_;  // while a printout is open
+  std::size_t size_ = 0;
+};
+
 std::unique_ptr<Sink>& currentSlot() {
   static std::unique_ptr<Sink> sink;
   return sink;
@@ -433,6 +562,7 @@ Sink::~Sink() = default;
 std::unique_ptr<Sink> sinkFor(std::string_view setting) {
   if (setting.empty()) return std::make_unique<FileSink>(kDefaultFile);
   if (setting.front() == '|') return std::make_unique<CommandSink>(std::string(setting.substr(1)));
+  if (setting.substr(0, 4) == "pdf:") return std::make_unique<PdfSink>(std::string(setting.substr(4)));
   std::string path(setting);
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) return std::make_unique<DeviceSink>(path);

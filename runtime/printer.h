@@ -1,6 +1,7 @@
 // The printer: where printed bytes go, and whether it is ready to take them.
-// A sink is chosen by the KVT_PRINTER setting and passes bytes through untouched
-// (printer control strings, NUL and 0xFF bytes included); the printer-ready check
+// A sink is chosen by the KVT_PRINTER setting. The file, device and command sinks
+// pass bytes through untouched (printer control strings, NUL and 0xFF bytes
+// included); the PDF sink draws the pages they describe. The printer-ready check
 // asks the sink for its status without printing anything.
 //
 // The setting (sinkFor):
@@ -12,7 +13,16 @@
 //     standard error go to a private scratch file, never to the screen; when the
 //     command fails, the last line it wrote is part of the error text. The command
 //     starts with SIGPIPE at its default action whatever this program does with it.
-//  3. Any other text is a path. A character device there is a device printer
+//  3. "pdf:DIR": each printout becomes one PDF file in the folder DIR, drawn from
+//     its printer-language bytes (escp.h, page_render.h) on the paper KVT_PAGE_SIZE
+//     names ("letter", the default, or "a4"). The bytes are read as they are
+//     written and the pages drawn when the printout is closed. The file is
+//     DIR/<yyyymmdd>-<hhmmss>-<program>.pdf (the program clock's time and the
+//     running program's name, never anything printed), with "-2", "-3", ...
+//     before ".pdf" when the name is taken; it is created new (never over a file
+//     or through a symbolic link that is there), mode 0660. A printout of more
+//     than 64 MiB is refused.
+//  4. Any other text is a path. A character device there is a device printer
 //     (written with write(2), its status read through the parallel-port status
 //     query); anything else is a file the bytes are appended to, created 0660 (the
 //     suite shares its directory through a group) when it is missing.
@@ -21,7 +31,7 @@
 //     ("|cat > /dev/ttyS0").
 //
 // Contracts:
-//  1. status() never prints, never starts the command and never creates the file.
+//  1. status() never prints, never starts the command and never creates a file.
 //  2. open() starts one printout, close() ends it; write() only between the two.
 //     open(), write() and close() throw Error when they fail; what() names the sink
 //     and the reason. open() of an open sink and write() of a closed one throw too.
@@ -68,7 +78,7 @@ class Sink {
   virtual void close() = 0;
 };
 
-// The sink a KVT_PRINTER setting names (rules 1 to 3 above). Never fails: a sink
+// The sink a KVT_PRINTER setting names (rules 1 to 4 above). Never fails: a sink
 // that cannot print says so through status() and open().
 std::unique_ptr<Sink> sinkFor(std::string_view setting);
 

@@ -1,10 +1,7 @@
-// Error texts and the program-wide last result.
+// The standard texts of the error codes.
 #include "runtime/status.h"
 
 namespace kvt {
-namespace {
-Status gLast;
-}  // namespace
 
 const char* errorName(int code) {
   switch (code) {
@@ -20,14 +17,9 @@ const char* errorName(int code) {
     case kBadPassword: return "Invalid Owner Password";
     case kFileExists: return "File Already Exists";
     case kFileBusy: return "File Held By Another Station";
-    case kNoRecord: return "No Current Record";
     case kIoError: return "File System Error";
   }
   return "Unknown Error";
 }
-
-int errorCode() { return gLast.code(); }
-const std::string& errorText() { return gLast.text(); }
-void setLastError(const Status& s) { gLast = s; }
 
 }  // namespace kvt

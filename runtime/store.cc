@@ -5,7 +5,7 @@
 //     several files uses one more connection on which exactly those files are
 //     attached; while it is active their operations go through that connection, so
 //     that BEGIN IMMEDIATE locks all of them and one commit (a super-journal across
-//     rollback journals) writes all of them or none.
+//     rollback journals, synchronous FULL) writes all of them or none.
 //  2. Every write runs inside BEGIN IMMEDIATE; reads never upgrade to writes. With
 //     writers waiting only at BEGIN and commits waiting only for readers, no two
 //     stations can deadlock; the busy handler sleeps a short random time and gives
@@ -15,6 +15,13 @@
 //     scanning it. Unique keys need no tie-breaker.
 //  4. Rows are decoded into a scratch record and checked against the layout before
 //     they reach the program's buffer: a malformed row leaves the buffer untouched.
+//  5. Everything of SQLite lives in RecordFile::Impl and Transaction::Impl. The
+//     public calls of RecordFile do two things: the state check (Impl::enter, one
+//     compare against the states the call allows, store.h invariant 8) and the
+//     call of the Impl member that does the work. The state is one field, changed
+//     only where the file changes state: open and close, a read scope's first
+//     begin and last end, hold, release and the write that ends a hold, and a
+//     Transaction's begin and end.
 #include "runtime/store.h"
 
 #include <fcntl.h>
@@ -32,7 +39,9 @@
 #include <map>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "runtime/owner_key.h"
 
@@ -184,20 +193,24 @@ int execSql(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c
 
 }  // namespace
 
+
 // ---------------------------------------------------------------------------------
 // Channels, cursors, statements.
 
 namespace {
 // The prepared statements of a file, one set per order.
 enum class Op : int { First, Last, NextGt, NextGe, PrevLt, PrevLe, CountLt, GetEq, ByPtr, Insert, Update, Delete, Count, CountUpTo, kCount };
-}  // namespace
-
 
 // Transaction control, prepared once per connection: each hold, write and read
 // scope runs two of these, and parsing them every time would cost more than a read.
 enum class Txn { Begin, BeginImmediate, Commit, Rollback };
+}  // namespace
 
-struct RecordFile::Channel {
+// The SQLite side of the files; named (not anonymous) because the Impl structs of
+// the header's classes hold them.
+namespace sqlstore {
+
+struct Channel {
   sqlite3* db = nullptr;
   sqlite3_stmt* txn[4] = {};
   bool ownsDb = false;  // the file's own connection; a transaction's belongs to its group
@@ -223,7 +236,7 @@ struct RecordFile::Channel {
   }
 };
 
-struct RecordFile::Cursor {
+struct Cursor {
   enum Where { Start, End, After, Before };
   int order = -1;
   Where where = Start;
@@ -231,11 +244,12 @@ struct RecordFile::Cursor {
   std::int64_t ptr = 0;
 };
 
-struct Transaction::Group {
+// The connection on which the files of a Transaction are attached together.
+struct Group {
   sqlite3* db = nullptr;
   BusyState busy;
   std::vector<RecordFile*> members;  // sorted by pointer
-  std::vector<std::unique_ptr<RecordFile::Channel>> channels;  // parallel to members
+  std::vector<std::unique_ptr<Channel>> channels;  // parallel to members
   Transaction* active = nullptr;
   ~Group() {
     channels.clear();
@@ -243,66 +257,25 @@ struct Transaction::Group {
   }
 };
 
+}  // namespace sqlstore
+
+using sqlstore::Channel;
+using sqlstore::Cursor;
+using sqlstore::Group;
+
 namespace {
 // Never destroyed: files that are program-wide objects close after every other
 // static of this file is gone, and their close still looks here.
-std::vector<std::unique_ptr<Transaction::Group>>& gGroups = *new std::vector<std::unique_ptr<Transaction::Group>>;
+std::vector<std::unique_ptr<Group>>& gGroups = *new std::vector<std::unique_ptr<Group>>;
 }  // namespace
 
-RecordFile::RecordFile(const Layout& layout, void* buffer)
-    : layout_(layout), buffer_(buffer), cursor_(std::make_unique<Cursor>()), scratch_(layout.structSize) {
-  cursor_->rec.resize(layout.structSize);
-}
+namespace {
 
-RecordFile::~RecordFile() { close(); }
-
-void RecordFile::checkKeyOf(const Layout* l) const {
-  if (l != &layout_) {
-    std::fprintf(stderr, "a key of %s used on %s\n", l->fileName.c_str(), layout_.fileName.c_str());
-    std::abort();
-  }
-}
-
-Status RecordFile::done(Status s) {
-  setLastError(s);
-  return s;
-}
-
-Status RecordFile::fail(int code, const std::string& text) {
-  return done(Status(code, std::string(errorName(code)) + ": " + layout_.fileName + (text.empty() ? "" : " (" + text + ")")));
-}
-
-Status RecordFile::sqlFail(int rc, const char* what) {
-  sqlite3* db = active_ ? active_->db : nullptr;
-  std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  std::string detail = std::string(what) + ": " + msg;
-  switch (rc & 0xFF) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return fail(kFileBusy, "waited " + std::to_string(gBusyTimeoutMs / 1000) + " s for another station");
-    case SQLITE_CONSTRAINT:
-      if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return fail(kDuplicateKey, "");
-      return fail(kBadFile, detail);
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-      return fail(kBadFile, "not a data file of this system: " + msg);
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_CANTOPEN:
-    case SQLITE_AUTH:
-      return fail(kAccessDenied, detail);
-    default:
-      return fail(kIoError, detail);
-  }
-}
-
-static sqlite3_stmt* prepareOn(RecordFile::Channel& ch, const std::string& sql) {
+sqlite3_stmt* prepareOn(Channel& ch, const std::string& sql) {
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v3(ch.db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) return nullptr;
   return s;
 }
-
-namespace {
 
 std::string selectList(const Layout& l) {
   std::string s = "ptr";
@@ -429,24 +402,14 @@ bool decodeRow(sqlite3_stmt* s, const Layout& l, void* dst, std::int64_t* ptr, s
   return true;
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------------------------
-// Opening, creating, closing.
-
-Status RecordFile::configure(sqlite3* db, const char* schema) {
-  std::string q = quoted(schema);
-  int rc = execSql(db, "PRAGMA " + q + ".journal_mode=TRUNCATE");
-  if (rc == SQLITE_OK) rc = execSql(db, "PRAGMA " + q + ".synchronous=FULL");
-  // A batch of writes (a billing run) touches pages all over the key indexes; a
-  // cache too small for them spills in the middle of the transaction, and every
-  // spill costs a sync of the journal. The cache only grows as far as it is used.
-  if (rc == SQLITE_OK) rc = execSql(db, "PRAGMA " + q + ".cache_size=-32768");
-  if (rc != SQLITE_OK) return sqlFail(rc, "configure");
-  return Status::OK();
+sqlite3_stmt* statement(Channel& ch, const Layout& l, Op op, int order) {
+  std::size_t slot = static_cast<std::size_t>(op) * (l.keys.size() + 1) + static_cast<std::size_t>(order + 1);
+  if (!ch.stmts[slot]) ch.stmts[slot] = prepareOn(ch, statementSql(l, ch.schema, op, order));
+  return ch.stmts[slot];
 }
 
-static Status openConnection(const std::string& path, sqlite3** db, BusyState* busy) {
+// A connection to an existing file; on failure the SQLite code and its text.
+Status openConnection(const std::string& path, sqlite3** db, BusyState* busy) {
   int rc = sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return Status(rc, *db ? sqlite3_errmsg(*db) : sqlite3_errstr(rc));
   sqlite3_extended_result_codes(*db, 1);
@@ -454,80 +417,6 @@ static Status openConnection(const std::string& path, sqlite3** db, BusyState* b
   execSql(*db, "PRAGMA trusted_schema=OFF");
   return Status::OK();
 }
-
-Status RecordFile::open() { return openFile(store::ownerPassword(), true); }
-
-Status RecordFile::open(std::string_view password) { return openFile(password, true); }
-
-Status RecordFile::openFile(std::string_view password, bool withPassword) {
-  if (isOpen()) return done(Status::OK());
-  if (layout_.byteFile) return fail(kBadFile, "a byte file, not a record file");
-  char cwd[PATH_MAX];
-  if (!getcwd(cwd, sizeof cwd)) return fail(kIoError, std::strerror(errno));
-  path_ = std::string(cwd) + "/" + layout_.fileName;
-  struct stat st;
-  if (stat(path_.c_str(), &st) != 0) {
-    if (errno == ENOENT) return fail(kFileNotFound, "");
-    return fail(kAccessDenied, std::strerror(errno));
-  }
-  if (!S_ISREG(st.st_mode)) return fail(kBadFile, "not a regular file");
-  if (access(path_.c_str(), R_OK | W_OK) != 0) return fail(kAccessDenied, std::strerror(errno));
-
-  own_ = std::make_unique<Channel>();
-  own_->ownsDb = true;
-  own_->schema = "main";
-  own_->stmts.assign(static_cast<std::size_t>(Op::kCount) * (layout_.keys.size() + 1), nullptr);
-  Status s = openConnection(path_, &own_->db, &own_->busy);
-  if (!s) {
-    own_.reset();
-    return fail(kAccessDenied, s.text());
-  }
-  active_ = own_.get();
-
-  s = checkSchema();
-  if (s && withPassword && layout_.ownerPassword) s = checkPassword(password);
-  if (s) s = configure(own_->db, "main");
-  if (!s) {
-    close();
-    return done(s);
-  }
-  cursor_->where = Cursor::Start;
-  cursor_->order = -1;
-  current_ = 0;
-  return done(Status::OK());
-}
-
-Status RecordFile::checkSchema() {
-  sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(own_->db, "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL", -1, &st, nullptr);
-  if (rc != SQLITE_OK) return sqlFail(rc, "read schema");
-  std::set<std::string> found;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-    if (name == "sqlite_sequence") continue;
-    found.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
-  }
-  sqlite3_finalize(st);
-  if (rc != SQLITE_DONE) return sqlFail(rc, "read schema");
-  std::vector<std::string> want = schemaStatements(layout_);
-  for (const std::string& w : want) {
-    if (!found.count(w))
-      return fail(kLayoutMismatch, "its table does not match the record layout: " + indexName(w) + " missing or different");
-    found.erase(w);
-  }
-  if (!found.empty())
-    return fail(kLayoutMismatch, "its table does not match the record layout: unexpected " + indexName(*found.begin()));
-  // The format mark.
-  rc = sqlite3_prepare_v2(own_->db, "SELECT value FROM \"kvt_meta\" WHERE name='format'", -1, &st, nullptr);
-  if (rc != SQLITE_OK) return sqlFail(rc, "read format");
-  bool ok = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_TEXT &&
-            std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), kFormat) == 0;
-  sqlite3_finalize(st);
-  if (!ok) return fail(kLayoutMismatch, "not marked as a data file of this system");
-  return Status::OK();
-}
-
-namespace {
 
 bool readMetaBlob(sqlite3* db, const char* name, std::vector<std::uint8_t>* out) {
   sqlite3_stmt* st = nullptr;
@@ -551,10 +440,235 @@ bool readMetaBlob(sqlite3* db, const char* name, std::vector<std::uint8_t>* out)
 
 }  // namespace
 
-Status RecordFile::checkPassword(std::string_view password) {
+// ---------------------------------------------------------------------------------
+// States and the state check.
+
+namespace {
+
+using State = RecordFile::State;
+using States = unsigned;  // a set of states, one bit each
+
+constexpr States in(State s) { return 1u << static_cast<unsigned>(s); }
+template <class... More>
+constexpr States in(State s, More... more) {
+  return in(s) | in(more...);
+}
+
+constexpr States kAnyState = in(State::Closed, State::Open, State::Reading, State::Held, State::InTransaction);
+// Holds and writes: never inside the file's own read scope.
+constexpr States kNotReading = kAnyState & ~in(State::Reading);
+
+const char* stateName(State s) {
+  switch (s) {
+    case State::Closed: return "closed";
+    case State::Open: return "open";
+    case State::Reading: return "reading (inside a ReadScope)";
+    case State::Held: return "held";
+    case State::InTransaction: return "in a transaction";
+  }
+  return "in an unknown state";
+}
+
+std::string stateNames(States set) {
+  std::string s;
+  for (State st : {State::Closed, State::Open, State::Reading, State::Held, State::InTransaction})
+    if (set & in(st)) s += (s.empty() ? "" : ", ") + std::string(stateName(st));
+  return s;
+}
+
+}  // namespace
+
+struct RecordFile::Impl {
+  Impl(const Layout& l, void* b) : layout(l), buffer(b), scratch(l.structSize) { cursor.rec.resize(l.structSize); }
+
+  // The state check of an entry point (store.h invariant 8): a call in a state it
+  // does not allow throws. Returns whether the file is open; a closed file is
+  // allowed everywhere but create() and gives error 37.
+  bool enter(States allowed, const char* op) const {
+    if (!(allowed & in(state))) [[unlikely]]
+      wrongState(allowed, op);
+    return state != State::Closed;
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] void wrongState(States allowed, const char* op) const {
+    misuse(std::string(op) + " while the file is " + stateName(state) + " (allowed: " + stateNames(allowed) + ")");
+  }
+  [[noreturn, gnu::cold]] void misuse(const std::string& what) const {
+    throw std::logic_error(layout.fileName + ": " + what);
+  }
+
+  Status fail(int code, const std::string& text) const;
+  Status notOpen() const { return fail(kNotOpen, ""); }
+  Status sqlFail(int rc, const char* what) const;
+  sqlite3_stmt* stmt(Op op, int order) { return statement(*active, layout, op, order); }
+
+  Status openFile(std::string_view password, bool withPassword);
+  Status checkSchema();
+  Status checkPassword(std::string_view password);
+  Status configure(sqlite3* db, const char* schema);
+  Status create();
+  void close();
+
+  std::int64_t count(sqlite3_stmt* s);
+  Status readRow(sqlite3_stmt* s, int notFound, std::int64_t* ptr);
+  Status readPointer(RecPtr pointer, std::int64_t* ptr);
+  Status takeRow(std::int64_t ptr);
+  Status getByKey(int key);
+  Status getByPointer(RecPtr pointer);
+  void place(int order, Cursor::Where where) {
+    cursor.order = order;
+    cursor.where = where;
+  }
+  Status setRecord(int key, RecPtr pointer);
+  sqlite3_stmt* stepStatement(bool forward, int offset);
+  Status move(bool forward, int count, bool read);
+  bool probe(bool forward);
+  Status position(int key, std::int64_t* pos);
+  Status getPosition(int key, std::int64_t pos);
+
+  Status begin(bool immediate);
+  Status commit();
+  void rollback();
+  Status hold();
+  void release();
+  sqlite3_stmt* changedUpdate(int* bound);
+  Status runWrite(Op op);
+  void endWrites() { writeTxn = imageTxn = 0; }
+
+  const Layout& layout;
+  void* buffer;
+  State state = State::Closed;
+  std::string path;
+  std::unique_ptr<Channel> own;
+  Channel* active = nullptr;  // own, or the file's channel of its active Transaction
+  Cursor cursor;
+  std::vector<char> scratch;
+  RecPtr current = 0;
+  int readScopes = 0;  // the scopes that keep the file Reading
+  // The write transaction (hold or Transaction) this file is in, 0 outside one, and
+  // the record as it stands in the file, read or written inside that transaction:
+  // put() then writes only the fields that differ from it, so SQLite rewrites only
+  // the key indexes that really change.
+  std::uint64_t writeTxn = 0, imageTxn = 0;
+  RecPtr imagePtr = 0;
+  std::vector<char> image;
+};
+
+Status RecordFile::Impl::fail(int code, const std::string& text) const {
+  return Status(code, std::string(errorName(code)) + ": " + layout.fileName + (text.empty() ? "" : " (" + text + ")"));
+}
+
+Status RecordFile::Impl::sqlFail(int rc, const char* what) const {
+  sqlite3* db = active ? active->db : nullptr;
+  std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  std::string detail = std::string(what) + ": " + msg;
+  switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return fail(kFileBusy, "waited " + std::to_string(gBusyTimeoutMs / 1000) + " s for another station");
+    case SQLITE_CONSTRAINT:
+      if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return fail(kDuplicateKey, "");
+      return fail(kBadFile, detail);
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return fail(kBadFile, "not a data file of this system: " + msg);
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_AUTH:
+      return fail(kAccessDenied, detail);
+    default:
+      return fail(kIoError, detail);
+  }
+}
+
+// ---------------------------------------------------------------------------------
+// Opening, creating, closing.
+
+Status RecordFile::Impl::configure(sqlite3* db, const char* schema) {
+  std::string q = quoted(schema);
+  int rc = execSql(db, "PRAGMA " + q + ".journal_mode=TRUNCATE");
+  if (rc == SQLITE_OK) rc = execSql(db, "PRAGMA " + q + ".synchronous=FULL");
+  // A batch of writes (a billing run) touches pages all over the key indexes; a
+  // cache too small for them spills in the middle of the transaction, and every
+  // spill costs a sync of the journal. The cache only grows as far as it is used.
+  if (rc == SQLITE_OK) rc = execSql(db, "PRAGMA " + q + ".cache_size=-32768");
+  if (rc != SQLITE_OK) return sqlFail(rc, "configure");
+  return Status::OK();
+}
+
+Status RecordFile::Impl::openFile(std::string_view password, bool withPassword) {
+  if (state != State::Closed) return Status::OK();
+  if (layout.byteFile) return fail(kBadFile, "a byte file, not a record file");
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return fail(kIoError, std::strerror(errno));
+  path = std::string(cwd) + "/" + layout.fileName;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return fail(kFileNotFound, "");
+    return fail(kAccessDenied, std::strerror(errno));
+  }
+  if (!S_ISREG(st.st_mode)) return fail(kBadFile, "not a regular file");
+  if (access(path.c_str(), R_OK | W_OK) != 0) return fail(kAccessDenied, std::strerror(errno));
+
+  own = std::make_unique<Channel>();
+  own->ownsDb = true;
+  own->schema = "main";
+  own->stmts.assign(static_cast<std::size_t>(Op::kCount) * (layout.keys.size() + 1), nullptr);
+  Status s = openConnection(path, &own->db, &own->busy);
+  if (!s) {
+    own.reset();
+    return fail(kAccessDenied, s.text());
+  }
+  active = own.get();
+
+  s = checkSchema();
+  if (s && withPassword && layout.ownerPassword) s = checkPassword(password);
+  if (s) s = configure(own->db, "main");
+  if (!s) {
+    own.reset();
+    active = nullptr;
+    return s;
+  }
+  place(-1, Cursor::Start);
+  current = 0;
+  state = State::Open;
+  return Status::OK();
+}
+
+Status RecordFile::Impl::checkSchema() {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(own->db, "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL", -1, &st, nullptr);
+  if (rc != SQLITE_OK) return sqlFail(rc, "read schema");
+  std::set<std::string> found;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    if (name == "sqlite_sequence") continue;
+    found.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return sqlFail(rc, "read schema");
+  std::vector<std::string> want = schemaStatements(layout);
+  for (const std::string& w : want) {
+    if (!found.count(w))
+      return fail(kLayoutMismatch, "its table does not match the record layout: " + indexName(w) + " missing or different");
+    found.erase(w);
+  }
+  if (!found.empty())
+    return fail(kLayoutMismatch, "its table does not match the record layout: unexpected " + indexName(*found.begin()));
+  // The format mark.
+  rc = sqlite3_prepare_v2(own->db, "SELECT value FROM \"kvt_meta\" WHERE name='format'", -1, &st, nullptr);
+  if (rc != SQLITE_OK) return sqlFail(rc, "read format");
+  bool ok = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_TEXT &&
+            std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), kFormat) == 0;
+  sqlite3_finalize(st);
+  if (!ok) return fail(kLayoutMismatch, "not marked as a data file of this system");
+  return Status::OK();
+}
+
+Status RecordFile::Impl::checkPassword(std::string_view password) {
   std::vector<std::uint8_t> salt, key, iter;
-  if (!readMetaBlob(own_->db, "owner_salt", &salt) || !readMetaBlob(own_->db, "owner_key", &key) ||
-      !readMetaBlob(own_->db, "owner_iterations", &iter) || iter.size() != sizeof(std::int64_t))
+  if (!readMetaBlob(own->db, "owner_salt", &salt) || !readMetaBlob(own->db, "owner_key", &key) ||
+      !readMetaBlob(own->db, "owner_iterations", &iter) || iter.size() != sizeof(std::int64_t))
     return fail(kLayoutMismatch, "it carries no owner password");
   std::int64_t n;
   std::memcpy(&n, iter.data(), sizeof n);
@@ -564,13 +678,12 @@ Status RecordFile::checkPassword(std::string_view password) {
   return Status::OK();
 }
 
-Status RecordFile::create() {
-  if (isOpen()) return fail(kFileExists, "it is open");
-  if (layout_.byteFile) return fail(kBadFile, "a byte file, not a record file");
+Status RecordFile::Impl::create() {
+  if (layout.byteFile) return fail(kBadFile, "a byte file, not a record file");
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) return fail(kIoError, std::strerror(errno));
-  const std::string path = std::string(cwd) + "/" + layout_.fileName;
-  int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0660);
+  const std::string newPath = std::string(cwd) + "/" + layout.fileName;
+  int fd = ::open(newPath.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0660);
   if (fd < 0) {
     if (errno == EEXIST) return fail(kFileExists, "");
     return fail(kAccessDenied, std::strerror(errno));
@@ -580,17 +693,17 @@ Status RecordFile::create() {
 
   sqlite3* db = nullptr;
   BusyState busy;
-  Status s = openConnection(path, &db, &busy);
+  Status s = openConnection(newPath, &db, &busy);
   auto abandon = [&](const std::string& why) {
     if (db) sqlite3_close_v2(db);
-    unlink(path.c_str());
+    unlink(newPath.c_str());
     return fail(kIoError, why);
   };
   if (!s) return abandon(s.text());
   if (execSql(db, "PRAGMA journal_mode=TRUNCATE") != SQLITE_OK || execSql(db, "PRAGMA synchronous=FULL") != SQLITE_OK ||
       execSql(db, "BEGIN IMMEDIATE") != SQLITE_OK)
     return abandon(sqlite3_errmsg(db));
-  for (const std::string& sql : schemaStatements(layout_))
+  for (const std::string& sql : schemaStatements(layout))
     if (execSql(db, sql) != SQLITE_OK) return abandon(sqlite3_errmsg(db));
   sqlite3_stmt* st = nullptr;
   auto putMeta = [&](const char* name, const void* blob, int n, const char* text, std::int64_t num) {
@@ -604,8 +717,8 @@ Status RecordFile::create() {
     sqlite3_finalize(st);
     return ok;
   };
-  bool ok = putMeta("format", nullptr, 0, kFormat, 0) && putMeta("file", nullptr, 0, layout_.fileName.c_str(), 0);
-  if (ok && layout_.ownerPassword) {
+  bool ok = putMeta("format", nullptr, 0, kFormat, 0) && putMeta("file", nullptr, 0, layout.fileName.c_str(), 0);
+  if (ok && layout.ownerPassword) {
     std::vector<std::uint8_t> salt = randomSalt(16);
     auto key = pbkdf2Sha256(store::ownerPassword(), salt.data(), salt.size(), kOwnerKeyIterations);
     ok = putMeta("owner_salt", salt.data(), static_cast<int>(salt.size()), nullptr, 0) &&
@@ -618,167 +731,105 @@ Status RecordFile::create() {
   return openFile({}, false);
 }
 
-Status RecordFile::openOrCreate() {
-  Status s = open();
-  if (s.code() == kFileNotFound) s = create();
-  return s;
-}
-
-bool RecordFile::isOpen() const { return own_ != nullptr; }
-
-void RecordFile::close() {
-  if (!own_) return;
+void RecordFile::Impl::close() {
+  if (state == State::Closed) return;
   // Transactions this file takes part in end here; their connections go.
   for (auto it = gGroups.begin(); it != gGroups.end();) {
     auto& g = *it;
-    if (std::find(g->members.begin(), g->members.end(), this) != g->members.end()) {
+    if (std::find_if(g->members.begin(), g->members.end(), [this](RecordFile* f) { return f->impl_.get() == this; }) !=
+        g->members.end()) {
       if (g->active) g->active->rollback();
       it = gGroups.erase(it);
     } else {
       ++it;
     }
   }
-  if (held_) own_->run(Txn::Rollback);
+  // A hold or a read scope ends without writing.
+  if (sqlite3_get_autocommit(own->db) == 0) own->run(Txn::Rollback);
   endWrites();
-  own_.reset();
-  active_ = nullptr;
-  held_ = false;
-  inTxn_ = false;
-  readScopes_ = 0;
-  group_ = nullptr;
-  current_ = 0;
-  cursor_->where = Cursor::Start;
+  own.reset();
+  active = nullptr;
+  state = State::Closed;
+  readScopes = 0;
+  current = 0;
+  cursor.where = Cursor::Start;
 }
 
 // ---------------------------------------------------------------------------------
 // Reads.
 
-namespace {
-
-sqlite3_stmt* statement(RecordFile::Channel& ch, const Layout& l, Op op, int order) {
-  std::size_t slot = static_cast<std::size_t>(op) * (l.keys.size() + 1) + static_cast<std::size_t>(order + 1);
-  if (!ch.stmts[slot]) ch.stmts[slot] = prepareOn(ch, statementSql(l, ch.schema, op, order));
-  return ch.stmts[slot];
-}
-
-}  // namespace
-
-#define KVT_STMT(op, order) statement(*active_, layout_, (op), (order))
-
-std::int64_t RecordFile::records() {
-  if (!isOpen()) return fail(kNotOpen, ""), -1;
-  sqlite3_stmt* s = KVT_STMT(Op::Count, -1);
-  if (!s) return sqlFail(sqlite3_errcode(active_->db), "count"), -1;
+// Steps a bound count query; -1 on error.
+std::int64_t RecordFile::Impl::count(sqlite3_stmt* s) {
+  if (!s) return -1;
   StmtReset r{s};
-  int rc = sqlite3_step(s);
-  if (rc != SQLITE_ROW) return sqlFail(rc, "count"), -1;
-  done(Status::OK());
+  if (sqlite3_step(s) != SQLITE_ROW) return -1;
   return sqlite3_column_int64(s, 0);
 }
-
-std::int64_t RecordFile::records(std::int64_t atMost) {
-  if (!isOpen()) return fail(kNotOpen, ""), -1;
-  sqlite3_stmt* s = KVT_STMT(Op::CountUpTo, -1);
-  if (!s) return sqlFail(sqlite3_errcode(active_->db), "count"), -1;
-  StmtReset r{s};
-  sqlite3_bind_int64(s, 1, atMost);
-  int rc = sqlite3_step(s);
-  if (rc != SQLITE_ROW) return sqlFail(rc, "count"), -1;
-  done(Status::OK());
-  return sqlite3_column_int64(s, 0);
-}
-
-void RecordFile::clear() { layout_.clear(buffer_); }
 
 // Steps a bound one-row query and decodes the row into the scratch record; the
 // statement is reset. notFound is the error when there is no row.
-Status RecordFile::readRow(sqlite3_stmt* s, int notFound, std::int64_t* ptr) {
+Status RecordFile::Impl::readRow(sqlite3_stmt* s, int notFound, std::int64_t* ptr) {
   StmtReset r{s};
   int rc = sqlite3_step(s);
   if (rc == SQLITE_DONE) return fail(notFound, notFound == kEndOfFile ? "no more records" : "");
   if (rc != SQLITE_ROW) return sqlFail(rc, "read");
   std::string fault;
-  if (!decodeRow(s, layout_, scratch_.data(), ptr, &fault))
+  if (!decodeRow(s, layout, scratch.data(), ptr, &fault))
     return fail(kBadFile, "record " + std::to_string(*ptr) + ": " + fault);
   return Status::OK();
 }
 
 // The record of a pointer into the scratch record, nothing else changed.
-Status RecordFile::readPointer(RecPtr pointer, std::int64_t* ptr) {
-  sqlite3_stmt* s = KVT_STMT(Op::ByPtr, -1);
-  if (!s) return sqlFail(sqlite3_errcode(active_->db), "read");
+Status RecordFile::Impl::readPointer(RecPtr pointer, std::int64_t* ptr) {
+  sqlite3_stmt* s = stmt(Op::ByPtr, -1);
+  if (!s) return sqlFail(sqlite3_errcode(active->db), "read");
   sqlite3_bind_int64(s, 1, pointer);
   return readRow(s, kRecordNotFound, ptr);
 }
 
 // The scratch record becomes the buffer and the current record.
-Status RecordFile::takeRow(std::int64_t ptr) {
-  std::memcpy(buffer_, scratch_.data(), layout_.structSize);
-  current_ = static_cast<RecPtr>(ptr);
-  if (writeTxn_) {
-    image_ = scratch_;
-    imageTxn_ = writeTxn_;
-    imagePtr_ = current_;
+Status RecordFile::Impl::takeRow(std::int64_t ptr) {
+  std::memcpy(buffer, scratch.data(), layout.structSize);
+  current = static_cast<RecPtr>(ptr);
+  if (writeTxn) {
+    image = scratch;
+    imageTxn = writeTxn;
+    imagePtr = current;
   }
-  return done(Status::OK());
+  return Status::OK();
 }
 
-Status RecordFile::getByKey(int key) {
-  if (!isOpen()) return fail(kNotOpen, "");
-  sqlite3_stmt* s = KVT_STMT(Op::GetEq, key);
-  if (!s) return sqlFail(sqlite3_errcode(active_->db), "read");
-  const KeyDesc& k = layout_.keys[static_cast<std::size_t>(key)];
+Status RecordFile::Impl::getByKey(int key) {
+  sqlite3_stmt* s = stmt(Op::GetEq, key);
+  if (!s) return sqlFail(sqlite3_errcode(active->db), "read");
+  const KeyDesc& k = layout.keys[static_cast<std::size_t>(key)];
   int at = 1;
-  for (int fi : k.fields) bindField(s, at++, layout_.fields[static_cast<std::size_t>(fi)], buffer_);
+  for (int fi : k.fields) bindField(s, at++, layout.fields[static_cast<std::size_t>(fi)], buffer);
   std::int64_t ptr;
   Status st = readRow(s, kRecordNotFound, &ptr);
   return st ? takeRow(ptr) : st;
 }
 
-Status RecordFile::getByPointer(RecPtr pointer) {
-  if (!isOpen()) return fail(kNotOpen, "");
+Status RecordFile::Impl::getByPointer(RecPtr pointer) {
   std::int64_t ptr;
   Status st = readPointer(pointer, &ptr);
   return st ? takeRow(ptr) : st;
 }
 
-void RecordFile::set(int key) {
-  cursor_->order = key;
-  cursor_->where = Cursor::Start;
-}
-
-void RecordFile::setValue(int key) {
-  cursor_->order = key;
-  cursor_->where = Cursor::Before;
-  std::memcpy(cursor_->rec.data(), buffer_, layout_.structSize);
-  cursor_->ptr = INT64_MIN;
-}
-
-void RecordFile::setEnd(int key) {
-  cursor_->order = key;
-  cursor_->where = Cursor::End;
-}
-
-void RecordFile::setPhysical() { set(-1); }
-
-Status RecordFile::setRecord(int key, RecPtr pointer) {
-  if (!isOpen()) return fail(kNotOpen, "");
+Status RecordFile::Impl::setRecord(int key, RecPtr pointer) {
   std::int64_t ptr;
   Status st = readPointer(pointer, &ptr);
   if (!st) return st;
-  std::memcpy(cursor_->rec.data(), scratch_.data(), layout_.structSize);
-  cursor_->order = key;
-  cursor_->where = Cursor::Before;
-  cursor_->ptr = ptr;
-  return done(Status::OK());
+  std::memcpy(cursor.rec.data(), scratch.data(), layout.structSize);
+  place(key, Cursor::Before);
+  cursor.ptr = ptr;
+  return Status::OK();
 }
-
-Status RecordFile::setPhysical(RecPtr pointer) { return setRecord(-1, pointer); }
 
 // The statement of one keyset step from the cursor, bound, with `offset` records
 // passed over; nullptr when the cursor stands at that end of the order.
-sqlite3_stmt* RecordFile::stepStatement(bool forward, int offset) {
-  const Cursor& c = *cursor_;
+sqlite3_stmt* RecordFile::Impl::stepStatement(bool forward, int offset) {
+  const Cursor& c = cursor;
   Op op;
   if (forward) {
     if (c.where == Cursor::End) return nullptr;
@@ -787,9 +838,9 @@ sqlite3_stmt* RecordFile::stepStatement(bool forward, int offset) {
     if (c.where == Cursor::Start) return nullptr;
     op = c.where == Cursor::End ? Op::Last : c.where == Cursor::After ? Op::PrevLe : Op::PrevLt;
   }
-  sqlite3_stmt* s = KVT_STMT(op, c.order);
+  sqlite3_stmt* s = stmt(op, c.order);
   if (!s) return nullptr;
-  int n = op == Op::First || op == Op::Last ? 0 : bindOrder(s, layout_, c.order, c.rec.data(), c.ptr);
+  int n = op == Op::First || op == Op::Last ? 0 : bindOrder(s, layout, c.order, c.rec.data(), c.ptr);
   sqlite3_bind_int(s, n + 1, offset);
   return s;
 }
@@ -798,66 +849,50 @@ sqlite3_stmt* RecordFile::stepStatement(bool forward, int offset) {
 // the record reached goes to the buffer and becomes current; otherwise (skip) only
 // the cursor moves. Without a record there the cursor stays for a read, and goes to
 // the end (or start) for a skip.
-Status RecordFile::move(bool forward, int count, bool read) {
-  if (!isOpen()) return fail(kNotOpen, "");
-  Cursor& c = *cursor_;
+Status RecordFile::Impl::move(bool forward, int count, bool read) {
+  Cursor& c = cursor;
   sqlite3_stmt* s = stepStatement(forward, count - 1);
   if (!s) {
     if (!(forward ? c.where == Cursor::End : c.where == Cursor::Start))
-      return sqlFail(sqlite3_errcode(active_->db), "read");
+      return sqlFail(sqlite3_errcode(active->db), "read");
     return fail(kEndOfFile, forward ? "end of file" : "beginning of file");
   }
   std::int64_t ptr = 0;
   Status st = readRow(s, kEndOfFile, &ptr);
-  if (st.code() == kEndOfFile && !read) c.where = forward ? Cursor::End : Cursor::Start;
+  if (st.isEndOfFile() && !read) c.where = forward ? Cursor::End : Cursor::Start;
   if (!st) return st;
-  std::memcpy(c.rec.data(), scratch_.data(), layout_.structSize);
+  std::memcpy(c.rec.data(), scratch.data(), layout.structSize);
   c.ptr = ptr;
   c.where = forward ? Cursor::After : Cursor::Before;
-  return read ? takeRow(ptr) : done(Status::OK());
-}
-
-Status RecordFile::next() { return move(true, 1, true); }
-Status RecordFile::previous() { return move(false, 1, true); }
-
-Status RecordFile::skip(int n) {
-  if (n == 0) return done(Status::OK());
-  return move(n > 0, n > 0 ? n : -n, false);
+  return read ? takeRow(ptr) : Status::OK();
 }
 
 // Whether a record follows (or precedes) the cursor; an error reads as none.
-bool RecordFile::probe(bool forward) {
-  if (!isOpen()) return false;
+bool RecordFile::Impl::probe(bool forward) {
   sqlite3_stmt* s = stepStatement(forward, 0);
   if (!s) return false;
   StmtReset r{s};
   return sqlite3_step(s) == SQLITE_ROW;
 }
 
-bool RecordFile::eof() { return !probe(true); }
-bool RecordFile::bof() { return !probe(false); }
-
-Status RecordFile::position(int key, std::int64_t* pos) {
-  if (!isOpen()) return fail(kNotOpen, "");
-  if (current_ == 0) return fail(kNoRecord, "");
+Status RecordFile::Impl::position(int key, std::int64_t* pos) {
   std::int64_t ptr;
-  Status st = readPointer(current_, &ptr);
+  Status st = readPointer(current, &ptr);
   if (!st) return st;
-  sqlite3_stmt* c = KVT_STMT(Op::CountLt, key);
-  if (!c) return sqlFail(sqlite3_errcode(active_->db), "count");
-  bindOrder(c, layout_, key, scratch_.data(), ptr);
+  sqlite3_stmt* c = stmt(Op::CountLt, key);
+  if (!c) return sqlFail(sqlite3_errcode(active->db), "count");
+  bindOrder(c, layout, key, scratch.data(), ptr);
   StmtReset r{c};
   int rc = sqlite3_step(c);
   if (rc != SQLITE_ROW) return sqlFail(rc, "count");
   *pos = sqlite3_column_int64(c, 0) + 1;
-  return done(Status::OK());
+  return Status::OK();
 }
 
-Status RecordFile::getPosition(int key, std::int64_t pos) {
-  if (!isOpen()) return fail(kNotOpen, "");
+Status RecordFile::Impl::getPosition(int key, std::int64_t pos) {
   if (pos < 1 || pos > INT32_MAX) return fail(kRecordNotFound, "");
-  sqlite3_stmt* s = KVT_STMT(Op::First, key);
-  if (!s) return sqlFail(sqlite3_errcode(active_->db), "read");
+  sqlite3_stmt* s = stmt(Op::First, key);
+  if (!s) return sqlFail(sqlite3_errcode(active->db), "read");
   sqlite3_bind_int64(s, 1, pos - 1);
   std::int64_t ptr;
   Status st = readRow(s, kRecordNotFound, &ptr);
@@ -867,261 +902,440 @@ Status RecordFile::getPosition(int key, std::int64_t pos) {
 // ---------------------------------------------------------------------------------
 // Holds and writes.
 
-Status RecordFile::begin(bool immediate) {
-  if (readScopes_ > 0) return fail(kIoError, "a hold or write inside a read scope of the same file");
-  int rc = own_->run(immediate ? Txn::BeginImmediate : Txn::Begin);
+// A transaction on the own connection: a read scope's (deferred) or a hold's.
+Status RecordFile::Impl::begin(bool immediate) {
+  int rc = own->run(immediate ? Txn::BeginImmediate : Txn::Begin);
   if (rc != SQLITE_OK) return sqlFail(rc, "begin");
-  inTxn_ = true;
   return Status::OK();
 }
 
-Status RecordFile::commit() {
-  int rc = own_->run(Txn::Commit);
+Status RecordFile::Impl::commit() {
+  int rc = own->run(Txn::Commit);
   if (rc != SQLITE_OK) {
     Status s = sqlFail(rc, "commit");
     rollback();
     return s;
   }
-  inTxn_ = false;
   return Status::OK();
 }
 
-void RecordFile::rollback() {
-  if (sqlite3_get_autocommit(own_->db) == 0) own_->run(Txn::Rollback);
-  inTxn_ = false;
+void RecordFile::Impl::rollback() {
+  if (sqlite3_get_autocommit(own->db) == 0) own->run(Txn::Rollback);
 }
 
-Status RecordFile::hold() {
-  if (!isOpen()) return fail(kNotOpen, "");
-  if (group_ || held_) return done(Status::OK());
+Status RecordFile::Impl::hold() {
+  if (state != State::Open) return Status::OK();  // Held, or in a transaction
   Status s = begin(true);
-  if (!s) return done(s);
-  held_ = true;
-  writeTxn_ = ++gWriteTxns;
-  return done(Status::OK());
+  if (!s) return s;
+  state = State::Held;
+  writeTxn = ++gWriteTxns;
+  return Status::OK();
 }
 
-void RecordFile::release() {
-  if (!isOpen() || group_ || !held_) return;
+void RecordFile::Impl::release() {
+  if (state != State::Held) return;
   rollback();
-  held_ = false;
+  state = State::Open;
   endWrites();
 }
 
 // The UPDATE of the fields that differ from the record as it stands in the file,
 // bound but for the pointer (bound: the parameters bound), or nullptr when the
 // image is not of this write transaction and record: then every field is written.
-sqlite3_stmt* RecordFile::changedUpdate(int* bound) {
-  if (!writeTxn_ || imageTxn_ != writeTxn_ || imagePtr_ != current_) return nullptr;
-  const std::size_t n = layout_.fields.size();
-  std::vector<bool> changed(n + (layout_.memo ? 1 : 0));
+sqlite3_stmt* RecordFile::Impl::changedUpdate(int* bound) {
+  if (!writeTxn || imageTxn != writeTxn || imagePtr != current) return nullptr;
+  const std::size_t n = layout.fields.size();
+  std::vector<bool> changed(n + (layout.memo ? 1 : 0));
   for (std::size_t i = 0; i < n; ++i) {
-    const FieldDesc& f = layout_.fields[i];
-    changed[i] = f.isText() ? f.getText(buffer_) != f.getText(image_.data()) : f.getInt(buffer_) != f.getInt(image_.data());
+    const FieldDesc& f = layout.fields[i];
+    changed[i] = f.isText() ? f.getText(buffer) != f.getText(image.data()) : f.getInt(buffer) != f.getInt(image.data());
   }
-  if (layout_.memo) changed[n] = layout_.memo->getText(buffer_) != layout_.memo->getText(image_.data());
-  sqlite3_stmt*& s = active_->updates[changed];
+  if (layout.memo) changed[n] = layout.memo->getText(buffer) != layout.memo->getText(image.data());
+  sqlite3_stmt*& s = active->updates[changed];
   if (!s) {
     std::string sets;
     int at = 1;
     for (std::size_t i = 0; i < changed.size(); ++i) {
       if (!changed[i]) continue;
-      sets += (at > 1 ? "," : "") + quoted(i < n ? layout_.fields[i].name : layout_.memo->name) + "=?" +
+      sets += (at > 1 ? "," : "") + quoted(i < n ? layout.fields[i].name : layout.memo->name) + "=?" +
               std::to_string(at);
       ++at;
     }
     // Nothing changed: the statement still finds the record (and counts it).
     if (sets.empty()) sets = "ptr=ptr";
-    s = prepareOn(*active_, "UPDATE " + quoted(active_->schema) + ".\"rec\" SET " + sets + " WHERE ptr=?" +
-                                std::to_string(at));
+    s = prepareOn(*active, "UPDATE " + quoted(active->schema) + ".\"rec\" SET " + sets + " WHERE ptr=?" +
+                               std::to_string(at));
     if (!s) return nullptr;
   }
   int at = 1;
   for (std::size_t i = 0; i < n; ++i)
-    if (changed[i]) bindField(s, at++, layout_.fields[i], buffer_);
-  if (layout_.memo && changed[n]) {
-    std::string_view m = layout_.memo->getText(buffer_);
+    if (changed[i]) bindField(s, at++, layout.fields[i], buffer);
+  if (layout.memo && changed[n]) {
+    std::string_view m = layout.memo->getText(buffer);
     sqlite3_bind_text(s, at++, m.data(), static_cast<int>(m.size()), SQLITE_STATIC);
   }
   *bound = at - 1;
   return s;
 }
 
-Status RecordFile::runWrite(int opNo) {  // an Op
-  if (!isOpen()) return fail(kNotOpen, "");
-  Op op = static_cast<Op>(opNo);
-  if (op != Op::Insert && current_ == 0) return fail(kNoRecord, "");
-  const bool own = !group_;
-  const bool implicit = own && !held_;
-  if (implicit) {
+// A write in state Open (a hold and a write in one), Held (ends the hold) or
+// InTransaction (neither begins nor ends anything).
+Status RecordFile::Impl::runWrite(Op op) {
+  const bool own = state != State::InTransaction;
+  if (state == State::Open) {
     Status s = begin(true);
-    if (!s) return done(s);
+    if (!s) return s;
   }
   Status result;
   int bound = 0;
   sqlite3_stmt* s = op == Op::Update ? changedUpdate(&bound) : nullptr;
   if (s) {
-    sqlite3_bind_int64(s, bound + 1, current_);
-  } else if ((s = KVT_STMT(op, -1))) {
+    sqlite3_bind_int64(s, bound + 1, current);
+  } else if ((s = stmt(op, -1))) {
     if (op == Op::Delete) {
-      sqlite3_bind_int64(s, 1, current_);
+      sqlite3_bind_int64(s, 1, current);
     } else {
-      bindRecord(s, layout_, buffer_);
+      bindRecord(s, layout, buffer);
       if (op == Op::Update)
-        sqlite3_bind_int64(s, static_cast<int>(layout_.fields.size() + (layout_.memo ? 1 : 0) + 1), current_);
+        sqlite3_bind_int64(s, static_cast<int>(layout.fields.size() + (layout.memo ? 1 : 0) + 1), current);
     }
   }
   if (!s) {
-    result = sqlFail(sqlite3_errcode(active_->db), "write");
+    result = sqlFail(sqlite3_errcode(active->db), "write");
   } else {
     StmtReset r{s};
     int rc = sqlite3_step(s);
     if (rc != SQLITE_DONE) {
       result = sqlFail(rc, "write");
     } else if (op == Op::Insert) {
-      std::int64_t p = sqlite3_last_insert_rowid(active_->db);
+      std::int64_t p = sqlite3_last_insert_rowid(active->db);
       if (p > INT32_MAX) result = fail(kIoError, "record pointers exhausted");
-      else current_ = static_cast<RecPtr>(p);
-    } else if (sqlite3_changes(active_->db) == 0) {
+      else current = static_cast<RecPtr>(p);
+    } else if (sqlite3_changes(active->db) == 0) {
       result = fail(kRecordNotFound, "");
     }
   }
   // The record now stands in the file as the buffer holds it (for the next put of
   // the same transaction).
-  if (result && op != Op::Delete && writeTxn_) {
-    image_.assign(static_cast<const char*>(buffer_), static_cast<const char*>(buffer_) + layout_.structSize);
-    imageTxn_ = writeTxn_;
-    imagePtr_ = current_;
+  if (result && op != Op::Delete && writeTxn) {
+    image.assign(static_cast<const char*>(buffer), static_cast<const char*>(buffer) + layout.structSize);
+    imageTxn = writeTxn;
+    imagePtr = current;
   }
   if (own) {
     if (result) result = commit();
     else rollback();
-    held_ = false;
+    state = State::Open;
     endWrites();
   }
-  if (result && op == Op::Delete) current_ = 0;
-  return done(result);
+  if (result && op == Op::Delete) current = 0;
+  return result;
 }
 
-Status RecordFile::add() { return runWrite(static_cast<int>(Op::Insert)); }
-Status RecordFile::put() { return runWrite(static_cast<int>(Op::Update)); }
-Status RecordFile::del() { return runWrite(static_cast<int>(Op::Delete)); }
+// ---------------------------------------------------------------------------------
+// The public calls: the state check, then the work.
 
-RecordFile::ReadScope::ReadScope(RecordFile& f) : file_(&f), began_(false) {
-  if (f.isOpen() && !f.group_ && !f.inTxn_ && f.readScopes_ == 0) began_ = static_cast<bool>(f.begin(false));
-  ++f.readScopes_;
+RecordFile::RecordFile(const Layout& layout, void* buffer)
+    : layout_(layout), buffer_(buffer), impl_(std::make_unique<Impl>(layout, buffer)) {}
+
+RecordFile::~RecordFile() { close(); }
+
+RecordFile::State RecordFile::state() const { return impl_->state; }
+
+RecPtr RecordFile::pointer() const { return impl_->current; }
+
+void RecordFile::foreignKey(const Layout* l, int index) const {
+  if (l != &layout_) throw std::logic_error("a key of " + l->fileName + " used on " + layout_.fileName);
+  throw std::logic_error(layout_.fileName + ": key index " + std::to_string(index) + " out of range (" +
+                         std::to_string(layout_.keys.size()) + " keys)");
+}
+
+Status RecordFile::open() {
+  impl_->enter(kAnyState, "open()");
+  return impl_->openFile(store::ownerPassword(), true);
+}
+
+Status RecordFile::open(std::string_view password) {
+  impl_->enter(kAnyState, "open()");
+  return impl_->openFile(password, true);
+}
+
+Status RecordFile::create() {
+  impl_->enter(in(State::Closed), "create()");
+  return impl_->create();
+}
+
+Status RecordFile::openOrCreate() {
+  Status s = open();
+  if (s.isFileNotFound()) s = create();
+  return s;
+}
+
+void RecordFile::close() {
+  impl_->enter(kAnyState, "close()");
+  impl_->close();
+}
+
+std::int64_t RecordFile::records() {
+  if (!impl_->enter(kAnyState, "records()")) return -1;
+  return impl_->count(impl_->stmt(Op::Count, -1));
+}
+
+std::int64_t RecordFile::records(std::int64_t atMost) {
+  if (!impl_->enter(kAnyState, "records()")) return -1;
+  sqlite3_stmt* s = impl_->stmt(Op::CountUpTo, -1);
+  if (s) sqlite3_bind_int64(s, 1, atMost);
+  return impl_->count(s);
+}
+
+void RecordFile::clear() { layout_.clear(buffer_); }
+
+Status RecordFile::getByKey(int key) {
+  checkedKey(&layout_, key);
+  if (!impl_->enter(kAnyState, "getByKey()")) return impl_->notOpen();
+  return impl_->getByKey(key);
+}
+
+Status RecordFile::getByPointer(RecPtr pointer) {
+  if (!impl_->enter(kAnyState, "getByPointer()")) return impl_->notOpen();
+  return impl_->getByPointer(pointer);
+}
+
+void RecordFile::set(int key) {
+  checkedKey(&layout_, key);
+  impl_->enter(kAnyState, "set()");
+  impl_->place(key, Cursor::Start);
+}
+
+void RecordFile::setValue(int key) {
+  checkedKey(&layout_, key);
+  impl_->enter(kAnyState, "setValue()");
+  impl_->place(key, Cursor::Before);
+  std::memcpy(impl_->cursor.rec.data(), buffer_, layout_.structSize);
+  impl_->cursor.ptr = INT64_MIN;
+}
+
+void RecordFile::setEnd(int key) {
+  checkedKey(&layout_, key);
+  impl_->enter(kAnyState, "setEnd()");
+  impl_->place(key, Cursor::End);
+}
+
+void RecordFile::setPhysical() {
+  impl_->enter(kAnyState, "setPhysical()");
+  impl_->place(-1, Cursor::Start);
+}
+
+Status RecordFile::setRecord(int key, RecPtr pointer) {
+  checkedKey(&layout_, key);
+  if (!impl_->enter(kAnyState, "setRecord()")) return impl_->notOpen();
+  return impl_->setRecord(key, pointer);
+}
+
+Status RecordFile::setPhysical(RecPtr pointer) {
+  if (!impl_->enter(kAnyState, "setPhysical()")) return impl_->notOpen();
+  return impl_->setRecord(-1, pointer);
+}
+
+Status RecordFile::next() {
+  if (!impl_->enter(kAnyState, "next()")) return impl_->notOpen();
+  return impl_->move(true, 1, true);
+}
+
+Status RecordFile::previous() {
+  if (!impl_->enter(kAnyState, "previous()")) return impl_->notOpen();
+  return impl_->move(false, 1, true);
+}
+
+Status RecordFile::skip(int n) {
+  if (!impl_->enter(kAnyState, "skip()")) return impl_->notOpen();
+  if (n == 0) return Status::OK();
+  return impl_->move(n > 0, n > 0 ? n : -n, false);
+}
+
+bool RecordFile::eof() { return !impl_->enter(kAnyState, "eof()") || !impl_->probe(true); }
+bool RecordFile::bof() { return !impl_->enter(kAnyState, "bof()") || !impl_->probe(false); }
+
+Status RecordFile::position(int key, std::int64_t* pos) {
+  checkedKey(&layout_, key);
+  if (!impl_->enter(kAnyState, "position()")) return impl_->notOpen();
+  if (impl_->current == 0) impl_->misuse("position() without a current record");
+  return impl_->position(key, pos);
+}
+
+Status RecordFile::getPosition(int key, std::int64_t pos) {
+  checkedKey(&layout_, key);
+  if (!impl_->enter(kAnyState, "getPosition()")) return impl_->notOpen();
+  return impl_->getPosition(key, pos);
+}
+
+Status RecordFile::hold() {
+  if (!impl_->enter(kNotReading, "hold()")) return impl_->notOpen();
+  return impl_->hold();
+}
+
+void RecordFile::release() {
+  impl_->enter(kAnyState, "release()");
+  impl_->release();
+}
+
+Status RecordFile::add() {
+  if (!impl_->enter(kNotReading, "add()")) return impl_->notOpen();
+  return impl_->runWrite(Op::Insert);
+}
+
+Status RecordFile::put() {
+  if (!impl_->enter(kNotReading, "put()")) return impl_->notOpen();
+  if (impl_->current == 0) impl_->misuse("put() without a current record");
+  return impl_->runWrite(Op::Update);
+}
+
+Status RecordFile::del() {
+  if (!impl_->enter(kNotReading, "del()")) return impl_->notOpen();
+  if (impl_->current == 0) impl_->misuse("del() without a current record");
+  return impl_->runWrite(Op::Delete);
+}
+
+// Open: the first scope begins a read transaction and makes the file Reading;
+// Reading: one more scope. Elsewhere the scope changes nothing.
+RecordFile::ReadScope::ReadScope(RecordFile& f) : file_(&f), counted_(false) {
+  Impl& m = *f.impl_;
+  m.enter(kAnyState, "ReadScope");
+  if (m.state == State::Open && m.begin(false)) {
+    m.state = State::Reading;
+    m.readScopes = 0;
+  }
+  if (m.state == State::Reading) {
+    ++m.readScopes;
+    counted_ = true;
+  }
 }
 
 RecordFile::ReadScope::~ReadScope() {
-  --file_->readScopes_;
-  if (began_ && file_->isOpen()) file_->commit();
+  Impl& m = *file_->impl_;
+  // The file may have been closed (and opened again) inside the scope.
+  if (!counted_ || m.state != State::Reading || m.readScopes == 0) return;
+  if (--m.readScopes == 0) {
+    m.commit();
+    m.state = State::Open;
+  }
 }
 
 // ---------------------------------------------------------------------------------
 // Transactions over several files.
 
-Transaction::Transaction(std::initializer_list<RecordFile*> files) : files_(files) {
-  std::sort(files_.begin(), files_.end());
-  files_.erase(std::unique(files_.begin(), files_.end()), files_.end());
+struct Transaction::Impl {
+  std::vector<RecordFile*> files;  // sorted, each once
+  Group* group = nullptr;
+  bool active = false;
+};
+
+Transaction::Transaction(std::initializer_list<RecordFile*> files) : impl_(std::make_unique<Impl>()) {
+  std::vector<RecordFile*>& f = impl_->files;
+  f.assign(files);
+  std::sort(f.begin(), f.end());
+  f.erase(std::unique(f.begin(), f.end()), f.end());
 }
 
 Transaction::~Transaction() {
-  if (active_) rollback();
+  if (impl_->active) rollback();
 }
 
+bool Transaction::active() const { return impl_->active; }
+
+namespace {
+[[noreturn]] void transactionMisuse(const std::vector<RecordFile*>& files, const char* what) {
+  std::string names;
+  for (const RecordFile* f : files) names += (names.empty() ? "" : ", ") + f->name();
+  throw std::logic_error(names + ": " + what);
+}
+}  // namespace
+
 Status Transaction::begin() {
-  auto failWith = [](const Status& s) {
-    setLastError(s);
-    return s;
-  };
-  if (active_) return failWith(Status(kIoError, "a transaction begun twice"));
-  for (RecordFile* f : files_) {
-    if (!f->isOpen()) return failWith(Status(kNotOpen, std::string(errorName(kNotOpen)) + ": " + f->name()));
-    if (f->group_ || f->held_ || f->inTxn_ || f->readScopes_ > 0)
-      return failWith(Status(kIoError, "File System Error: " + f->name() + " is already held"));
-  }
+  Impl& t = *impl_;
+  if (t.active) transactionMisuse(t.files, "Transaction::begin() of an active transaction");
+  for (RecordFile* f : t.files)
+    if (!f->impl_->enter(in(State::Closed, State::Open), "Transaction::begin()")) return f->impl_->notOpen();
   // The connection with exactly these files attached, made on first use.
-  group_ = nullptr;
+  t.group = nullptr;
   for (auto& g : gGroups)
-    if (g->members == files_) group_ = g.get();
-  if (!group_) {
+    if (g->members == t.files) t.group = g.get();
+  if (!t.group) {
     auto g = std::make_unique<Group>();
-    g->members = files_;
-    Status s = openConnection(files_[0]->path_, &g->db, &g->busy);
-    for (std::size_t i = 0; s && i < files_.size(); ++i) {
+    g->members = t.files;
+    Status s = openConnection(t.files[0]->impl_->path, &g->db, &g->busy);
+    for (std::size_t i = 0; s && i < t.files.size(); ++i) {
+      RecordFile::Impl& m = *t.files[i]->impl_;
       std::string schema = i == 0 ? "main" : "f" + std::to_string(i);
       if (i > 0) {
         sqlite3_stmt* st = nullptr;
         std::string sql = "ATTACH DATABASE ?1 AS " + quoted(schema);
         if (sqlite3_prepare_v2(g->db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-          sqlite3_bind_text(st, 1, files_[i]->path_.c_str(), -1, SQLITE_TRANSIENT);
+          sqlite3_bind_text(st, 1, m.path.c_str(), -1, SQLITE_TRANSIENT);
           if (sqlite3_step(st) != SQLITE_DONE) s = Status(kIoError, sqlite3_errmsg(g->db));
           sqlite3_finalize(st);
         } else {
           s = Status(kIoError, sqlite3_errmsg(g->db));
         }
       }
-      if (s) s = files_[i]->configure(g->db, schema.c_str());
-      auto ch = std::make_unique<RecordFile::Channel>();
+      if (s) s = m.configure(g->db, schema.c_str());
+      auto ch = std::make_unique<Channel>();
       ch->db = g->db;
       ch->schema = schema;
-      ch->stmts.assign(static_cast<std::size_t>(Op::kCount) * (files_[i]->layout_.keys.size() + 1), nullptr);
+      ch->stmts.assign(static_cast<std::size_t>(Op::kCount) * (m.layout.keys.size() + 1), nullptr);
       g->channels.push_back(std::move(ch));
     }
-    if (!s) return failWith(Status(kIoError, "File System Error: " + files_[0]->name() + " (" + s.text() + ")"));
-    group_ = g.get();
+    if (!s) return Status(kIoError, "File System Error: " + t.files[0]->name() + " (" + s.text() + ")");
+    t.group = g.get();
     gGroups.push_back(std::move(g));
   }
-  int rc = group_->channels[0]->run(Txn::BeginImmediate);
+  int rc = t.group->channels[0]->run(Txn::BeginImmediate);
   if (rc != SQLITE_OK) {
-    RecordFile* f = files_[0];
-    f->active_ = group_->channels[0].get();
-    Status s = f->sqlFail(rc, "begin");
-    f->active_ = f->own_.get();
+    RecordFile::Impl& first = *t.files[0]->impl_;
+    first.active = t.group->channels[0].get();
+    Status s = first.sqlFail(rc, "begin");
+    first.active = first.own.get();
     return s;
   }
   const std::uint64_t txn = ++gWriteTxns;
-  for (std::size_t i = 0; i < files_.size(); ++i) {
-    files_[i]->group_ = this;
-    files_[i]->active_ = group_->channels[i].get();
-    files_[i]->writeTxn_ = txn;
+  for (std::size_t i = 0; i < t.files.size(); ++i) {
+    RecordFile::Impl& m = *t.files[i]->impl_;
+    m.state = State::InTransaction;
+    m.active = t.group->channels[i].get();
+    m.writeTxn = txn;
   }
-  group_->active = this;
-  active_ = true;
-  setLastError(Status::OK());
+  t.group->active = this;
+  t.active = true;
   return Status::OK();
 }
 
 void Transaction::detach() {
-  for (RecordFile* f : files_) {
-    f->group_ = nullptr;
-    f->active_ = f->own_.get();
-    f->endWrites();
+  for (RecordFile* f : impl_->files) {
+    RecordFile::Impl& m = *f->impl_;
+    if (m.state == State::InTransaction) m.state = State::Open;
+    m.active = m.own.get();
+    m.endWrites();
   }
-  if (group_) group_->active = nullptr;
-  active_ = false;
+  if (impl_->group) impl_->group->active = nullptr;
+  impl_->active = false;
 }
 
 Status Transaction::commit() {
-  if (!active_) {
-    Status s(kIoError, "File System Error: commit without a transaction");
-    setLastError(s);
-    return s;
-  }
-  int rc = group_->channels[0]->run(Txn::Commit);
+  Impl& t = *impl_;
+  if (!t.active) transactionMisuse(t.files, "Transaction::commit() without an active transaction");
+  int rc = t.group->channels[0]->run(Txn::Commit);
   if (rc != SQLITE_OK) {
-    Status s = files_[0]->sqlFail(rc, "commit");
+    Status s = t.files[0]->impl_->sqlFail(rc, "commit");
     rollback();
     return s;
   }
   detach();
-  setLastError(Status::OK());
   return Status::OK();
 }
 
 void Transaction::rollback() {
-  if (!active_) return;
-  if (sqlite3_get_autocommit(group_->db) == 0) group_->channels[0]->run(Txn::Rollback);
+  if (!impl_->active) return;
+  if (sqlite3_get_autocommit(impl_->group->db) == 0) impl_->group->channels[0]->run(Txn::Rollback);
   detach();
 }
 

@@ -1,7 +1,10 @@
 // The keyed record store: every .DAT and .SET record file of the suite is one
-// SQLite database file of that exact name in the current directory, holding one
-// table (rowid = record pointer, one column per field, the memo column) and one
-// index per key. Nothing above this module uses SQL.
+// keyed file of that exact name in the current directory, read and written one
+// record at a time through the program's record buffer. This header is the whole
+// contract; how the records are kept (one SQLite database per file: one table,
+// one index per key) is store.cc's business, and nothing of it shows here, so
+// that another backend can stand behind the same interface. Nothing above this
+// module uses SQL.
 //
 // Invariants and contracts:
 //  1. Key order is the key's components in order, then the record pointer as the
@@ -29,13 +32,27 @@
 //     hold; release() ends it without writing. A write without a hold is a hold and
 //     a write in one. A station kept waiting past the timeout gets error 56.
 //  6. A Transaction holds several files at once; every write made through them until
-//     commit() is committed at once or not at all, also when the process dies
-//     (rollback journals, synchronous FULL). Inside it hold(), release() and the
-//     writes of its files neither begin nor end anything.
+//     commit() is committed at once or not at all, also when the process dies.
+//     Inside it hold(), release() and the writes of its files neither begin nor end
+//     anything.
 //  7. A file that is not a store file, or whose table does not match the layout, is
 //     refused (errors 46, 47) with a text naming the file, and is never written.
 //     Files are created readable and writable by owner and group only.
-//  8. Every operation's result is also the program-wide last error (status.h).
+//  8. States. A file is in one of five states (RecordFile::State):
+//       Closed         not open (the start, after close(), after a failed open)
+//       Open           open, outside any scope, hold or transaction
+//       Reading        inside a ReadScope: one snapshot of the file
+//       Held           after hold(), until a write or release()
+//       InTransaction  a member of an active Transaction
+//     Every entry point checks the state once, on entry, against the states its
+//     REQUIRES line allows; a call in another state changes nothing and throws
+//     std::logic_error. Closed is a state programs meet (a file missing at start-up)
+//     and is allowed everywhere: the calls that need an open file give error 37 on
+//     it (records() -1, eof() and bof() true). Only create() requires it.
+//  9. Faults of the calling code throw std::logic_error and are never a Status
+//     (status.h): a call in a state it does not allow (8), a key of another file
+//     or a key index out of range, put(), del() or position() without a current
+//     record. Everything the files, the disk and other stations can do is a Status.
 #pragma once
 
 #include <cstdint>
@@ -43,13 +60,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "runtime/layout.h"
 #include "runtime/status.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace kvt {
 
@@ -57,45 +70,85 @@ using RecPtr = std::int32_t;
 
 class Transaction;
 
+// A key of some file, for code that is not a template over the record type (the
+// screen engines): the layout it belongs to and its index there. Any KeyId<R>
+// converts to one, carrying R's layout, so that the file can still check that the
+// key is one of its own.
+class FileKey {
+ public:
+  template <class R>
+  FileKey(KeyId<R> k) : layout_(&R::layout()), index_(k.index) {}  // implicit: a KeyId is a FileKey
+  FileKey(const Layout& layout, int index) : layout_(&layout), index_(index) {}
+
+  const Layout& layout() const { return *layout_; }
+  int index() const { return index_; }
+
+ private:
+  const Layout* layout_;
+  int index_;
+};
+
 class RecordFile {
  public:
-  // buffer: the program's record buffer of the file (a struct described by layout).
+  enum class State : std::uint8_t { Closed, Open, Reading, Held, InTransaction };  // invariant 8
+
+  // buffer: the program's record buffer of the file (a struct described by layout);
+  // it must outlive the file. A new file is Closed.
   RecordFile(const Layout& layout, void* buffer);
   template <class R>
   explicit RecordFile(R& buffer) : RecordFile(R::layout(), &buffer) {}
-  ~RecordFile();
+  ~RecordFile();  // closes the file
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
   const Layout& layout() const { return layout_; }
   const std::string& name() const { return layout_.fileName; }
   void* buffer() const { return buffer_; }
-
-  // Files, by the layout's name in the current directory.
-  Status open();  // protected files: with the owner password of the platform setting
-  Status open(std::string_view ownerPassword);
-  Status create();        // a new, empty file; error 52 when one exists
-  Status openOrCreate();  // open; create and open when missing (error 2)
-  void close();
-  bool isOpen() const;
-
-  // Number of records of the file (every key holds every record). -1 on error.
-  std::int64_t records();
-  // The same, counting no further than atMost: cheap on large files. -1 on error.
-  std::int64_t records(std::int64_t atMost);
+  State state() const;
+  bool isOpen() const { return state() != State::Closed; }
+  bool held() const { return state() == State::Held; }
   void clear();  // the buffer: texts blank, numbers 0
 
-  // Direct reads into the buffer; the cursor does not move.
-  // get(key): the first record whose key equals the buffer's key value. A key is
-  // named by its KeyId (getByKey takes its index, for code generic over layouts);
-  // reads by record pointer have their own name, so that neither is taken for the
-  // other.
+  // Files, by the layout's name in the current directory.
+  // Closed -> Open. On a file that is not Closed they do nothing and succeed; after
+  // a failure the file stays Closed.
+  // REQUIRES: any state.
+  Status open();  // protected files: with the owner password of the platform setting
+  Status open(std::string_view ownerPassword);
+  Status openOrCreate();  // open; create and open when missing (error 2)
+  // A new, empty file, left Open; error 52 when one exists.
+  // REQUIRES: Closed.
+  Status create();
+  // -> Closed. Ends the file's scopes, hold and transaction without writing (a
+  // transaction of several files rolls back as a whole).
+  // REQUIRES: any state.
+  void close();
+
+  // Number of records of the file (every key holds every record), -1 on error; with
+  // atMost, counting no further than that: cheap on large files.
+  // REQUIRES: any state; Closed gives -1.
+  std::int64_t records();
+  std::int64_t records(std::int64_t atMost);
+
+  // Keys. A key is named by its KeyId or a FileKey; the calls that take an index
+  // are for code generic over layouts (tools). Physical order (setPhysical) is not
+  // a key.
+  // REQUIRES (every call that takes a key): the key is one of this file's, its
+  // index below layout().keys.size().
+
+  // Direct reads into the buffer; the cursor does not move. get(key): the first
+  // record whose key equals the buffer's key value. Reads by record pointer have
+  // their own name, so that neither is taken for the other.
+  // REQUIRES: any state; Closed gives error 37.
   template <class R>
   Status get(KeyId<R> k) { return getByKey(keyIndex(k)); }
+  Status get(FileKey k) { return getByKey(keyIndex(k)); }
   Status getByKey(int key);
   Status getByPointer(RecPtr pointer);
 
-  // Sequential reads (invariant 2). The physical order is record-pointer order.
+  // Placing the cursor (invariant 2); it reads nothing. The physical order is
+  // record-pointer order. setRecord gives error 35 when p is not a record.
+  // REQUIRES: any state (setRecord and setPhysical(p): Closed gives error 37).
   void set(int key);
   void setValue(int key);
   Status setRecord(int key, RecPtr pointer);
@@ -106,30 +159,55 @@ class RecordFile {
   template <class R> void setValue(KeyId<R> k) { setValue(keyIndex(k)); }
   template <class R> Status setRecord(KeyId<R> k, RecPtr p) { return setRecord(keyIndex(k), p); }
   template <class R> void setEnd(KeyId<R> k) { setEnd(keyIndex(k)); }
-  Status next();      // error 33 at end of file
-  Status previous();  // error 33 at beginning of file
+  void set(FileKey k) { set(keyIndex(k)); }
+  void setValue(FileKey k) { setValue(keyIndex(k)); }
+  Status setRecord(FileKey k, RecPtr p) { return setRecord(keyIndex(k), p); }
+  void setEnd(FileKey k) { setEnd(keyIndex(k)); }
+
+  // Sequential reads (invariant 2).
+  // REQUIRES: any state; Closed gives error 37 (eof() and bof(): true).
+  Status next();       // error 33 at end of file
+  Status previous();   // error 33 at beginning of file
   Status skip(int n);  // error 33 when fewer than |n| records were there to skip
   bool eof();
   bool bof();
 
-  // Writes (invariants 3 to 6).
-  Status add();
-  Status put();
-  Status del();
-  RecPtr pointer() const { return current_; }
-
   // Positions in a key's order, from 1. They cost a count of the records before.
+  // A position outside the file is error 35.
+  // REQUIRES: any state; Closed gives error 37.
+  // REQUIRES (position): a current record.
   Status position(int key, std::int64_t* position);  // of the current record
   Status getPosition(int key, std::int64_t position);  // reads the record there
   template <class R> Status position(KeyId<R> k, std::int64_t* pos) { return position(keyIndex(k), pos); }
   template <class R> Status getPosition(KeyId<R> k, std::int64_t pos) { return getPosition(keyIndex(k), pos); }
+  Status position(FileKey k, std::int64_t* pos) { return position(keyIndex(k), pos); }
+  Status getPosition(FileKey k, std::int64_t pos) { return getPosition(keyIndex(k), pos); }
 
+  // Writes (invariants 3 to 6). Open: a hold and a write in one, back to Open.
+  // Held: the write ends the hold (-> Open), also when it fails. InTransaction:
+  // part of the transaction, nothing ends. add() makes the new record current;
+  // del() leaves none.
+  // REQUIRES: not Reading (no write of a file inside its own ReadScope); Closed
+  // gives error 37.
+  // REQUIRES (put, del): a current record, pointer() != 0.
+  Status add();
+  Status put();
+  Status del();
+  RecPtr pointer() const;  // the current record, 0 when there is none
+
+  // Open -> Held, waiting while another station holds the file (error 56 past the
+  // busy timeout; the file stays Open). Held or InTransaction: nothing changes.
+  // REQUIRES: not Reading; Closed gives error 37.
   Status hold();
+  // Held -> Open, nothing written. In any other state nothing changes.
+  // REQUIRES: any state.
   void release();
-  bool held() const { return held_; }
 
   // Consecutive reads inside one scope see one snapshot of the file and cost less
-  // (a page fill). A scope must not contain a hold or a write of the same file.
+  // (a page fill). Open -> Reading until the outermost of nested scopes ends. On a
+  // Held file or one in a transaction the reads see that transaction already, and
+  // the scope changes nothing; nor does it on a Closed file.
+  // REQUIRES: any state.
   class ReadScope {
    public:
     explicit ReadScope(RecordFile& f);
@@ -139,61 +217,28 @@ class RecordFile {
 
    private:
     RecordFile* file_;
-    bool began_;
+    bool counted_;  // one of the scopes that keep the file Reading
   };
-
-  struct Channel;  // a connection and its prepared statements for this file
 
  private:
   friend class Transaction;
-  struct Cursor;
+  struct Impl;  // the backend: connection, statements, cursor, write bookkeeping
 
   template <class R>
   int keyIndex(KeyId<R> k) const {
-    checkKeyOf(&R::layout());
-    return k.index;
+    return checkedKey(&R::layout(), k.index);
   }
-  void checkKeyOf(const Layout* l) const;
-
-  Status fail(int code, const std::string& text);
-  Status sqlFail(int rc, const char* what);
-  Status done(Status s);
-  Status openFile(std::string_view password, bool checkPassword);
-  Status checkSchema();
-  Status checkPassword(std::string_view password);
-  Status configure(sqlite3* db, const char* schema);
-  sqlite3_stmt* stepStatement(bool forward, int offset);
-  Status move(bool forward, int count, bool read);
-  bool probe(bool forward);
-  Status readRow(sqlite3_stmt* s, int notFound, std::int64_t* ptr);
-  Status readPointer(RecPtr pointer, std::int64_t* ptr);
-  Status takeRow(std::int64_t ptr);
-  Status runWrite(int op);
-  sqlite3_stmt* changedUpdate(int* bound);
-  void endWrites() { writeTxn_ = imageTxn_ = 0; }
-  Status begin(bool immediate);
-  Status commit();
-  void rollback();
+  int keyIndex(FileKey k) const { return checkedKey(&k.layout(), k.index()); }
+  int checkedKey(const Layout* l, int index) const {
+    if (l != &layout_ || index < 0 || static_cast<std::size_t>(index) >= layout_.keys.size()) [[unlikely]]
+      foreignKey(l, index);
+    return index;
+  }
+  [[noreturn]] void foreignKey(const Layout* l, int index) const;  // throws std::logic_error
 
   const Layout& layout_;
   void* buffer_;
-  std::string path_;
-  std::unique_ptr<Channel> own_;
-  Channel* active_ = nullptr;
-  std::unique_ptr<Cursor> cursor_;
-  std::vector<char> scratch_;
-  RecPtr current_ = 0;
-  bool held_ = false;
-  bool inTxn_ = false;       // own connection has a transaction open (hold or read scope)
-  int readScopes_ = 0;
-  Transaction* group_ = nullptr;
-  // The write transaction (hold or Transaction) this file is in, 0 outside one, and
-  // the record as it stands in the file, read or written inside that transaction:
-  // put() then writes only the fields that differ from it, so SQLite rewrites only
-  // the key indexes that really change.
-  std::uint64_t writeTxn_ = 0, imageTxn_ = 0;
-  RecPtr imagePtr_ = 0;
-  std::vector<char> image_;
+  std::unique_ptr<Impl> impl_;
 };
 
 // Several files held and written together, all or nothing (invariant 6).
@@ -204,20 +249,27 @@ class Transaction {
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
-  Status begin();  // holds every file, waiting like hold()
+  // Holds every file, waiting like hold(): Open -> InTransaction for all of them.
+  // Error 37 when one of them is Closed, 56 past the busy timeout; then none of
+  // them changes state.
+  // REQUIRES: not active; every file Open or Closed (none Reading, Held or in a
+  // transaction).
+  Status begin();
+  // Writes everything at once; on a failure nothing is written. Either way the
+  // transaction ends and its files are Open again.
+  // REQUIRES: active.
   Status commit();
+  // Ends an active transaction without writing; otherwise nothing happens.
+  // REQUIRES: nothing.
   void rollback();
-  bool active() const { return active_; }
-
-  struct Group;  // the connection on which the files are attached together
+  bool active() const;
 
  private:
   friend class RecordFile;
+  struct Impl;  // the connection on which the files are attached together
   void detach();
 
-  std::vector<RecordFile*> files_;
-  Group* group_ = nullptr;
-  bool active_ = false;
+  std::unique_ptr<Impl> impl_;
 };
 
 namespace store {

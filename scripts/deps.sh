@@ -3,7 +3,7 @@
 # The print spooler is only for the test that prints through a real raw queue
 # (it skips without it), so a failure to install it is a warning, not an error.
 set -euo pipefail
-pkgs=(g++ cmake ninja-build libsqlite3-dev libncurses-dev googletest libgtest-dev libbenchmark-dev tmux sqlite3)
+pkgs=(g++ cmake ninja-build clang-format pkg-config libsqlite3-dev libncurses-dev libcairo2-dev fonts-dejavu-core googletest libgtest-dev libbenchmark-dev tmux sqlite3 poppler-utils)
 optional=(cups-daemon cups-client iaxmodem)
 missingOf() {
   for p in "$@"; do

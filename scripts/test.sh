@@ -1,7 +1,53 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
+# Builds everything and runs every test:
+#  1. the format check of the C++ files (scripts/format-check.sh);
+#  2. the build in build/ and all its tests;
+#  3. the sanitizer build (AddressSanitizer with LeakSanitizer, and
+#     UndefinedBehaviorSanitizer) in build-asan/ and all its tests again.
+# Every step runs even when an earlier one failed; the exit status is 0 only
+# when all of them passed. KVT_JOBS sets the number of parallel jobs (default:
+# all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root="$(pwd)"
+jobs="${KVT_JOBS:-$(nproc)}"
+failed=()
+bash scripts/deps.sh
+
+# The files the format check covers. Until the whole tree has been formatted
+# once, only the files already formatted are named here; with none named
+# (formatted=()) the check covers every tracked *.cc and *.h file.
+formatted=(tests/testing/faulty_vfs.h tests/testing/faulty_vfs.cc tests/testing/faulty_vfs_test.cc
+  tests/billing/posting_faults_test.cc)
+bash scripts/format-check.sh "${formatted[@]}" || failed+=("format check")
+
 bash scripts/build.sh
-cd build
-ctest --output-on-failure -j "$(nproc)" --timeout 600
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 600) || failed+=("tests")
+
+# The sanitizers' settings reach every process a test starts (station programs,
+# the programs run in tmux) through the environment. Their reports go to files
+# in build-asan/sanitizer-logs, so that a fault in a program whose output no test
+# reads (a pane, a child's standard error) still fails the run.
+bash scripts/build.sh --dir build-asan -DKVT_SANITIZE=ON
+logs="$root/build-asan/sanitizer-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:log_path=$logs/asan"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan"
+# The key monkey runs about five times slower sanitized: a fifth of its keys.
+export KVT_MONKEY_KEYS="${KVT_MONKEY_KEYS:-20000}"
+(cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900) || failed+=("sanitizer tests")
+if [ -n "$(ls -A "$logs")" ]; then
+  for f in "$logs"/*; do
+    echo "=== $f"
+    cat "$f"
+  done
+  failed+=("sanitizer reports ($(ls "$logs" | wc -l) in $logs)")
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'FAILED: %s\n' "${failed[@]}" >&2
+  exit 1
+fi
+echo "All checks and tests passed."

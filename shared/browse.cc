@@ -33,12 +33,12 @@ void PageState::scroll(int n) const {
 Browse::Browse(Setup setup) : s_(std::move(setup)) {
   if (!s_.file) throw std::logic_error("a browse table needs its file");
   if (!s_.showLine) throw std::logic_error("a browse table needs its line routine");
-  if (!s_.key.empty() && s_.key.layout != &s_.file->layout())
+  if (s_.key && &s_.key->layout() != &s_.file->layout())
     throw std::logic_error("the browse key is not a key of " + s_.file->name());
   if (!s_.memory) {
-    if (s_.key.empty()) throw std::logic_error("a file-backed table needs its key");
+    if (!s_.key) throw std::logic_error("a file-backed table needs its key");
     if (s_.locator) {
-      const KeyDesc& k = s_.key.desc();
+      const KeyDesc& k = s_.key->layout().keys.at(std::size_t(s_.key->index()));
       if (!s_.file->layout().fields[std::size_t(k.fields[0])].isText())
         throw std::logic_error("the locator of " + s_.file->name() + " needs a key that starts with a text");
     }
@@ -51,7 +51,7 @@ Browse::Browse(Setup setup) : s_(std::move(setup)) {
   s_.pageRows = std::max(s_.pageRows, 1);
   s_.rowsPerLine = std::max(s_.rowsPerLine, 1);
   page_ = std::make_unique<PageState>(PageState{s_});
-  pager_ = s_.memory ? makeMemoryPager(*page_, *s_.file, *s_.memory) : makeFilePager(*page_, *s_.file, s_.key);
+  pager_ = s_.memory ? makeMemoryPager(*page_, *s_.file, *s_.memory) : makeFilePager(*page_, *s_.file, *s_.key);
   hiddenFirst_ = fields_.hidden();
   if (s_.locator)
     locatorEntry_ =

@@ -148,14 +148,14 @@ class Browse {
   // Where a locator entry is: its size, place and colour.
   struct Locator {
     int size = 0, row = 0, col = 0;
-    Attr attr;
+    Attr attr{};
   };
 
   struct Setup {
     // Record source: a file and its browse key, or a memory list over the file
     // (whose key, when given, only documents the list's order).
     RecordFile* file = nullptr;
-    FileKey key;
+    std::optional<FileKey> key{};
     MemoryList* memory = nullptr;
 
     // The list: its first screen row and column, lines, screen rows per line and
@@ -166,14 +166,14 @@ class Browse {
     Attr bar = attrs::Highlight;
 
     // Writes the record in the buffer as the list line at a screen row.
-    std::function<void(int row)> showLine;
+    std::function<void(int row)> showLine{};
 
     // The locator (rule 5); none when not given.
-    std::optional<Locator> locator;
+    std::optional<Locator> locator{};
 
     // The update form: called with the request code set and the record in the
     // buffer; empty when the table has none.
-    std::function<void()> form;
+    std::function<void()> form{};
     bool insert = true, remove = true;
     EnterMode enter = EnterMode::Change;
     bool f2Selects = true;         // F2 on the list acts as Enter (false: it keeps the list selected)
@@ -182,23 +182,25 @@ class Browse {
     bool clearMessageEachKey = false;
 
     // The table's own keys, handled before the field pass.
-    std::vector<Key> ownKeys;
-    std::function<After(Browse&, Key)> ownKey;
+    std::vector<Key> ownKeys{};
+    std::function<After(Browse&, Key)> ownKey{};
     // F10, and an empty table that stays empty: true leaves the table.
-    std::function<bool(Browse&)> leave;
+    std::function<bool(Browse&)> leave{};
     // An empty table without a form, or that stays empty after it: true leaves.
-    std::function<bool(Browse&)> empty;
+    std::function<bool(Browse&)> empty{};
     // Runs after every key, before the engine acts on it: true leaves the table.
-    std::function<bool(Browse&, Key)> beforeKey;
+    std::function<bool(Browse&, Key)> beforeKey{};
     // Enter, F2 and Del after the highlighted record is read, before anything is
     // done with it: false drops the key (a record the table must not touch).
-    std::function<bool(Browse&, Key)> mayAct;
+    std::function<bool(Browse&, Key)> mayAct{};
   };
 
   // REQUIRES: a file and a line routine; a file-backed table's key belongs to
   // its file, and with a locator its first component is a text field.
   explicit Browse(Setup setup);
   ~Browse();
+  Browse(const Browse&) = delete;
+  Browse& operator=(const Browse&) = delete;
 
   // Runs the table until it is left (rules 1 to 8).
   void run();

@@ -11,7 +11,7 @@ namespace {
 class FilePager final : public Browse::Pager {
  public:
   FilePager(PageState& page, RecordFile& file, FileKey key)
-      : Pager(page), f_(file), key_(key.index), rows_(page.s.pageRows), linePointer_(std::size_t(rows_) + 1, 0) {}
+      : Pager(page), f_(file), key_(key), rows_(page.s.pageRows), linePointer_(std::size_t(rows_) + 1, 0) {}
 
   void start(bool atKeyValue) override {
     if (!atKeyValue) {
@@ -63,7 +63,7 @@ class FilePager final : public Browse::Pager {
 
   void locate(std::string_view text) override {
     f_.clear();
-    const FieldDesc& first = f_.layout().fields[std::size_t(f_.layout().keys[std::size_t(key_)].fields[0])];
+    const FieldDesc& first = f_.layout().fields[std::size_t(f_.layout().keys[std::size_t(key_.index())].fields[0])];
     first.setText(f_.buffer(), text);
     f_.setValue(key_);
     Status st = f_.eof() ? f_.previous() : f_.next();
@@ -174,7 +174,7 @@ class FilePager final : public Browse::Pager {
   }
 
   RecordFile& f_;
-  int key_;
+  FileKey key_;
   int rows_;
   std::vector<RecPtr> linePointer_;  // record pointer of each line shown
   int linesShown_ = 0;               // lines written by the last fill

@@ -182,7 +182,19 @@ Form::Pass Form::handle(int n, Key k) {
 
 // ---- saving ------------------------------------------------------------------
 
+// Rule 4: the checks that guard the books, again, whichever way their fields
+// were left. A refusal stops the save on its field.
+Form::Pass Form::recheck() {
+  for (const Binding& b : bindings_) {
+    if (!b.row->recheck_ || !b.row->check_) continue;
+    checking_ = b.field;
+    if (b.row->check_(*this, Key::Enter) == Check::Stop) return Pass::Stop;
+  }
+  return Pass::Next;
+}
+
 Form::Pass Form::save() {
+  if (requestCode != kRequestDelete && recheck() == Pass::Stop) return Pass::Stop;
   RecordFile& f = *s_.file;
   const Layout& layout = f.layout();
   // A new record the form has written already is rewritten like a change.
@@ -197,7 +209,7 @@ Form::Pass Form::save() {
     }
     const std::vector<char> mine = snapshot();
     Status again = f.getByPointer(savedPointer_);
-    if (again.code() == kRecordNotFound) {
+    if (again.isNotFound()) {
       if (op == kRequestDelete) {
         // Already gone: what the user asked for is done.
         f.release();
@@ -212,6 +224,7 @@ Form::Pass Form::save() {
       return writeFailed(again);
     } else if (s_.mayWrite && !s_.mayWrite(*this)) {
       f.release();
+      if (s_.refused) s_.refused(*this);
       return Pass::Return;
     } else if (op == kRequestChange && !ownWrites_ && !layout.equal(f.buffer(), copy_.data())) {
       f.release();
@@ -239,7 +252,7 @@ Form::Pass Form::save() {
 // Rule 7: a duplicate key, or any failure of a form that stays, keeps the form
 // open with what was typed; any other failure stops the program.
 Form::Pass Form::writeFailed(const Status& failed) {
-  const bool duplicate = failed.code() == kDuplicateKey;
+  const bool duplicate = failed.isDuplicateKey();
   if (!duplicate && s_.onWriteFailure == OnWriteFailure::StopProgram) stopProgram(failed);
   messageLine = failed.text();
   console::beep();
@@ -259,7 +272,7 @@ Status Form::saveNow() {
   } else {
     Status again = f.getByPointer(savedPointer_);
     std::memcpy(f.buffer(), mine.data(), mine.size());
-    if (again.code() == kRecordNotFound) {
+    if (again.isNotFound()) {
       w = f.add();
     } else if (!again) {
       f.release();
@@ -294,9 +307,8 @@ Form::Check Form::refuse(int field) {
 
 bool Form::otherHasKey(FileKey key) {
   RecordFile& f = *s_.file;
-  if (key.layout != &f.layout()) throw std::logic_error("the key is not a key of " + f.name());
   const std::vector<char> mine = snapshot();
-  Status found = f.getByKey(key.index);
+  Status found = f.get(key);
   const bool other = found.ok() && f.pointer() != savedPointer_;
   if (savedPointer_ != 0) f.getByPointer(savedPointer_);
   std::memcpy(f.buffer(), mine.data(), mine.size());

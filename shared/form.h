@@ -17,13 +17,16 @@
 //  4. The field pass: the field the key ended, or with F2 every field from there
 //     to the last, so F2 confirms the whole form. A data field's check that fails
 //     stops the pass (refuse() beeps and puts the cursor back on the field). The
-//     pause goes on with Enter or F2 only; then the record is saved.
+//     pause goes on with Enter or F2 only; then the record is saved. A field can
+//     be left without its check (Up, Esc): the checks that guard the books are
+//     marked recheckAtSave() and run again, in field order, before the save.
 //  5. A delete shows the record and waits on the confirmation: Enter or F2
 //     deletes, any other key beeps. A record another station deleted meanwhile
 //     counts as deleted.
 //  6. The save of a change holds the record and reads it again: when it is gone
 //     the change becomes an add; when the form's mayWrite step refuses it, the
-//     form returns without writing; when it differs from the copy the form
+//     hold is released, the refused step tells the user why and the form returns
+//     without writing; when it differs from the copy the form
 //     started from, the message is "CHANGED BY ANOTHER STATION", the other
 //     station's record is shown and nothing is written. A delete holds and
 //     reads again the same way (mayWrite included) but is not compared.
@@ -116,6 +119,11 @@ class FormField {
     check_ = std::move(c);
     return *this;
   }
+  // The check runs again before the save, however the field was left (rule 4).
+  FormField& recheckAtSave() {
+    recheck_ = true;
+    return *this;
+  }
 
  private:
   friend class Form;
@@ -132,6 +140,7 @@ class FormField {
   std::vector<MenuItem> items_;
   std::string codes_;
   Check check_;
+  bool recheck_ = false;
 };
 
 class Form {
@@ -142,39 +151,44 @@ class Form {
   // A text at a place: the pause and the delete confirmation.
   struct Prompt {
     int row = 0, col = 0;
-    std::string text;
-    Attr attr;
+    std::string text{};
+    Attr attr{};
   };
 
   struct Setup {
     RecordFile* file = nullptr;
     // The message line's texts for an add, a change and a delete.
-    std::string addText, changeText, deleteText = "Press Enter to Delete";
+    std::string addText{}, changeText{}, deleteText = "Press Enter to Delete";
     int titleRow = 1, titleCol = 1;
-    Attr titleAttr;
+    Attr titleAttr{};
     // The data fields, in field order (rule 1).
-    std::vector<FormField> fields;
-    Prompt pause;
+    std::vector<FormField> fields{};
+    Prompt pause{};
     // The delete confirmation, for forms that delete.
-    std::optional<Prompt> confirm;
+    std::optional<Prompt> confirm{};
     // After the copy of the record is taken, before the fields are shown.
-    std::function<void(Form&)> start;
+    std::function<void(Form&)> start{};
     // Recomputes the display-only items (looked-up names) before every key.
-    std::function<void(Form&)> refresh;
+    std::function<void(Form&)> refresh{};
     // The form's function keys. Returns true when the key is done; false sends
     // it on through the message step and the field pass like any other key.
-    std::vector<Key> ownKeys;
-    std::function<bool(Form&, Key)> ownKey;
+    std::vector<Key> ownKeys{};
+    std::function<bool(Form&, Key)> ownKey{};
     // The save of a change or a delete, after the hold and the re-read, with the
     // record as it is in the file in the buffer: false writes nothing and the
     // form returns, the request code as it was (a record the form must not
-    // touch any more, such as a transaction billed meanwhile).
-    std::function<bool(Form&)> mayWrite;
+    // touch any more, such as a transaction billed meanwhile). It runs while the
+    // record is held, so it never waits for the user: `refused` tells why, after
+    // the hold is released.
+    std::function<bool(Form&)> mayWrite{};
+    std::function<void(Form&)> refused{};
     OnWriteFailure onWriteFailure = OnWriteFailure::StopProgram;
   };
 
   // REQUIRES: a file; every field bound to a field or the memo of its layout.
   explicit Form(Setup setup);
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
 
   void run();
 
@@ -185,7 +199,6 @@ class Form {
   }
   int pauseField() const { return pause_; }
   int confirmField() const { return confirm_; }
-  Fields& fields() { return fields_; }
 
   // Services for checks.
   template <class R, class T>
@@ -247,6 +260,7 @@ class Form {
   void store();
   Pass handle(int field, Key k);
   Pass save();
+  Pass recheck();
   Pass writeFailed(const Status& failed);
   void leaveAfterOwnWrites();
   void showTitle();

@@ -55,7 +55,8 @@ Status Posting::begin() {
 }
 
 Status Posting::commit() {
-  Status st = txn_ ? txn_->commit() : Status(kIoError, "File System Error: commit without a batch");
+  if (!inBatch()) throw std::logic_error("Posting::commit() without a batch");
+  Status st = txn_->commit();
   txn_.reset();
   return st;
 }
@@ -83,7 +84,7 @@ Status Posting::readAccount(bool* found) {
   ACC.ACCT_ID = TRA.ACCT_ID;
   Status st = f_.account.get(ACC_ACCT_KEY);
   *found = static_cast<bool>(st);
-  return st || st.code() == kRecordNotFound ? Status::OK() : st;
+  return st || st.isNotFound() ? Status::OK() : st;
 }
 
 Status Posting::readPatient(bool* found) {
@@ -92,13 +93,13 @@ Status Posting::readPatient(bool* found) {
   PAT->PAT_ID = TRA.PAT_ID;
   Status st = f_.patient->get(PAT_PAT_KEY);
   *found = static_cast<bool>(st);
-  return st || st.code() == kRecordNotFound ? Status::OK() : st;
+  return st || st.isNotFound() ? Status::OK() : st;
 }
 
 BillResult Posting::post(RecPtr p) {
   // The transaction again, inside the hold: posted only while still pending.
   Status st = f_.transact.getByPointer(p);
-  if (!st) return st.code() == kRecordNotFound ? BillResult{BillResult::NotPending, {}, {}} : failed(st);
+  if (!st) return st.isNotFound() ? BillResult{BillResult::NotPending, {}, {}} : failed(st);
   if (!TRA.STATUS.blank()) return {BillResult::NotPending, {}, {}};
 
   bool haveAccount = false, havePatient = false;

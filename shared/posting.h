@@ -63,7 +63,7 @@ class Posting {
   Status begin();
   // Inside a batch: posts p. After Failed the batch must be rolled back.
   BillResult post(RecPtr p);
-  Status commit();
+  Status commit();  // REQUIRES: inBatch()
   void rollback();
   bool inBatch() const;
 

@@ -1,6 +1,7 @@
 // The account form: adding through every field, the SS No checks and skip, the
 // function keys while adding, and the insurance-company lookup.
 #include "accounts_fixture.h"
+#include "runtime/date.h"
 
 namespace kvt::acc {
 namespace {
@@ -138,6 +139,94 @@ TEST_F(Form, AnUnknownInsuranceCodeOpensTheCompanyList) {
   ASSERT_TRUE(ACCOUNT_DAT.get(ACC_ACCT_KEY));
   EXPECT_EQ(ACC.INSURANCE1, 2);
   EXPECT_EQ(ACC.INSURANCE2, 1);
+}
+
+// Accounts that other records name, and one that nothing names: Adams has a
+// balance, Brown a patient, Clark a transaction, Dunn nothing.
+class Ties : public AccountsTest {
+ protected:
+  void SetUp() override {
+    AccountsTest::SetUp();
+    addAccount({"Adams", "Al", 111, "", "", 50, 0});
+    addAccount({"Brown", "Bo", 222});
+    addPatient(222, 0, "Brown", "Bo", "M", *dayNumber(1980, 1, 1));
+    addAccount({"Clark", "Cy", 333});
+    TRANSACT_DAT.clear();
+    TRA.ACCT_ID = Decimal<11, 0>::fromRaw(333);
+    TRA.PAT_ID = Decimal<13, 0>::fromRaw(3330);
+    TRA.TYPE = "P";
+    TRA.DATE = *dayNumber(2026, 3, 2);
+    TRA.TRAN = 1;
+    ASSERT_TRUE(TRANSACT_DAT.add());
+    addAccount({"Dunn", "Di", 444});
+    addCompany(0, "None");
+  }
+  bool hasAccount(std::int64_t id) {
+    ACC.ACCT_ID = Decimal<11, 0>::fromRaw(id);
+    return ACCOUNT_DAT.get(ACC_ACCT_KEY).ok();
+  }
+  // From the account table: the form of the account on line `line`.
+  void openForm(int line) {
+    io->key(Key::CtrlPgUp);
+    for (int i = 1; i < line; ++i) io->key(Key::Down);
+    io->key(Key::Enter).key(Key::Down);
+  }
+};
+
+TEST_F(Ties, ANumberThatOtherRecordsNameIsKeptHoweverItsFieldIsLeft) {
+  // Up goes back into SS No and Up leaves it without its check; from Sex the
+  // cursor jumps to Address again, and F2 there passes over SS No: the save checks it.
+  for (int line = 1; line <= 3; ++line) {
+    openForm(line);
+    io->keys({Key::Enter, Key::Enter, Key::Enter}).then([&, line] { EXPECT_TRUE(cursorAt(13, 30)) << line; });
+    io->key(Key::Up).type("999887777").key(Key::Up).key(Key::Enter).then([&, line] {
+      EXPECT_TRUE(cursorAt(13, 30)) << line;
+    });
+    io->key(Key::F2).then([&, line] {
+      EXPECT_TRUE(cursorAt(11, 30)) << line;  // refused at the save, back on the number
+      EXPECT_NE(at(11, 30, 11), "999-88-7777") << line;
+    });
+    io->key(Key::F10);
+  }
+  // Nothing names Dunn: the number is offered and the new one saved.
+  openForm(4);
+  io->keys({Key::Enter, Key::Enter, Key::Enter}).then([&] { EXPECT_TRUE(cursorAt(11, 30)); });
+  io->type("999887777").key(Key::Up).key(Key::F2);
+  runTable();
+  for (std::int64_t id : {111, 222, 333, 999887777}) EXPECT_TRUE(hasAccount(id)) << id;
+  EXPECT_FALSE(hasAccount(444));
+}
+
+TEST_F(Ties, AnAccountThatOtherRecordsNameIsNotDeleted) {
+  const char* told[] = {"a balance", "patients", "transactions"};
+  for (int line = 1; line <= 3; ++line) {
+    io->key(Key::CtrlPgUp);
+    for (int i = 1; i < line; ++i) io->key(Key::Down);
+    io->key(Key::Del).then([&, line] {
+      EXPECT_NE(screen().rowUtf8(24).find(std::string("Not deleted: the account still has ") + told[line - 1]),
+                std::string::npos)
+          << screen().rowUtf8(24);
+    });
+    io->key(Key::Enter);  // the notice goes; no delete form was opened
+  }
+  // Dunn's delete form is open when another station gives Dunn a patient: the
+  // delete is refused at the save, and nothing is written.
+  io->key(Key::Down).key(Key::Del).then([&] {
+    Patient other;
+    RecordFile station2{other};
+    ASSERT_TRUE(station2.open());
+    other.ACCT_ID = Decimal<11, 0>::fromRaw(444);
+    other.PAT_ID = Decimal<13, 0>::fromRaw(4440);
+    other.LAST = "Dunn";
+    ASSERT_TRUE(station2.add());
+  });
+  io->key(Key::Enter).key(Key::Enter).then([&] {  // the hidden first field, then the confirmation
+    EXPECT_NE(screen().rowUtf8(24).find("Not deleted: the account still has patients"), std::string::npos)
+        << screen().rowUtf8(24);
+  });
+  io->key(Key::Enter);
+  runTable();
+  for (std::int64_t id : {111, 222, 333, 444}) EXPECT_TRUE(hasAccount(id)) << id;
 }
 
 }  // namespace

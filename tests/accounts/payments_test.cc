@@ -3,6 +3,7 @@
 // field rules (doctor lookup, date range, transaction numbers) and the billed
 // entries that may not be touched.
 #include <filesystem>
+#include <memory>
 
 #include "payments_fixture.h"
 
@@ -117,10 +118,11 @@ TEST_F(Payments, DatesAreAcceptedFrom1960To2059) {
   } typed[] = {{"12/31/59", false}, {"01/01/60", true}, {"12/22/26", true}, {"        ", false}, {"12/31/46", true}};
   io->key(Key::F3).type("p1").key(Key::Enter);
   for (const auto& c : typed) {
-    int beeps = 0;
-    io->then([&] { beeps = io->beeps(); });
-    io->type(c.typed).key(Key::Enter).then([&] {
-      EXPECT_EQ(io->beeps(), beeps + (c.accepted ? 0 : 1)) << c.typed;
+    // The actions run after the loop: they share the count by value.
+    auto beeps = std::make_shared<int>(0);
+    io->then([this, beeps] { *beeps = io->beeps(); });
+    io->type(c.typed).key(Key::Enter).then([this, beeps, c] {
+      EXPECT_EQ(io->beeps(), *beeps + (c.accepted ? 0 : 1)) << c.typed;
       EXPECT_TRUE(cursorAt(c.accepted ? kTranRow : kDateRow, kEntryCol)) << c.typed;
     });
     if (c.accepted) io->key(Key::Up);

@@ -187,7 +187,7 @@ TEST_F(PostingTest, AStationKeptWaitingPastTheTimeoutWritesNothing) {
   store::setBusyTimeoutMs(timeout);
   e2.release();
   EXPECT_EQ(r.kind, BillResult::Failed);
-  EXPECT_EQ(r.status.code(), 56);
+  EXPECT_TRUE(r.status.isBusy()) << r.status.text();
   EXPECT_TRUE(transaction(tra).STATUS.blank());
   EXPECT_EQ(account(acc).PAYMENTS.raw(), 0);
   // Once the other station is done, the same transaction bills.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,28 +68,26 @@ TEST(ByteFileTest, OpenAndCreateReportErrorsNamingTheFile) {
   TempDir dir;
   ByteFile f;
   Status s = f.open("COMM.SET");
-  EXPECT_EQ(s.code(), kFileNotFound);
+  EXPECT_TRUE(s.isFileNotFound()) << s.text();
   EXPECT_NE(s.text().find("COMM.SET"), std::string::npos) << s.text();
-  EXPECT_EQ(errorCode(), kFileNotFound);
   EXPECT_FALSE(f.isOpen());
 
   char b[4];
-  EXPECT_EQ(f.get(1, b, sizeof b).code(), kNotOpen);
-  EXPECT_EQ(f.put(1, "x", 1).code(), kNotOpen);
+  EXPECT_TRUE(f.get(1, b, sizeof b).isNotOpen());
+  EXPECT_TRUE(f.put(1, "x", 1).isNotOpen());
 
   ASSERT_TRUE(f.create("COMM.SET").ok());
-  EXPECT_EQ(errorCode(), kOk);
   ASSERT_TRUE(f.put(1, "02400", 5).ok());
   f.close();
 
   ByteFile other;
   s = other.create("COMM.SET");
-  EXPECT_EQ(s.code(), kFileExists);
+  EXPECT_TRUE(s.isFileExists()) << s.text();
   EXPECT_NE(s.text().find("COMM.SET"), std::string::npos) << s.text();
   EXPECT_EQ(readFile("COMM.SET"), "02400");
 
   ASSERT_EQ(mkdir("SUB.SET", 0700), 0);
-  EXPECT_EQ(other.open("SUB.SET").code(), kBadFile);
+  EXPECT_TRUE(other.open("SUB.SET").isBadFile());
 }
 
 TEST(ByteFileTest, CreateGivesOwnerAndGroupReadWriteWhateverTheUmask) {
@@ -125,7 +124,7 @@ TEST(ByteFileTest, ReplaceWritesTheWholeFileAnewAndLeavesNothingBeside) {
   EXPECT_EQ(names, (std::vector<std::string>{"EMPTY.TXT", "LEDGER.TXT"}));
   // A name that cannot be written: the error names the file, nothing is left behind.
   Status s = ByteFile::replace("missing/LEDGER.TXT", "x");
-  EXPECT_EQ(s.code(), kFileNotFound);
+  EXPECT_TRUE(s.isFileNotFound());
   EXPECT_EQ(s.text(), "File Not Found: missing/LEDGER.TXT");
 }
 
@@ -150,8 +149,9 @@ TEST(ByteFileTest, ReadsByPositionWithBlanksBeyondTheEnd) {
   for (const Case& c : cases) EXPECT_EQ(read(f, c.position, c.length), c.bytes) << "at " << c.position;
 
   char b[2];
-  EXPECT_NE(f.get(0, b, sizeof b).code(), kOk);
-  EXPECT_NE(f.put(0, "x", 1).code(), kOk);
+  // Positions count from 1: 0 is a fault of the caller.
+  EXPECT_THROW(f.get(0, b, sizeof b), std::logic_error);
+  EXPECT_THROW(f.put(0, "x", 1), std::logic_error);
   EXPECT_EQ(readFile("COMM.SET"), "024002305");  // no header, nothing but the bytes written
 
   // Written bytes are in the file for the next open.
@@ -168,7 +168,7 @@ TEST(ByteFileTest, PutFailsOnAFileOpenedForReadingOnly) {
   ByteFile f;
   ASSERT_TRUE(f.open("COMM.SET").ok());
   EXPECT_EQ(read(f, 1, 5), "02400");
-  EXPECT_EQ(f.put(1, "9", 1).code(), kAccessDenied);
+  EXPECT_TRUE(f.put(1, "9", 1).isAccessDenied());
   EXPECT_EQ(readFile("COMM.SET"), "02400");
 }
 
@@ -192,8 +192,8 @@ TEST(ByteFileTest, RecordsRoundTripAsTheirImageAtPositionOne) {
   // The store's layouts are not byte files.
   Layout keyed = commLayout();
   keyed.byteFile = false;
-  EXPECT_EQ(f.readRecord(keyed, &back).code(), kLayoutMismatch);
-  EXPECT_EQ(f.writeRecord(keyed, &back).code(), kLayoutMismatch);
+  EXPECT_THROW(f.readRecord(keyed, &back), std::logic_error);
+  EXPECT_THROW(f.writeRecord(keyed, &back), std::logic_error);
 }
 
 TEST(ByteFileTest, ShortFilesReadAsAClearedRecordAndBadImagesAreRefused) {
@@ -208,17 +208,17 @@ TEST(ByteFileTest, ShortFilesReadAsAClearedRecordAndBadImagesAreRefused) {
   struct Case {
     const char* name;
     std::string file;
-    int code;
+    bool (Status::*result)() const;  // the predicate the result satisfies
     std::string code4;
     Long count;
     std::int64_t rate;
   };
   const Case cases[] = {
-      {"empty", "", kOk, "    ", 0, 0},
-      {"text only", "AB", kOk, "AB  ", 0, 0},
-      {"up to the decimal", fullImage.substr(0, 8), kOk, "WXYZ", -7, 0},
-      {"full", fullImage, kOk, "WXYZ", -7, 123},
-      {"blank decimal", fullImage.substr(0, 8) + "  ", kBadFile, "old ", 99, 5},
+      {"empty", "", &Status::ok, "    ", 0, 0},
+      {"text only", "AB", &Status::ok, "AB  ", 0, 0},
+      {"up to the decimal", fullImage.substr(0, 8), &Status::ok, "WXYZ", -7, 0},
+      {"full", fullImage, &Status::ok, "WXYZ", -7, 123},
+      {"blank decimal", fullImage.substr(0, 8) + "  ", &Status::isBadFile, "old ", 99, 5},
   };
   for (const Case& c : cases) {
     writeFile("MIXED.SET", c.file);
@@ -229,7 +229,7 @@ TEST(ByteFileTest, ShortFilesReadAsAClearedRecordAndBadImagesAreRefused) {
     rec.COUNT = 99;
     rec.RATE = 5;
     Status s = f.readRecord(mixedLayout(), &rec);
-    EXPECT_EQ(s.code(), c.code) << c.name << ": " << s.text();
+    EXPECT_TRUE((s.*c.result)()) << c.name << ": " << s.text();
     EXPECT_EQ(rec.CODE.str(), c.code4) << c.name;
     EXPECT_EQ(rec.COUNT, c.count) << c.name;
     EXPECT_EQ(rec.RATE.raw(), c.rate) << c.name;

@@ -234,5 +234,35 @@ TEST_F(CupsTest, UnknownQueueFailsThePrintout) {
   }
 }
 
+TEST_F(CupsTest, KvtPrintInThePipelineSendsTheQueueAPdf) {
+  // The setting an office uses for a laser printer on its spooler, with this
+  // build's kvt-print first on PATH.
+  const char* path = std::getenv("PATH");
+  const std::string savedPath = path ? path : "";
+  setenv("PATH", (std::string(KVT_BIN_DIR) + ":" + savedPath).c_str(), 1);
+  auto sink = sinkFor("|kvt-print | lp -h " + socket_ + " -d " + kQueue + " -o raw");
+  EXPECT_TRUE(sink->status().ready()) << sink->status().detail;
+  sink->open();
+  sink->write("\x1br2\x1b" "E PAYMENT RECEIPT\x1b" "F\x1br0\r\n\r\n  Total $1,339.56\r\n\f");
+  sink->write("second page\r\n");
+  EXPECT_NO_THROW(sink->close()) << schedulerLog();
+  setenv("PATH", savedPath.c_str(), 1);
+
+  ASSERT_TRUE(waitForOutput()) << "the job did not arrive" << schedulerLog();
+  const std::string arrived = readFile(output_);
+  ASSERT_EQ(arrived.rfind("%PDF-", 0), 0u) << "not a PDF: " << arrived.substr(0, 40);
+  EXPECT_NE(arrived.find("%%EOF"), std::string::npos) << "the PDF is cut short";
+  if (findProgram("pdfinfo", true).empty() || findProgram("pdftotext", true).empty()) return;
+  writeFile(dir_.file("arrived.pdf"), arrived);
+  std::string said;
+  ASSERT_EQ(runCommand("pdfinfo " + shellQuote(dir_.file("arrived.pdf")) + " 2>&1", &said), 0) << said;
+  EXPECT_NE(said.find("Pages:           2\n"), std::string::npos) << said;
+  said.clear();
+  ASSERT_EQ(runCommand("pdftotext -layout " + shellQuote(dir_.file("arrived.pdf")) + " - 2>&1", &said), 0) << said;
+  EXPECT_NE(said.find("PAYMENT RECEIPT"), std::string::npos) << said;
+  EXPECT_NE(said.find("Total $1,339.56"), std::string::npos) << said;
+  EXPECT_NE(said.find("second page"), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace kvt::printer

@@ -186,7 +186,7 @@ TEST(MemTableTest, AddReportsInsufficientMemoryAndKeepsTheEntries) {
   Status s;
   RecPtr p = 0;
   while ((s = t.add(entry(++p, "X"))).ok()) ASSERT_LT(p, 100);
-  EXPECT_EQ(s.code(), kIoError);
+  EXPECT_TRUE(s.isIoError());
   EXPECT_EQ(s.text(), "Insufficient Memory");
   ASSERT_EQ(t.records(), static_cast<std::size_t>(p - 1));
   for (std::size_t n = 1; n <= t.records(); ++n) EXPECT_EQ(t.get(n).PTR, static_cast<RecPtr>(n));

@@ -11,10 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,7 +63,10 @@ struct StoreTest : ::testing::Test {
   Item IT;
   RecordFile ITEM{IT};
 
-  void SetUp() override { ASSERT_TRUE(ITEM.create()) << errorText(); }
+  void SetUp() override {
+    Status s = ITEM.create();
+    ASSERT_TRUE(s) << s.text();
+  }
   RecPtr add(std::string_view name, Long num, std::int64_t amtCents = 0, std::string_view note = "") {
     ITEM.clear();
     IT.NAME = name;
@@ -76,9 +81,10 @@ struct StoreTest : ::testing::Test {
   std::vector<std::string> walk(int key, bool backwards = false) {
     std::vector<std::string> out;
     if (backwards) ITEM.setEnd(key); else ITEM.set(key);
-    while (backwards ? ITEM.previous() : ITEM.next())
+    Status s;
+    while ((s = backwards ? ITEM.previous() : ITEM.next()))
       out.push_back(std::string(IT.NAME.trimmed()) + "/" + std::to_string(IT.NUM));
-    EXPECT_EQ(errorCode(), kEndOfFile);
+    EXPECT_TRUE(s.isEndOfFile()) << s.text();
     return out;
   }
 };
@@ -88,7 +94,7 @@ TEST_F(StoreTest, FilesAreCreatedOnceWithGroupAccessOnly) {
   ASSERT_EQ(stat("ITEM.DAT", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0660u);
   ITEM.close();
-  EXPECT_EQ(ITEM.create().code(), kFileExists);
+  EXPECT_TRUE(ITEM.create().isFileExists());
   // Whatever the umask, the file and its journal stay out of other users' reach.
   for (mode_t mask : {022, 077}) {
     mode_t old = umask(mask);
@@ -112,26 +118,26 @@ TEST_F(StoreTest, OpenReportsMissingForeignAndMismatchedFiles) {
   Account ACC;
   RecordFile ACCOUNT(ACC);
   Status s = ACCOUNT.open();
-  EXPECT_EQ(s.code(), kFileNotFound);
-  EXPECT_EQ(errorCode(), kFileNotFound);
+  EXPECT_TRUE(s.isFileNotFound()) << s.text();
   EXPECT_NE(s.text().find("ACCOUNT.DAT"), std::string::npos);
 
   struct Case {
     const char* what;
     std::string bytes;  // empty: an SQLite file of another table
-    int code;
+    bool (Status::*refused)() const;
   };
   std::string itemFile = readFile("ITEM.DAT");
   ITEM.close();
-  for (const Case& c : {Case{"text", "ACCT_ID,LAST\n123,SMITH\n", kBadFile}, Case{"empty", "", kLayoutMismatch},
-                        Case{"another file's table", itemFile, kLayoutMismatch}}) {
+  for (const Case& c : {Case{"text", "ACCT_ID,LAST\n123,SMITH\n", &Status::isBadFile},
+                        Case{"empty", "", &Status::isLayoutMismatch},
+                        Case{"another file's table", itemFile, &Status::isLayoutMismatch}}) {
     { std::ofstream("ACCOUNT.DAT", std::ios::binary | std::ios::trunc) << c.bytes; }
     Status r = ACCOUNT.open();
-    EXPECT_EQ(r.code(), c.code) << c.what << ": " << r.text();
+    EXPECT_TRUE((r.*c.refused)()) << c.what << ": " << r.text();
     EXPECT_NE(r.text().find("ACCOUNT.DAT"), std::string::npos) << c.what;
     EXPECT_FALSE(ACCOUNT.isOpen());
     EXPECT_EQ(readFile("ACCOUNT.DAT"), c.bytes) << c.what << ": the file must not be touched";
-    EXPECT_EQ(ACCOUNT.openOrCreate().code(), c.code) << c.what << ": never replaced";
+    EXPECT_TRUE((ACCOUNT.openOrCreate().*c.refused)()) << c.what << ": never replaced";
   }
 }
 
@@ -164,7 +170,7 @@ TEST_F(StoreTest, CursorSetsNextPreviousSkipAndEnds) {
   ITEM.set(NUM_KEY);
   EXPECT_TRUE(ITEM.bof());
   EXPECT_FALSE(ITEM.eof());
-  EXPECT_EQ(ITEM.previous().code(), kEndOfFile);
+  EXPECT_TRUE(ITEM.previous().isEndOfFile());
   ASSERT_TRUE(ITEM.next());
   EXPECT_EQ(IT.NUM, 10);
   ASSERT_TRUE(ITEM.previous());  // the record just passed
@@ -179,12 +185,12 @@ TEST_F(StoreTest, CursorSetsNextPreviousSkipAndEnds) {
   ASSERT_TRUE(ITEM.next());
   EXPECT_EQ(IT.NUM, 60);
   EXPECT_TRUE(ITEM.eof());
-  EXPECT_EQ(ITEM.next().code(), kEndOfFile);
+  EXPECT_TRUE(ITEM.next().isEndOfFile());
   EXPECT_EQ(IT.NUM, 60) << "a failed read leaves the buffer";
   ASSERT_TRUE(ITEM.skip(-3));  // back over 60, 50, 40
   ASSERT_TRUE(ITEM.next());
   EXPECT_EQ(IT.NUM, 40);
-  EXPECT_EQ(ITEM.skip(-10).code(), kEndOfFile);
+  EXPECT_TRUE(ITEM.skip(-10).isEndOfFile());
   EXPECT_TRUE(ITEM.bof());
   ASSERT_TRUE(ITEM.next());
   EXPECT_EQ(IT.NUM, 10);
@@ -202,7 +208,7 @@ TEST_F(StoreTest, CursorSetsNextPreviousSkipAndEnds) {
   ASSERT_TRUE(ITEM.setPhysical(5));
   ASSERT_TRUE(ITEM.next());
   EXPECT_EQ(IT.NUM, 50);
-  EXPECT_EQ(ITEM.setRecord(NUM_KEY, 99).code(), kRecordNotFound);
+  EXPECT_TRUE(ITEM.setRecord(NUM_KEY, 99).isNotFound());
 }
 
 TEST_F(StoreTest, CursorSurvivesWritesOfAnotherStation) {
@@ -225,7 +231,7 @@ TEST_F(StoreTest, CursorSurvivesWritesOfAnotherStation) {
   OTHER.clear();
   other.NAME = "NEW";
   other.NUM = 4;
-  EXPECT_EQ(OTHER.add().code(), kDuplicateKey);
+  EXPECT_TRUE(OTHER.add().isDuplicateKey());
   other.NUM = 3;
   ASSERT_TRUE(OTHER.add());
   ASSERT_TRUE(ITEM.next());
@@ -242,7 +248,7 @@ TEST_F(StoreTest, PointersAreStableAndNeverReused) {
   ASSERT_TRUE(ITEM.getByPointer(c));
   ASSERT_TRUE(ITEM.del());
   EXPECT_EQ(ITEM.pointer(), 0);
-  EXPECT_EQ(ITEM.put().code(), kNoRecord);
+  EXPECT_THROW(ITEM.put(), std::logic_error) << "no current record after del()";
   RecPtr d = add("D", 4);
   EXPECT_GT(d, c) << "a deleted record's pointer is not given again";
   ASSERT_TRUE(ITEM.getByPointer(b));
@@ -251,7 +257,7 @@ TEST_F(StoreTest, PointersAreStableAndNeverReused) {
   ASSERT_TRUE(ITEM.put());
   ASSERT_TRUE(ITEM.getByPointer(b));
   EXPECT_EQ(IT.NAME, "B2");
-  EXPECT_EQ(ITEM.getByPointer(c).code(), kRecordNotFound);
+  EXPECT_TRUE(ITEM.getByPointer(c).isNotFound());
   EXPECT_EQ(IT.NAME, "B2") << "a read that finds nothing leaves the buffer";
 }
 
@@ -259,18 +265,17 @@ TEST_F(StoreTest, UniqueKeysRefuseDuplicatesOnAddAndRewrite) {
   add("A", 1);
   RecPtr b = add("B", 2);
   IT.NUM = 1;
-  EXPECT_EQ(ITEM.add().code(), kDuplicateKey);
+  EXPECT_TRUE(ITEM.add().isDuplicateKey());
   ASSERT_TRUE(ITEM.getByPointer(b));
   IT.NUM = 1;
-  EXPECT_EQ(ITEM.put().code(), kDuplicateKey);
-  EXPECT_EQ(errorCode(), kDuplicateKey);
+  EXPECT_TRUE(ITEM.put().isDuplicateKey());
   ASSERT_TRUE(ITEM.getByPointer(b));
   EXPECT_EQ(IT.NUM, 2);
   EXPECT_EQ(ITEM.records(), 2);
   // A refused write under a hold still ends the hold: others can write at once.
   ASSERT_TRUE(ITEM.hold());
   IT.NUM = 1;
-  EXPECT_EQ(ITEM.put().code(), kDuplicateKey);
+  EXPECT_TRUE(ITEM.put().isDuplicateKey());
   EXPECT_FALSE(ITEM.held());
   store::setBusyTimeoutMs(100);
   Item other;
@@ -278,7 +283,8 @@ TEST_F(StoreTest, UniqueKeysRefuseDuplicatesOnAddAndRewrite) {
   ASSERT_TRUE(OTHER.open());
   OTHER.clear();
   other.NUM = 3;
-  EXPECT_TRUE(OTHER.add()) << errorText();
+  Status added = OTHER.add();
+  EXPECT_TRUE(added) << added.text();
   store::setBusyTimeoutMs(10000);
 
   // A case-insensitive unique key refuses a value that differs only in case.
@@ -291,7 +297,7 @@ TEST_F(StoreTest, UniqueKeysRefuseDuplicatesOnAddAndRewrite) {
   ASSERT_TRUE(ACCOUNT.add());
   ACC.LAST = "SMITH";
   ACC.FIRST = "ann";
-  EXPECT_EQ(ACCOUNT.add().code(), kDuplicateKey);
+  EXPECT_TRUE(ACCOUNT.add().isDuplicateKey());
   ACC.ACCT_ID = 1;
   EXPECT_TRUE(ACCOUNT.add());
 }
@@ -308,7 +314,8 @@ TEST_F(StoreTest, PutWritesTheBufferAsItStandsWhereverTheRecordWasRead) {
     ASSERT_TRUE(OTHER.getByPointer(p));
     other.NAME = name;
     other.NOTE = note;
-    ASSERT_TRUE(OTHER.put()) << errorText();
+    Status s = OTHER.put();
+    ASSERT_TRUE(s) << s.text();
   };
   auto stored = [&] {
     EXPECT_TRUE(OTHER.getByPointer(p));
@@ -325,7 +332,8 @@ TEST_F(StoreTest, PutWritesTheBufferAsItStandsWhereverTheRecordWasRead) {
     if (hold) {
       ASSERT_TRUE(ITEM.hold());
     }
-    ASSERT_TRUE(ITEM.put()) << errorText();
+    Status s = ITEM.put();
+    ASSERT_TRUE(s) << s.text();
     EXPECT_EQ(stored(), hold ? "alpha/1/300/note one" : "alpha/1/250/note one");
   }
 
@@ -333,12 +341,14 @@ TEST_F(StoreTest, PutWritesTheBufferAsItStandsWhereverTheRecordWasRead) {
   ASSERT_TRUE(ITEM.hold());
   ASSERT_TRUE(ITEM.getByPointer(p));
   IT.NOTE = "second note";
-  ASSERT_TRUE(ITEM.put()) << errorText();
+  Status s = ITEM.put();
+  ASSERT_TRUE(s) << s.text();
   EXPECT_FALSE(ITEM.held());
   EXPECT_EQ(stored(), "alpha/1/300/second note");
   ASSERT_TRUE(ITEM.hold());
   ASSERT_TRUE(ITEM.getByPointer(p));
-  ASSERT_TRUE(ITEM.put()) << errorText();
+  s = ITEM.put();
+  ASSERT_TRUE(s) << s.text();
   EXPECT_FALSE(ITEM.held());
   EXPECT_EQ(stored(), "alpha/1/300/second note");
 
@@ -351,7 +361,7 @@ TEST_F(StoreTest, PutWritesTheBufferAsItStandsWhereverTheRecordWasRead) {
     IT.NAME = "Zeta";
     ASSERT_TRUE(ITEM.put());
     IT.NUM = 2;
-    EXPECT_EQ(ITEM.put().code(), kDuplicateKey);
+    EXPECT_TRUE(ITEM.put().isDuplicateKey());
     IT.NUM = 7;
     ASSERT_TRUE(ITEM.put());
     ITEM.clear();
@@ -367,7 +377,7 @@ TEST_F(StoreTest, PutWritesTheBufferAsItStandsWhereverTheRecordWasRead) {
   EXPECT_EQ(walk(NAME_KEY.index), (std::vector<std::string>{"beta/2", "delta/8", "Zeta/7"}));
   EXPECT_EQ(walk(MIX_KEY.index), (std::vector<std::string>{"delta/8", "beta/2", "Zeta/7"}));
   IT.NUM = 1;
-  EXPECT_EQ(ITEM.get(NUM_KEY).code(), kRecordNotFound);
+  EXPECT_TRUE(ITEM.get(NUM_KEY).isNotFound());
   IT.NUM = 8;
   ASSERT_TRUE(ITEM.get(NUM_KEY));
   EXPECT_EQ(IT.AMT.raw(), 50);
@@ -395,7 +405,7 @@ TEST_F(StoreTest, GetByKeyMatchesWholeValueAndMemoTravels) {
   EXPECT_EQ(IT.NUM, 1) << "the first in key order";
   EXPECT_EQ(IT.NOTE, "first, with a comma");
   IT.NAME = "Smit";
-  EXPECT_EQ(ITEM.get(NAME_KEY).code(), kRecordNotFound);
+  EXPECT_TRUE(ITEM.get(NAME_KEY).isNotFound());
 }
 
 TEST_F(StoreTest, PositionsInKeyOrder) {
@@ -409,8 +419,8 @@ TEST_F(StoreTest, PositionsInKeyOrder) {
   EXPECT_EQ(pos, 3) << "duplicates ordered by pointer";
   ASSERT_TRUE(ITEM.getPosition(NUM_KEY, 2));
   EXPECT_EQ(IT.NUM, 20);
-  EXPECT_EQ(ITEM.getPosition(NUM_KEY, 6).code(), kRecordNotFound);
-  EXPECT_EQ(ITEM.getPosition(NUM_KEY, 0).code(), kRecordNotFound);
+  EXPECT_TRUE(ITEM.getPosition(NUM_KEY, 6).isNotFound());
+  EXPECT_TRUE(ITEM.getPosition(NUM_KEY, 0).isNotFound());
 
   // Every record's position in every order is its place in a walk of that order,
   // on keys of several components, duplicates and folded case.
@@ -452,7 +462,7 @@ TEST_F(StoreTest, ReadScopeSeesOneSnapshotAndOthersSeeWritesAtOnce) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(ITEM.records(), 2);
-    EXPECT_EQ(ITEM.hold().code(), kIoError) << "no hold inside a read scope";
+    EXPECT_THROW(ITEM.hold(), std::logic_error) << "no hold inside a read scope";
     scope.reset();
     writer.join();
   }
@@ -470,7 +480,7 @@ TEST_F(StoreTest, MalformedRowIsRefusedAndLeavesTheBuffer) {
   ITEM.set(NUM_KEY);
   ASSERT_TRUE(ITEM.next());
   Status s = ITEM.next();
-  EXPECT_EQ(s.code(), kBadFile) << s.text();
+  EXPECT_TRUE(s.isBadFile()) << s.text();
   EXPECT_NE(s.text().find("NAME"), std::string::npos);
   EXPECT_EQ(IT.NAME, "GOOD");
 }
@@ -482,14 +492,345 @@ TEST_F(StoreTest, OwnerPasswordOpensProtectedFilesOnly) {
   ASSERT_TRUE(LOGOSET.create());
   LOGOSET.close();
   Status s = LOGOSET.open("wrong");
-  EXPECT_EQ(s.code(), kBadPassword);
+  EXPECT_TRUE(s.isBadPassword()) << s.text();
   EXPECT_EQ(s.text().find("wrong"), std::string::npos) << "a password is never shown";
   EXPECT_TRUE(LOGOSET.open());
   LOGOSET.close();
   unsetenv("KVT_OWNER_PASSWORD");
-  EXPECT_EQ(LOGOSET.open().code(), kBadPassword) << "the default password does not open it";
+  EXPECT_TRUE(LOGOSET.open().isBadPassword()) << "the default password does not open it";
   EXPECT_EQ(readFile("LOGO.SET").find("s3cret-word"), std::string::npos) << "only a derived key is stored";
   EXPECT_TRUE(LOGOSET.open("s3cret-word"));
+}
+
+// ---------------------------------------------------------------------------------
+// States, misuse, results.
+
+TEST_F(StoreTest, StatesFollowScopesHoldsWritesAndTransactions) {
+  using S = RecordFile::State;
+  const RecPtr p = add("A", 1);
+  EXPECT_EQ(ITEM.state(), S::Open);
+  {
+    RecordFile::ReadScope outer(ITEM);
+    EXPECT_EQ(ITEM.state(), S::Reading);
+    {
+      RecordFile::ReadScope inner(ITEM);
+      EXPECT_EQ(ITEM.state(), S::Reading);
+    }
+    EXPECT_EQ(ITEM.state(), S::Reading) << "only the outermost scope ends the reading";
+  }
+  EXPECT_EQ(ITEM.state(), S::Open);
+
+  ASSERT_TRUE(ITEM.hold());
+  EXPECT_EQ(ITEM.state(), S::Held);
+  {
+    RecordFile::ReadScope scope(ITEM);
+    EXPECT_EQ(ITEM.state(), S::Held) << "a scope inside a hold changes nothing";
+    ASSERT_TRUE(ITEM.getByPointer(p));
+  }
+  EXPECT_EQ(ITEM.state(), S::Held);
+  ASSERT_TRUE(ITEM.put());
+  EXPECT_EQ(ITEM.state(), S::Open) << "the write ends the hold";
+  ASSERT_TRUE(ITEM.hold());
+  ITEM.release();
+  EXPECT_EQ(ITEM.state(), S::Open);
+
+  {
+    Transaction tx({&ITEM});
+    ASSERT_TRUE(tx.begin());
+    EXPECT_EQ(ITEM.state(), S::InTransaction);
+    ASSERT_TRUE(ITEM.hold());
+    ASSERT_TRUE(ITEM.put());
+    ITEM.release();
+    {
+      RecordFile::ReadScope scope(ITEM);
+      EXPECT_EQ(ITEM.state(), S::InTransaction);
+    }
+    EXPECT_EQ(ITEM.state(), S::InTransaction) << "hold, write, release and scope inside it end nothing";
+    ASSERT_TRUE(tx.commit());
+    EXPECT_EQ(ITEM.state(), S::Open);
+  }
+
+  // A file closed and opened again inside a scope: the scope's end leaves it alone.
+  {
+    RecordFile::ReadScope scope(ITEM);
+    ITEM.close();
+    EXPECT_EQ(ITEM.state(), S::Closed);
+    ASSERT_TRUE(ITEM.open());
+  }
+  EXPECT_EQ(ITEM.state(), S::Open);
+  ASSERT_TRUE(ITEM.hold());
+  ITEM.release();
+
+  // Closing a member ends the whole transaction; the other member is Open again.
+  Account ACC;
+  RecordFile ACCOUNT(ACC);
+  ASSERT_TRUE(ACCOUNT.create());
+  Transaction tx({&ITEM, &ACCOUNT});
+  ASSERT_TRUE(tx.begin());
+  EXPECT_EQ(ACCOUNT.state(), S::InTransaction);
+  ITEM.close();
+  EXPECT_EQ(ITEM.state(), S::Closed);
+  EXPECT_FALSE(tx.active());
+  EXPECT_EQ(ACCOUNT.state(), S::Open);
+  ACCOUNT.clear();
+  EXPECT_TRUE(ACCOUNT.add()) << "nothing of the transaction is left held";
+}
+
+// Faults of the calling code throw std::logic_error, naming the file, and change
+// nothing: the file keeps its state, its current record and its records.
+TEST_F(StoreTest, MisuseThrowsLogicErrorAndChangesNothing) {
+  add("A", 1);
+  add("B", 2);
+  add("C", 3);
+  ITEM.close();
+  struct Scene {
+    Item it;
+    RecordFile file{it};
+    // Destroyed before the file.
+    std::optional<RecordFile::ReadScope> scope;
+    std::optional<Transaction> tx;
+  };
+  using Step = std::function<void(Scene&)>;
+  struct Case {
+    const char* what;
+    Step arrange;  // brings the file into the state of the case
+    Step misuse;
+  };
+  const Step asOpened = [](Scene&) {};
+  const auto reading = [](Long num) {
+    return [num](Scene& s) {
+      s.it.NUM = num;
+      ASSERT_TRUE(s.file.get(NUM_KEY));
+    };
+  };
+  const Step inScope = [](Scene& s) { s.scope.emplace(s.file); };
+  const Step readBInScope = [=](Scene& s) {
+    inScope(s);
+    reading(2)(s);
+  };
+  const Step inTransaction = [](Scene& s) {
+    s.tx.emplace({&s.file});
+    ASSERT_TRUE(s.tx->begin());
+  };
+  const Step put = [](Scene& s) { s.file.put(); };
+  const Step del = [](Scene& s) { s.file.del(); };
+  const Step beginAnother = [](Scene& s) {
+    Transaction t({&s.file});
+    t.begin();
+  };
+  const Case cases[] = {
+      {"put() without a current record", asOpened, put},
+      {"del() without a current record", asOpened, del},
+      {"position() without a current record", asOpened,
+       [](Scene& s) {
+         std::int64_t pos;
+         s.file.position(NUM_KEY, &pos);
+       }},
+      {"put() after del()",
+       [=](Scene& s) {
+         reading(3)(s);
+         ASSERT_TRUE(s.file.del());
+       },
+       put},
+      {"a KeyId of another file", asOpened, [](Scene& s) { s.file.get(ACC_ACCT_KEY); }},
+      {"a FileKey of another file", asOpened, [](Scene& s) { s.file.setValue(FileKey(ACC_NAME_KEY)); }},
+      {"a FileKey index past the keys", asOpened, [](Scene& s) { s.file.setEnd(FileKey(Item::layout(), 3)); }},
+      {"a key index past the keys", asOpened, [](Scene& s) { s.file.getByKey(3); }},
+      {"physical order as a key index", asOpened, [](Scene& s) { s.file.set(-1); }},
+      {"hold() inside a ReadScope", inScope, [](Scene& s) { s.file.hold(); }},
+      {"add() inside a ReadScope", inScope, [](Scene& s) { s.file.add(); }},
+      {"put() inside a ReadScope", readBInScope, put},
+      {"del() inside a ReadScope", readBInScope, del},
+      {"a Transaction of a file inside its ReadScope", inScope, beginAnother},
+      {"a Transaction of a held file", [](Scene& s) { ASSERT_TRUE(s.file.hold()); }, beginAnother},
+      {"a file in two transactions", inTransaction, beginAnother},
+      {"a Transaction begun twice", inTransaction, [](Scene& s) { s.tx->begin(); }},
+      {"commit() of a Transaction not begun", [](Scene& s) { s.tx.emplace({&s.file}); },
+       [](Scene& s) { s.tx->commit(); }},
+      {"create() of an open file", asOpened, [](Scene& s) { s.file.create(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    ASSERT_TRUE(s.file.open());
+    c.arrange(s);
+    const RecordFile::State before = s.file.state();
+    const RecPtr current = s.file.pointer();
+    try {
+      c.misuse(s);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::logic_error& e) {
+      EXPECT_NE(std::string(e.what()).find("ITEM.DAT"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(s.file.state(), before);
+    EXPECT_EQ(s.file.pointer(), current);
+  }
+  ASSERT_TRUE(ITEM.open());
+  EXPECT_EQ(walk(NUM_KEY.index), (std::vector<std::string>{"A/1", "B/2"})) << "only the arranged del() wrote";
+}
+
+// A closed file is a state a program meets (a file missing at start-up, one a
+// failed hand-over could not open again): its calls report error 37, never throw.
+TEST_F(StoreTest, CallsOnAClosedFileReportNotOpen) {
+  const RecPtr p = add("A", 1);
+  ITEM.close();
+  std::int64_t pos = 0;
+  struct Case {
+    const char* what;
+    std::function<Status()> call;
+  };
+  const Case cases[] = {
+      {"get", [&] { return ITEM.get(NUM_KEY); }},
+      {"getByPointer", [&] { return ITEM.getByPointer(p); }},
+      {"setRecord", [&] { return ITEM.setRecord(NUM_KEY, p); }},
+      {"next", [&] { return ITEM.next(); }},
+      {"previous", [&] { return ITEM.previous(); }},
+      {"skip", [&] { return ITEM.skip(1); }},
+      {"position", [&] { return ITEM.position(NUM_KEY, &pos); }},
+      {"getPosition", [&] { return ITEM.getPosition(NUM_KEY, 1); }},
+      {"hold", [&] { return ITEM.hold(); }},
+      {"add", [&] { return ITEM.add(); }},
+      {"put", [&] { return ITEM.put(); }},
+      {"del", [&] { return ITEM.del(); }},
+      {"Transaction::begin", [&] {
+         Transaction tx({&ITEM});
+         return tx.begin();
+       }},
+  };
+  for (const Case& c : cases) {
+    Status s = c.call();
+    EXPECT_TRUE(s.isNotOpen()) << c.what << ": " << s.text();
+    EXPECT_NE(s.text().find("ITEM.DAT"), std::string::npos) << c.what << ": " << s.text();
+  }
+  EXPECT_EQ(ITEM.records(), -1);
+  EXPECT_EQ(ITEM.records(1), -1);
+  EXPECT_TRUE(ITEM.eof());
+  EXPECT_TRUE(ITEM.bof());
+  ITEM.release();
+  ITEM.set(NUM_KEY);
+  { RecordFile::ReadScope scope(ITEM); }
+  EXPECT_EQ(ITEM.state(), RecordFile::State::Closed);
+  ASSERT_TRUE(ITEM.open());
+  EXPECT_EQ(ITEM.records(), 1);
+}
+
+TEST_F(StoreTest, FileKeysNameTheKeysOfTheirFile) {
+  const RecPtr b = add("b", 2);
+  add("a", 1);
+  const FileKey byName = NAME_KEY, byNum(Item::layout(), NUM_KEY.index);
+  EXPECT_EQ(&byName.layout(), &Item::layout());
+  EXPECT_EQ(byName.index(), NAME_KEY.index);
+  ITEM.set(byNum);
+  ASSERT_TRUE(ITEM.next());
+  EXPECT_EQ(IT.NAME, "a");
+  ITEM.setEnd(byNum);
+  ASSERT_TRUE(ITEM.previous());
+  EXPECT_EQ(IT.NUM, 2);
+  IT.NAME = "B";
+  ITEM.setValue(byName);
+  ASSERT_TRUE(ITEM.next());
+  EXPECT_EQ(IT.NUM, 2);
+  ASSERT_TRUE(ITEM.setRecord(byNum, b));
+  ASSERT_TRUE(ITEM.previous());
+  EXPECT_EQ(IT.NUM, 1);
+  IT.NUM = 2;
+  ASSERT_TRUE(ITEM.get(byNum));
+  EXPECT_EQ(ITEM.pointer(), b);
+  std::int64_t pos = 0;
+  ASSERT_TRUE(ITEM.position(byName, &pos));
+  EXPECT_EQ(pos, 2);
+  ASSERT_TRUE(ITEM.getPosition(byName, 1));
+  EXPECT_EQ(IT.NAME, "a");
+}
+
+using Predicate = bool (Status::*)() const;
+const Predicate kPredicates[] = {&Status::isFileNotFound, &Status::isAccessDenied,   &Status::isEndOfFile,
+                                 &Status::isNotFound,     &Status::isNotOpen,        &Status::isDuplicateKey,
+                                 &Status::isBadFile,      &Status::isLayoutMismatch, &Status::isBadPassword,
+                                 &Status::isFileExists,   &Status::isBusy,           &Status::isIoError};
+
+// Each predicate answers for exactly one of the numbers the user sees.
+TEST(StatusTest, EachPredicateAnswersForItsNumberOnly) {
+  const std::pair<int, Predicate> numbers[] = {
+      {2, &Status::isFileNotFound}, {5, &Status::isAccessDenied},    {33, &Status::isEndOfFile},
+      {35, &Status::isNotFound},    {37, &Status::isNotOpen},        {40, &Status::isDuplicateKey},
+      {46, &Status::isBadFile},     {47, &Status::isLayoutMismatch}, {48, &Status::isBadPassword},
+      {52, &Status::isFileExists},  {56, &Status::isBusy},           {90, &Status::isIoError}};
+  for (const auto& [code, mine] : numbers) {
+    const Status s(code, "text");
+    EXPECT_FALSE(s.ok()) << code;
+    for (Predicate p : kPredicates) EXPECT_EQ((s.*p)(), p == mine) << "error " << code;
+  }
+  for (Predicate p : kPredicates) EXPECT_FALSE((Status::OK().*p)());
+}
+
+// The store's results answer to the predicate of what happened, and to no other.
+TEST_F(StoreTest, StoreResultsAnswerToTheirPredicate) {
+  add("A", 1);
+  Item other;
+  RecordFile OTHER(other);
+  ASSERT_TRUE(OTHER.open());
+  struct Case {
+    const char* what;
+    Predicate is;
+    std::function<Status()> produce;
+  };
+  const Case cases[] = {
+      {"a missing file", &Status::isFileNotFound, [] {
+         Account a;
+         return RecordFile(a).open();
+       }},
+      {"nothing after the cursor", &Status::isEndOfFile, [&] {
+         ITEM.setEnd(NUM_KEY);
+         return ITEM.next();
+       }},
+      {"no record of the key value", &Status::isNotFound, [&] {
+         IT.NUM = 99;
+         return ITEM.get(NUM_KEY);
+       }},
+      {"a closed file", &Status::isNotOpen, [] {
+         Account a;
+         return RecordFile(a).getByPointer(1);
+       }},
+      {"a duplicate unique key", &Status::isDuplicateKey, [&] {
+         ITEM.clear();
+         IT.NUM = 1;
+         return ITEM.add();
+       }},
+      {"a file that is not a data file", &Status::isBadFile, [] {
+         std::ofstream("ACCOUNT.DAT", std::ios::trunc) << "ACCT_ID,LAST\n";
+         Account a;
+         return RecordFile(a).open();
+       }},
+      {"a data file without the layout's table", &Status::isLayoutMismatch, [] {
+         std::ofstream("TRANSACT.DAT", std::ios::trunc).flush();
+         Transact t;
+         return RecordFile(t).open();
+       }},
+      {"a wrong owner password", &Status::isBadPassword, [] {
+         LogoSet l;
+         RecordFile f(l);
+         if (Status s = f.create(); !s) return s;
+         f.close();
+         return f.open("wrong");
+       }},
+      {"a file that exists", &Status::isFileExists, [] {
+         Item i;
+         return RecordFile(i).create();
+       }},
+      {"held by another station", &Status::isBusy, [&] {
+         if (Status s = OTHER.hold(); !s) return s;
+         store::setBusyTimeoutMs(100);
+         Status s = ITEM.hold();
+         store::setBusyTimeoutMs(10000);
+         OTHER.release();
+         return s;
+       }},
+  };
+  for (const Case& c : cases) {
+    const Status s = c.produce();
+    for (Predicate p : kPredicates) EXPECT_EQ((s.*p)(), p == c.is) << c.what << ": " << s.text();
+  }
 }
 
 // ---------------------------------------------------------------------------------
@@ -550,7 +891,8 @@ TEST_F(StationTest, AHoldWaitsForAnotherStationsHoldAndSeesItsWrite) {
   EXPECT_EQ(c.line(), "ready\n");
   EXPECT_EQ(c.line(), "held\n");
   auto t0 = std::chrono::steady_clock::now();
-  ASSERT_TRUE(ACCOUNT.hold()) << errorText();
+  Status held = ACCOUNT.hold();
+  ASSERT_TRUE(held) << held.text();
   auto waited = std::chrono::steady_clock::now() - t0;
   EXPECT_GE(waited, std::chrono::milliseconds(200));
   ACC.ACCT_ID = 1;
@@ -565,7 +907,7 @@ TEST_F(StationTest, AHoldWaitsForAnotherStationsHoldAndSeesItsWrite) {
   d.line();
   d.line();
   Status s = ACCOUNT.hold();
-  EXPECT_EQ(s.code(), kFileBusy) << s.text();
+  EXPECT_TRUE(s.isBusy()) << s.text();
   EXPECT_FALSE(ACCOUNT.held());
   store::setBusyTimeoutMs(10000);
   EXPECT_EQ(d.wait(), 0);

@@ -470,7 +470,7 @@ TEST_F(BrowseTest, ASetupTheEngineCannotServeIsRefusedAtOnce) {
   };
   const Case cases[] = {
       {"a key of another file", [&](Browse::Setup& s) { s.key = PAT_ACCT_KEY; }},
-      {"a file-backed table without a key", [](Browse::Setup& s) { s.key = FileKey(); }},
+      {"a file-backed table without a key", [](Browse::Setup& s) { s.key.reset(); }},
       {"a locator on a key that starts with a number", [](Browse::Setup& s) { s.key = ACC_ACCT_KEY; }},
       {"a locator of no size", [](Browse::Setup& s) { s.locator->size = 0; }},
       {"no line routine", [](Browse::Setup& s) { s.showLine = nullptr; }},

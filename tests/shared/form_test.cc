@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "shared/program.h"
 #include "shared/records/account.h"
 #include "shared/records/patient.h"
+#include "testing/faulty_vfs.h"
 #include "testing/temp_dir.h"
 
 namespace kvt {
@@ -23,6 +25,7 @@ class FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     io = &useHeadless();
+    testing::FaultyVfs::install();  // passes everything through until a test arms it
     ASSERT_TRUE(file.create());
     ASSERT_TRUE(file.open());
     ASSERT_TRUE(other.open());
@@ -318,6 +321,42 @@ TEST_F(FormTest, AFormSetToStayKeepsWhatWasTypedWhenAWriteFails) {
   io->key(Key::F10);
   EXPECT_EQ(runForm(kRequestAdd, std::move(s)), kRequestAdd);
   EXPECT_EQ(file.records(), 1);
+}
+
+TEST_F(FormTest, AWriteTheDiskRefusesStopsTheProgramOrKeepsTheFormWithTheStoresText) {
+  std::optional<testing::ArmedFault> full;
+  auto typeAndSave = [&] {
+    io->key(Key::Down).type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).key(Key::Enter);
+    io->then([&] { full.emplace(testing::Fault::DiskFull); }).key(Key::Enter);
+  };
+  // A form that stops: the program ends with the store's text, nothing written.
+  file.clear();
+  typeAndSave();
+  try {
+    runForm(kRequestAdd);
+    FAIL() << "the form went on after a failed write";
+  } catch (const ProgramStop& e) {
+    EXPECT_NE(std::string(e.what()).find("Error "), std::string::npos) << e.what();
+  }
+  full.reset();
+  EXPECT_FALSE(file.held());
+  EXPECT_EQ(file.records(), 0);
+  // A form set to stay keeps what was typed, the store's text in its title and
+  // the cursor on the pause: once the disk has room, Enter saves.
+  Form::Setup s = setup();
+  s.onWriteFailure = Form::OnWriteFailure::Stay;
+  file.clear();
+  typeAndSave();
+  io->then([&] {
+    EXPECT_NE(title(), centred("Record will be Added"));
+    EXPECT_NE(title().find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(screen().rowUtf8(4).substr(9, 5), "Smith");
+    EXPECT_EQ(file.records(), 0);
+    full.reset();
+  });
+  io->key(Key::Enter);
+  EXPECT_EQ(runForm(kRequestAdd, std::move(s)), kRequestDone);
+  EXPECT_EQ(readBack(9).LAST.trimmed(), "Smith");
 }
 
 TEST_F(FormTest, AFormTableTheEngineCannotServeIsRefusedAtOnce) {

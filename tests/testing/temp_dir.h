@@ -9,6 +9,8 @@ namespace kvt::testing {
 class TempDir {
  public:
   TempDir();
+  // The same, made inside the directory parent (e.g. a memory file system).
+  explicit TempDir(const std::string& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

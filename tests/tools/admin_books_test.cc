@@ -210,9 +210,9 @@ TEST(AdminDemoTest, MakesAnOfficeThatPassesItsCheck) {
   RecordFile PRINTSET(PRN);
   ASSERT_TRUE(PRINTSET.open());
   ASSERT_TRUE(PRINTSET.getByPointer(1));
-  EXPECT_EQ(PRN.CODEGRP.BOLDON.view(), "\x1B" "E   ");
-  EXPECT_EQ(PRN.CODEGRP.CPI17.view(), "\x0F    ");
-  EXPECT_EQ(PRN.CODEGRP.RED.view(), "\x1Br4  ");
+  EXPECT_EQ(PRN.CODEGRP.BOLDON.view(), std::string_view("\x1B" "E\0\0\0", 5));
+  EXPECT_EQ(PRN.CODEGRP.CPI17.view(), std::string_view("\x0F\0\0\0\0", 5));
+  EXPECT_EQ(PRN.CODEGRP.RED.view(), std::string_view("\x1Br5\0\0", 5));
   CommSet COMM;
   ByteFile comm;
   ASSERT_TRUE(comm.open("COMM.SET"));

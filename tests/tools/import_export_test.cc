@@ -63,10 +63,12 @@ void store(const Layout& l, std::vector<Rec>& recs) {
   }
   Rec buf(l);
   RecordFile f(l, buf.data());
-  ASSERT_TRUE(f.create()) << errorText();
+  Status s = f.create();
+  ASSERT_TRUE(s) << s.text();
   for (Rec& r : recs) {
     std::memcpy(buf.data(), r.data(), l.structSize);
-    ASSERT_TRUE(f.add()) << errorText();
+    s = f.add();
+    ASSERT_TRUE(s) << s.text();
   }
 }
 
@@ -81,7 +83,8 @@ std::vector<Rec> load(const Layout& l) {
     return recs;
   }
   RecordFile f(l, buf.data());
-  EXPECT_TRUE(f.open()) << errorText();
+  Status s = f.open();
+  EXPECT_TRUE(s) << s.text();
   f.setPhysical();
   while (f.next()) recs.push_back(buf);
   return recs;

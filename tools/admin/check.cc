@@ -117,7 +117,7 @@ Status readAll(RecordFile& f, Visit visit) {
   f.setPhysical();
   for (;;) {
     Status s = f.next();
-    if (!s) return s.code() == kEndOfFile ? Status::OK() : s;
+    if (!s) return s.isEndOfFile() ? Status::OK() : s;
     visit(f.pointer());
   }
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -503,28 +504,18 @@ Status writeSettings() {
   RecordFile PRINTSET(PRN);
   if (s = PRINTSET.open(); !s) return s;
   PRINTSET.clear();
-  // ESC/P control strings of a 9-pin colour dot-matrix printer, blank padded.
-  const std::string esc = "\x1B";
+  // ESC/P control strings of a 9-pin colour dot-matrix printer, padded with NUL
+  // bytes (which the printer ignores) so that they take no room on the line. DC2
+  // ends condensed printing, which ESC P and ESC M leave on; ESC r 5 is red.
+  const auto esc = [](std::string_view code) { std::string b(code); b.resize(5, '\0'); return b; };
   PrintSet::CodeGroup& c = PRN.CODEGRP;
-  c.WIDE_ON = esc + "W1";
-  c.WIDE_OFF = esc + "W0";
-  c.HIGH_ON = esc + "w1";
-  c.HIGH_OFF = esc + "w0";
-  c.BOLDON = esc + "E";
-  c.BOLDOFF = esc + "F";
-  c.SUPERON = esc + "S0";
-  c.SUBON = esc + "S1";
-  c.SSOFF = esc + "T";
-  c.ITLICON = esc + "4";
-  c.ITLICOFF = esc + "5";
-  c.CPI10 = esc + "P";
-  c.CPI12 = esc + "M";
-  c.CPI17 = "\x0F";
-  c.BLACK = esc + "r0";
-  c.MAGENTA = esc + "r1";
-  c.CYAN = esc + "r2";
-  c.VIOLET = esc + "r3";
-  c.RED = esc + "r4";
+  c.WIDE_ON = esc("\x1BW1"), c.WIDE_OFF = esc("\x1BW0"), c.HIGH_ON = esc("\x1Bw1"), c.HIGH_OFF = esc("\x1Bw0");
+  c.BOLDON = esc("\x1B" "E"), c.BOLDOFF = esc("\x1B" "F");
+  c.SUPERON = esc("\x1BS0"), c.SUBON = esc("\x1BS1"), c.SSOFF = esc("\x1BT");
+  c.ITLICON = esc("\x1B" "4"), c.ITLICOFF = esc("\x1B" "5");
+  c.CPI10 = esc("\x12\x1BP"), c.CPI12 = esc("\x12\x1BM"), c.CPI17 = esc("\x0F");
+  c.BLACK = esc("\x1Br0"), c.MAGENTA = esc("\x1Br1"), c.CYAN = esc("\x1Br2"), c.VIOLET = esc("\x1Br3");
+  c.RED = esc("\x1Br5");
   if (s = PRINTSET.add(); !s) return s;
 
   CommSet COMM;

@@ -88,7 +88,7 @@ Status exportText(const Layout& l, std::string* csv) {
   file.setPhysical();
   for (;;) {
     s = file.next();
-    if (s.code() == kEndOfFile) return Status::OK();
+    if (s.isEndOfFile()) return Status::OK();
     if (!s) return s;
     *csv += csvRecord(rowText(l, rec.data()));
   }
@@ -233,11 +233,11 @@ int Importer::writeRecords() {
   RecordFile file(l_, buffer.data());
   Status s = file.open();
   bool created = false;
-  if (s.code() == kFileNotFound && problems_.empty()) {
+  if (s.isFileNotFound() && problems_.empty()) {
     s = file.create();
     created = static_cast<bool>(s);
   }
-  if (s.code() == kFileNotFound) return failed(false);  // the rows' problems are reported
+  if (s.isFileNotFound()) return failed(false);  // the rows' problems are reported
   if (!s) {
     problem(0, s.text());
     return failed(created);
@@ -259,7 +259,7 @@ int Importer::writeRecords() {
       if (s) {
         problem(row.line, l_.keys[k].name + ": duplicate of record " + std::to_string(file.pointer()) + " of " +
                               l_.fileName);
-      } else if (s.code() != kRecordNotFound) {
+      } else if (!s.isNotFound()) {
         problem(row.line, s.text());
       }
     }
@@ -306,7 +306,7 @@ int Importer::writeByteFile() {
   ByteFile file;
   Status s = file.open(l_.fileName);
   bool created = false;
-  if (s.code() == kFileNotFound) {
+  if (s.isFileNotFound()) {
     s = file.create(l_.fileName);
     created = static_cast<bool>(s);
   }

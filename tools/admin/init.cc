@@ -28,7 +28,7 @@ Result ensureByteFile(const Layout& l) {
   ByteFile f;
   Status s = f.open(l.fileName);
   if (s) return {Outcome::Present, s};
-  if (s.code() != kFileNotFound) return {Outcome::Unusable, s};
+  if (!s.isFileNotFound()) return {Outcome::Unusable, s};
   s = f.create(l.fileName);
   return {s ? Outcome::Created : Outcome::Unusable, s};
 }
@@ -38,7 +38,7 @@ Result ensureRecordFile(const Layout& l) {
   RecordFile f(l, buffer.data());
   Status s = f.open();
   if (s) return {Outcome::Present, s};
-  if (s.code() != kFileNotFound) return {Outcome::Unusable, s};
+  if (!s.isFileNotFound()) return {Outcome::Unusable, s};
   s = f.create();  // a protected file gets the platform's owner password
   return {s ? Outcome::Created : Outcome::Unusable, s};
 }

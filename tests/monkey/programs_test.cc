@@ -1,0 +1,122 @@
+// The key monkey on every program of the suite: a demo office built by this
+// build's kvt-admin, the seeded key stream through the program's screens until
+// the key budget is used, and then the office checked by kvt-admin: the books
+// agree and every file still opens and reads. A program joins with one row of
+// the table below.
+//
+// KVT_MONKEY_SEED, KVT_MONKEY_KEYS and KVT_MONKEY_HANG_SECONDS change the seed,
+// the keys per program and the hang limit (a slower sanitizer build asks for fewer keys).
+// The office is made in memory (/dev/shm) when the machine has it, since billing
+// syncs the disk on every posting and the monkey posts thousands; KVT_MONKEY_DIR
+// names another place. KVT_MONKEY_KEEP=DIR copies the office as the monkey left
+// it to DIR (made when missing), and KVT_MONKEY_SHOW=1 prints the last keys and
+// the screen also when the run passed: to look into a failure.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "accounts/accounts.h"
+#include "billing/billing.h"
+#include "monkey/billing_work.h"
+#include "monkey/monkey.h"
+#include "testing/temp_dir.h"
+#include "testing/tmux.h"
+#include "tools/menu/menu.h"
+
+namespace kvt::monkey {
+
+// gtest names a case by its parameter.
+void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+
+namespace {
+
+// One row per program: its name, start-up, home procedure, the files it may
+// hold open, and (billing) the work put back before each run.
+const std::vector<Program>& programs() {
+  static const std::vector<Program> table = {
+      {"KVT_ACC",
+       acc::openFiles,
+       acc::ACCT_TBL,
+       {&acc::ACCOUNT_DAT, &acc::PATIENT_DAT, &acc::TRANSACT_DAT, &acc::EXPENSE_DAT, &acc::DOCTOR_DAT,
+        &acc::INSURCO_DAT, &acc::INV_MSG_DAT, &acc::LOGO_SET, &acc::PRINT_SET}},
+      {"KVT_BIL",
+       bil::openFiles,
+       bil::BILL_TBL,
+       {&bil::ACCOUNT_DAT, &bil::PATIENT_DAT, &bil::TRANSACT_DAT, &bil::EXPENSE_DAT},
+       prepareBillingRun},
+      {"KVT_MNU", nullptr, menu::MAIN_MNU, {}},
+  };
+  return table;
+}
+
+// Where the office is made.
+std::string officeParent() {
+  if (const char* dir = std::getenv("KVT_MONKEY_DIR"); dir && *dir) return dir;
+  if (std::filesystem::is_directory("/dev/shm") && access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return std::filesystem::temp_directory_path().string();
+}
+
+// Copies the office to KVT_MONKEY_KEEP when it is set.
+void keepOffice(const std::string& office, const std::string& program) {
+  const char* keep = std::getenv("KVT_MONKEY_KEEP");
+  if (!keep || !*keep) return;
+  namespace fs = std::filesystem;
+  const fs::path to = fs::path(keep) / program;
+  std::error_code ec;
+  fs::create_directories(to, ec);
+  fs::copy(office, to, fs::copy_options::overwrite_existing | fs::copy_options::recursive, ec);
+  std::cout << program << ": office kept in " << to.string() << (ec ? " (copy failed: " + ec.message() + ")" : "")
+            << std::endl;
+}
+
+// The office's data and settings files.
+std::vector<std::string> officeFiles(const std::string& dir) {
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string ext = e.path().extension().string();
+    if (ext == ".DAT" || ext == ".SET") files.push_back(e.path().filename().string());
+  }
+  return files;
+}
+
+class ProgramMonkey : public ::testing::TestWithParam<Program> {};
+
+TEST_P(ProgramMonkey, TakesTheKeysAndLeavesBooksThatAgree) {
+  const Program& program = GetParam();
+  testing::TempDir dir(officeParent());
+  std::string made;
+  ASSERT_EQ(testing::runAdmin("demo .", &made), 0) << made;
+
+  Options options = optionsFromEnvironment();
+  options.office = dir.path();
+  options.printer = dir.file("monkey-printer.out");
+  const Outcome outcome = run(program, options);
+  keepOffice(dir.path(), program.name);
+  if (const char* show = std::getenv("KVT_MONKEY_SHOW"); show && *show == '1')
+    std::cout << outcome.describe(program, options);
+  std::cout << program.name << ": " << outcome.summary() << "; office in " << dir.path() << std::endl;
+  ASSERT_TRUE(outcome.ok()) << outcome.describe(program, options);
+  EXPECT_EQ(outcome.keys, options.keys);
+
+  std::string report;
+  EXPECT_EQ(testing::runAdmin("check", &report), 0) << program.name << ": the books no longer agree after the monkey:\n"
+                                                    << report << reproduceHint(program, options, outcome);
+  for (const std::string& file : officeFiles(dir.path())) {
+    std::string csv;
+    EXPECT_EQ(testing::runAdmin("export " + file, &csv), 0)
+        << program.name << ": " << file << " no longer reads after the monkey:\n"
+        << csv.substr(0, 2000) << reproduceHint(program, options, outcome);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Suite, ProgramMonkey, ::testing::ValuesIn(programs()),
+                         [](const ::testing::TestParamInfo<Program>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace kvt::monkey
