@@ -26,12 +26,14 @@
 //     keyset query from the cursor (LIMIT 1 OFFSET n-1): the cursor is values,
 //     not a statement (store.h invariant 2). Inside one, nothing can change the
 //     file (the scope holds its snapshot and forbids its writes), so the first
-//     step starts a statement over the same range without a limit (Impl::Walk)
-//     and the following steps the same way only step it. Anything else that
-//     moves the cursor (set*, setRecord, a step the other way) drops it, and so
-//     does the end of the scope; the next step starts again from the cursor's
-//     values, as outside. The statement is one of its own: direct reads,
-//     positions and probes the other way run beside it.
+//     read starts a statement over the same range without a limit (Impl::Walk)
+//     and the following reads and skips the same way only step it. Anything
+//     else that moves the cursor (set*, setRecord, a step the other way) drops
+//     it, and so does the end of the scope; the next read starts again from the
+//     cursor's values, as outside. A skip that goes on with no walk stays a
+//     keyset query, whose OFFSET passes records in the index without reading
+//     them. The statement is one of its own: direct reads, positions and probes
+//     the other way run beside it.
 //  7. scanKey() selects the key's fields and the pointer only, from the key's
 //     index (a covering read), decodes only those, and runs in a small cache.
 #include "runtime/store.h"
@@ -49,6 +51,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -417,48 +420,99 @@ void bindRecord(sqlite3_stmt* s, const Layout& l, const void* rec) {
   }
 }
 
-// Decodes column col of the current row into field f of dst; false (dst
-// unchanged) with the fault when the value does not fit the field.
-bool decodeField(sqlite3_stmt* s, int col, const FieldDesc& f, void* dst, std::string* fault) {
-  int type = sqlite3_column_type(s, col);
-  if (f.isText()) {
-    const unsigned char* t = sqlite3_column_text(s, col);
-    int n = sqlite3_column_bytes(s, col);
-    if (type != SQLITE_TEXT || n != f.width) {
-      *fault = f.name + " is not a text of " + std::to_string(f.width) + " characters";
-      return false;
+// The decode of a layout's rows, worked out once per file: it is the inner loop
+// of every walk. Each column is read through sqlite3_column_value() and the
+// value's own accessors, one call into the statement per column (the value is
+// "unprotected": fine on a connection that one thread uses).
+class RowDecoder {
+ public:
+  explicit RowDecoder(const Layout& l) : layout_(l) {
+    for (const FieldDesc& f : l.fields)
+      plan_.push_back({f.kind, f.offset, f.width, f.isText() ? 0 : f.minValue(), f.isText() ? 0 : f.maxValue()});
+  }
+
+  // The current row (ptr, the fields, the memo) into dst; on a malformed row
+  // returns false with the field at fault, dst partly written.
+  bool row(sqlite3_stmt* s, void* dst, std::int64_t* ptr, std::string* fault) const {
+    *ptr = sqlite3_column_int64(s, 0);
+    char* d = static_cast<char*>(dst);
+    const std::size_t n = plan_.size();
+    for (std::size_t i = 0; i < n; ++i)
+      if (!value(sqlite3_column_value(s, static_cast<int>(i) + 1), plan_[i], d)) [[unlikely]]
+        return faulty(i, fault);
+    if (const std::optional<MemoDesc>& m = layout_.memo) {
+      sqlite3_value* v = sqlite3_column_value(s, static_cast<int>(n) + 1);
+      if (!text(v, m->length, d + m->offset)) [[unlikely]] {
+        *fault = m->name + " is not a text of " + std::to_string(m->length) + " characters";
+        return false;
+      }
     }
-    f.setText(dst, {reinterpret_cast<const char*>(t), static_cast<std::size_t>(n)});
-  } else if (type != SQLITE_INTEGER || !f.setInt(dst, sqlite3_column_int64(s, col))) {
-    *fault = f.name + " holds a value out of its range";
+    return pointerInRange(*ptr, fault);
+  }
+
+  // Column col of the current row into field i of dst; false (dst unchanged)
+  // with the fault when the value does not fit the field.
+  bool field(sqlite3_stmt* s, int col, int i, void* dst, std::string* fault) const {
+    const std::size_t at = static_cast<std::size_t>(i);
+    return value(sqlite3_column_value(s, col), plan_[at], static_cast<char*>(dst)) || faulty(at, fault);
+  }
+
+  static bool pointerInRange(std::int64_t ptr, std::string* fault) {
+    if (ptr >= 1 && ptr <= INT32_MAX) [[likely]]
+      return true;
+    *fault = "record pointer " + std::to_string(ptr) + " out of range";
     return false;
   }
-  return true;
-}
 
-bool pointerInRange(std::int64_t ptr, std::string* fault) {
-  if (ptr >= 1 && ptr <= INT32_MAX) return true;
-  *fault = "record pointer " + std::to_string(ptr) + " out of range";
-  return false;
-}
+ private:
+  struct Field {
+    FieldKind kind;
+    std::uint32_t offset;
+    std::uint16_t width;
+    std::int64_t min, max;
+  };
 
-// Decodes the current row into dst; on a malformed row returns the field at fault.
-bool decodeRow(sqlite3_stmt* s, const Layout& l, void* dst, std::int64_t* ptr, std::string* fault) {
-  *ptr = sqlite3_column_int64(s, 0);
-  int col = 1;
-  for (const FieldDesc& f : l.fields)
-    if (!decodeField(s, col++, f, dst, fault)) return false;
-  if (l.memo) {
-    const unsigned char* t = sqlite3_column_text(s, col);
-    int n = sqlite3_column_bytes(s, col);
-    if (sqlite3_column_type(s, col) != SQLITE_TEXT || n != l.memo->length) {
-      *fault = l.memo->name + " is not a text of " + std::to_string(l.memo->length) + " characters";
-      return false;
-    }
-    l.memo->setText(dst, {reinterpret_cast<const char*>(t), static_cast<std::size_t>(n)});
+  static bool text(sqlite3_value* v, int width, char* to) {
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return false;
+    const unsigned char* t = sqlite3_value_text(v);
+    if (sqlite3_value_bytes(v) != width) return false;
+    std::memcpy(to, t, static_cast<std::size_t>(width));
+    return true;
   }
-  return pointerInRange(*ptr, fault);
-}
+  static bool value(sqlite3_value* v, const Field& f, char* rec) {
+    char* to = rec + f.offset;
+    if (f.kind == FieldKind::Str) return text(v, f.width, to);
+    if (sqlite3_value_type(v) != SQLITE_INTEGER) return false;
+    const std::int64_t x = sqlite3_value_int64(v);
+    if (x < f.min || x > f.max) return false;
+    switch (f.kind) {
+      case FieldKind::Long:
+      case FieldKind::Date: {
+        const Long y = static_cast<Long>(x);
+        std::memcpy(to, &y, sizeof y);
+        break;
+      }
+      case FieldKind::Short: {
+        const Short y = static_cast<Short>(x);
+        std::memcpy(to, &y, sizeof y);
+        break;
+      }
+      case FieldKind::Byte: *to = static_cast<char>(static_cast<std::uint8_t>(x)); break;
+      case FieldKind::Decimal: std::memcpy(to, &x, sizeof x); break;
+      case FieldKind::Str: break;
+    }
+    return true;
+  }
+  [[gnu::cold]] bool faulty(std::size_t i, std::string* fault) const {
+    const FieldDesc& f = layout_.fields[i];
+    *fault = f.isText() ? f.name + " is not a text of " + std::to_string(f.width) + " characters"
+                        : f.name + " holds a value out of its range";
+    return false;
+  }
+
+  const Layout& layout_;
+  std::vector<Field> plan_;
+};
 
 sqlite3_stmt* statement(Channel& ch, const Layout& l, Op op, int order) {
   std::size_t slot = static_cast<std::size_t>(op) * (l.keys.size() + 1) + static_cast<std::size_t>(order + 1);
@@ -537,7 +591,9 @@ std::string stateNames(States set) {
 }  // namespace
 
 struct RecordFile::Impl {
-  Impl(const Layout& l, void* b) : layout(l), buffer(b), scratch(l.structSize) { cursor.rec.resize(l.structSize); }
+  Impl(const Layout& l, void* b) : layout(l), buffer(b), decoder(l), scratch(l.structSize) {
+    cursor.rec.resize(l.structSize);
+  }
 
   // The state check of an entry point (store.h invariant 8): a call in a state it
   // does not allow throws. Returns whether the file is open; a closed file is
@@ -613,6 +669,7 @@ struct RecordFile::Impl {
 
   const Layout& layout;
   void* buffer;
+  RowDecoder decoder;
   State state = State::Closed;
   std::string path;
   std::unique_ptr<Channel> own;
@@ -865,7 +922,7 @@ Status RecordFile::Impl::readRow(sqlite3_stmt* s, int notFound, std::int64_t* pt
   if (rc == SQLITE_DONE) return fail(notFound, notFound == kEndOfFile ? "no more records" : "");
   if (rc != SQLITE_ROW) return sqlFail(rc, "read");
   std::string fault;
-  if (!decodeRow(s, layout, scratch.data(), ptr, &fault))
+  if (!decoder.row(s, scratch.data(), ptr, &fault))
     return fail(kBadFile, "record " + std::to_string(*ptr) + ": " + fault);
   return Status::OK();
 }
@@ -947,7 +1004,13 @@ sqlite3_stmt* RecordFile::Impl::stepStatement(bool forward, int offset) {
 // the end (or start) for a skip. Inside a read scope the walk's statement steps
 // instead, with the same results.
 Status RecordFile::Impl::move(bool forward, int count, bool read) {
-  if (state == State::Reading) return walkMove(forward, count, read);
+  if (state == State::Reading) {
+    // A skip that does not go on with a walk is one keyset query: stepping a
+    // new statement over the records would read each of them, where OFFSET
+    // passes them in the index.
+    if (read || (walk.stmt && walk.forward == forward)) return walkMove(forward, count, read);
+    endWalk();
+  }
   Cursor& c = cursor;
   sqlite3_stmt* s = stepStatement(forward, count - 1);
   if (!s) {
@@ -1002,9 +1065,10 @@ int RecordFile::Impl::walkStep() {
   return rc;
 }
 
-// move() inside a read scope. Nothing can change the file under the scope, so
-// the statement's rows are the records a keyset step would read, one after the
-// other; everything else that moves the cursor ends the walk (place()).
+// move() inside a read scope: a read, or a skip the way the walk goes. Nothing
+// can change the file under the scope, so the statement's rows are the records
+// a keyset step would read, one after the other; everything else that moves the
+// cursor ends the walk (place()).
 Status RecordFile::Impl::walkMove(bool forward, int count, bool read) {
   Cursor& c = cursor;
   if (atEnd(forward)) return fail(kEndOfFile, forward ? "end of file" : "beginning of file");
@@ -1024,7 +1088,7 @@ Status RecordFile::Impl::walkMove(bool forward, int count, bool read) {
   }
   std::int64_t ptr = 0;
   std::string fault;
-  if (!decodeRow(walk.stmt, layout, scratch.data(), &ptr, &fault)) {
+  if (!decoder.row(walk.stmt, scratch.data(), &ptr, &fault)) {
     // The cursor stays before the record, and the next read meets it again.
     endWalk();
     return fail(kBadFile, "record " + std::to_string(ptr) + ": " + fault);
@@ -1110,9 +1174,9 @@ Status RecordFile::Impl::scanKey(int key, bool (*visit)(void*, RecPtr), void* co
     if (rc != SQLITE_ROW) return sqlFail(rc, "read");
     const std::int64_t ptr = sqlite3_column_int64(s, 0);
     int col = 1;
-    bool ok = pointerInRange(ptr, &fault);
+    bool ok = RowDecoder::pointerInRange(ptr, &fault);
     for (std::size_t i = 0; ok && i < k.fields.size(); ++i)
-      ok = decodeField(s, col++, layout.fields[static_cast<std::size_t>(k.fields[i])], scratch.data(), &fault);
+      ok = decoder.field(s, col++, k.fields[i], scratch.data(), &fault);
     if (!ok) return fail(kBadFile, "record " + std::to_string(ptr) + ": " + fault);
     for (int fi : k.fields) {
       const FieldDesc& f = layout.fields[static_cast<std::size_t>(fi)];
