@@ -762,11 +762,18 @@ TEST_F(StoreTest, ScanKeyBesideReadsWalksTransactionsAndMalformedEntries) {
   EXPECT_EQ(seen, (std::vector<std::string>{"30=N3", "40=N4", "50=N5", "60=N6"}));
 
   {
-    Transaction tx({&ITEM});
+    // Two files: one of them is attached to the transaction's connection.
+    Account ACC;
+    RecordFile ACCOUNT(ACC);
+    ASSERT_TRUE(ACCOUNT.create());
+    Transaction tx({&ITEM, &ACCOUNT});
     ASSERT_TRUE(tx.begin());
     ITEM.clear();
     IT.NUM = 35;
     ASSERT_TRUE(ITEM.add());
+    ACCOUNT.clear();
+    ACC.ACCT_ID = 7;
+    ASSERT_TRUE(ACCOUNT.add());
     IT.NUM = 0;
     std::vector<Long> nums;
     ASSERT_TRUE(ITEM.scanKey(NUM_KEY, [&](RecPtr) {
@@ -774,6 +781,13 @@ TEST_F(StoreTest, ScanKeyBesideReadsWalksTransactionsAndMalformedEntries) {
       return true;
     }));
     EXPECT_EQ(nums, (std::vector<Long>{10, 20, 30, 35, 40, 50, 60}));
+    ACCOUNT.clear();
+    std::vector<std::int64_t> accounts;
+    ASSERT_TRUE(ACCOUNT.scanKey(ACC_ACCT_KEY, [&](RecPtr) {
+      accounts.push_back(ACC.ACCT_ID.raw());
+      return true;
+    }));
+    EXPECT_EQ(accounts, (std::vector<std::int64_t>{7}));
     EXPECT_EQ(ITEM.state(), RecordFile::State::InTransaction);
   }  // rolled back
 
