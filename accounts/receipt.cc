@@ -60,15 +60,19 @@ Report::Section receiptFooter(const PrintSet::CodeGroup& c) {
 
 std::string adjMarker(bool adj) { return adj ? "ADJ" : "   "; }
 
-Report::Section detail(const PrintSet::CodeGroup& c, const Transact& t, bool adjustment) {
+// A detail is this line and the rule below it (detailRule).
+std::string detailLine(const PrintSet::CodeGroup& c, const Transact& t, bool adjustment) {
   static const Picture kAmount = Picture::number(4, 2).currency().commas();
-  return {PrintLine()
-              .at(8, c.BLACK.view())
-              .at(15, printedDate(t.DATE))
-              .at(33, t.DESCR.view())
-              .at(82, kAmount.format(t.AMOUNT.raw()))
-              .at(92, adjMarker(adjustment)),
-          PrintLine().at(8, c.CYAN.view()).blanks(20).add(std::string(63, '-'))};
+  return PrintLine()
+      .at(8, c.BLACK.view())
+      .at(15, printedDate(t.DATE))
+      .at(33, t.DESCR.view())
+      .at(82, kAmount.format(t.AMOUNT.raw()))
+      .at(92, adjMarker(adjustment));
+}
+
+std::string detailRule(const PrintSet::CodeGroup& c) {
+  return PrintLine().at(8, c.CYAN.view()).blanks(20).add(std::string(63, '-'));
 }
 
 Report::Section closing(const PrintSet::CodeGroup& c, std::int64_t totalCents, const std::string& message) {
@@ -118,11 +122,13 @@ std::vector<Transact> receiptRows(const Account& a) {
 void printReceipt(Report& report, const PrintSet::CodeGroup& c, const std::vector<Transact>& rows,
                   const std::string& message) {
   std::int64_t total = 0;
+  Report::Section detail{std::string(), detailRule(c)};  // the rule is the same for every one
   for (const Transact& t : rows) {
     if (stopAsked()) return;
     const bool adjustment = transKind(t) == TransKind::Adjustment;
     total += adjustment ? -t.AMOUNT.raw() : t.AMOUNT.raw();
-    report.print(detail(c, t, adjustment));
+    detail[0] = detailLine(c, t, adjustment);
+    report.print(detail);
   }
   report.print(closing(c, total, message));
 }
