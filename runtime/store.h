@@ -181,19 +181,20 @@ class RecordFile {
   // record the key's fields are put in the buffer (its other fields keep what
   // they hold) and visit(pointer) is called, a callable taking the RecPtr and
   // returning bool; the scan ends after the last record or when visit returns
-  // false. The scan sees one snapshot of the file, as a ReadScope does, and
-  // moves neither the cursor nor the current record. A malformed entry ends it
+  // false. The scan sees one snapshot of the file, as a ReadScope does (an Open
+  // file is Reading meanwhile), and moves neither the cursor nor the current
+  // record. A malformed entry ends it
   // with error 46, the buffer as the last visit left it.
   // REQUIRES: any state; Closed gives error 37.
   // REQUIRES: visit neither writes, releases or closes this file nor starts
   // another scan of it (each throws std::logic_error); it may read it.
   template <class R, class Visit>
   Status scanKey(KeyId<R> k, Visit&& visit) {
-    return scanKeys(keyIndex(k), &visitThunk<std::remove_reference_t<Visit>>, &visit);
+    return scanKeys(keyIndex(k), &visitThunk<std::remove_reference_t<Visit>>, contextOf(visit));
   }
   template <class Visit>
   Status scanKey(FileKey k, Visit&& visit) {
-    return scanKeys(keyIndex(k), &visitThunk<std::remove_reference_t<Visit>>, &visit);
+    return scanKeys(keyIndex(k), &visitThunk<std::remove_reference_t<Visit>>, contextOf(visit));
   }
 
   // Positions in a key's order, from 1. They cost a count of the records before.
@@ -262,6 +263,10 @@ class RecordFile {
   template <class Visit>
   static bool visitThunk(void* visit, RecPtr pointer) {
     return (*static_cast<Visit*>(visit))(pointer);
+  }
+  template <class Visit>
+  static void* contextOf(Visit& visit) {
+    return const_cast<void*>(static_cast<const void*>(&visit));
   }
   Status scanKeys(int key, bool (*visit)(void*, RecPtr), void* context);
 

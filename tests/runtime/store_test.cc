@@ -796,15 +796,13 @@ TEST_F(StoreTest, ScanKeyBesideReadsWalksTransactionsAndMalformedEntries) {
   ASSERT_TRUE(ITEM.open());
   std::vector<Long> nums;
   IT.NUM = 0;
-  Status s = ITEM.scanKey(NAME_KEY, [&](RecPtr) {
+  const auto collect = [&](RecPtr) {
     nums.push_back(IT.NUM);
     return true;
-  });
+  };
+  Status s = ITEM.scanKey(NAME_KEY, collect);
   EXPECT_TRUE(s.ok()) << "NUM is not a field of NAME_KEY: " << s.text();
-  s = ITEM.scanKey(NUM_KEY, [&](RecPtr) {
-    nums.push_back(IT.NUM);
-    return true;
-  });
+  s = ITEM.scanKey(NUM_KEY, collect);
   EXPECT_TRUE(s.isBadFile()) << s.text();
   EXPECT_NE(s.text().find("NUM"), std::string::npos) << s.text();
   EXPECT_EQ(nums, (std::vector<Long>{0, 0, 0, 0, 0, 0, 10, 20, 30, 50, 60}))
