@@ -185,6 +185,13 @@ using StoreSide = Store<false>;
 class BareSide {
  public:
   explicit BareSide(Sized& d) : d_(d) {}
+  // A walk left standing would keep its read transaction open, and every later
+  // statement of the connection would run inside it.
+  ~BareSide() {
+    if (walking_) sqlite3_reset(walking_);
+  }
+  BareSide(const BareSide&) = delete;
+  BareSide& operator=(const BareSide&) = delete;
   Sized& sized() const { return d_; }
 
   void start(bool forward) {
