@@ -107,14 +107,17 @@ void ACCT_LGR() {
   ledgerStart = first;
   Ledger ledger(account, toDate);
   std::vector<std::string> lines;
+  Status started;
   {
     RecordFile::ReadScope scope(TRANSACT_DAT);
-    if (Status st = ledger.start(first); !st) {
-      look::notice(st.text() + " - Press any key");
-      return;
-    }
+    started = ledger.start(first);
     LedgerLine line;
-    while (ledger.next(&line)) lines.push_back(ledgerFileLine(line));
+    while (started && ledger.next(&line)) lines.push_back(ledgerFileLine(line));
+  }
+  // Told outside the scope: a notice waits for a key, and other stations for the scope.
+  if (!started) {
+    look::notice(started.text() + " - Press any key");
+    return;
   }
   TRANSACT_DAT.clear();
   writeLedgerFile(lines);

@@ -3,6 +3,7 @@
 // letterhead and the account, one line per ledger line, the totals at the end.
 // Printer control strings come from PRINT.SET, five bytes each.
 #include <string>
+#include <vector>
 
 #include "accounts/accounts.h"
 #include "accounts/ledger.h"
@@ -142,8 +143,18 @@ void ACLG_LPT() {
     const Date printed = clock::today();
     const Decimal<11, 0> account = currentAccount;
     Ledger ledger(account, toDate);
-    if (Status st = ledger.start(ledgerStart); !st) {
-      look::notice(st.text() + " - Press any key");
+    // The lines are read in one read scope before anything prints: a printer that
+    // keeps the program waiting must not keep other stations from writing.
+    std::vector<LedgerLine> lines;
+    Status started;
+    {
+      RecordFile::ReadScope scope(TRANSACT_DAT);
+      started = ledger.start(ledgerStart);
+      LedgerLine line;
+      while (started && ledger.next(&line)) lines.push_back(line);
+    }
+    if (!started) {
+      look::notice(started.text() + " - Press any key");
       return;
     }
     Report& report = job.open(kCardLines);
@@ -153,8 +164,7 @@ void ACLG_LPT() {
     });
     // The header's figures as they are on file when each page starts.
     rereadAccount(account);
-    LedgerLine line;
-    while (ledger.next(&line)) {
+    for (const LedgerLine& line : lines) {
       rereadAccount(account);
       report.print({cardLine(settings.codes, line)});
     }

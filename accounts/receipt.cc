@@ -5,6 +5,7 @@
 // with a running total, and the message at the end. Esc or F10 stops it.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "accounts/accounts.h"
 #include "accounts/ledger.h"
@@ -59,15 +60,19 @@ Report::Section receiptFooter(const PrintSet::CodeGroup& c) {
 
 std::string adjMarker(bool adj) { return adj ? "ADJ" : "   "; }
 
-Report::Section detail(const PrintSet::CodeGroup& c, bool adjustment) {
+// A detail is this line and the rule below it (detailRule).
+std::string detailLine(const PrintSet::CodeGroup& c, const Transact& t, bool adjustment) {
   static const Picture kAmount = Picture::number(4, 2).currency().commas();
-  return {PrintLine()
-              .at(8, c.BLACK.view())
-              .at(15, printedDate(TRA.DATE))
-              .at(33, TRA.DESCR.view())
-              .at(82, kAmount.format(TRA.AMOUNT.raw()))
-              .at(92, adjMarker(adjustment)),
-          PrintLine().at(8, c.CYAN.view()).blanks(20).add(std::string(63, '-'))};
+  return PrintLine()
+      .at(8, c.BLACK.view())
+      .at(15, printedDate(t.DATE))
+      .at(33, t.DESCR.view())
+      .at(82, kAmount.format(t.AMOUNT.raw()))
+      .at(92, adjMarker(adjustment));
+}
+
+std::string detailRule(const PrintSet::CodeGroup& c) {
+  return PrintLine().at(8, c.CYAN.view()).blanks(20).add(std::string(63, '-'));
 }
 
 Report::Section closing(const PrintSet::CodeGroup& c, std::int64_t totalCents, const std::string& message) {
@@ -101,18 +106,29 @@ bool stopAsked() {
   return false;
 }
 
-// Prints the receipt from the cursor of TRANSACT.DAT on, up to the closing
-// section, unless the user stops it first.
-void printReceipt(Report& report, const PrintSet::CodeGroup& c, const Account& a, const std::string& message) {
+// The account's payments and adjustments from the cursor of TRANSACT.DAT on, up
+// to the to date, read in one read scope. The printing comes after it: a printer
+// that keeps the program waiting must not keep other stations from writing.
+std::vector<Transact> receiptRows(const Account& a) {
+  std::vector<Transact> rows;
+  RecordFile::ReadScope scope(TRANSACT_DAT);
+  while (TRANSACT_DAT.next() && TRA.ACCT_ID == a.ACCT_ID && TRA.DATE <= toDate)
+    if (transKind(TRA) != TransKind::Charge) rows.push_back(TRA);
+  return rows;
+}
+
+// Prints the receipt's rows and its closing section, unless the user stops it
+// first.
+void printReceipt(Report& report, const PrintSet::CodeGroup& c, const std::vector<Transact>& rows,
+                  const std::string& message) {
   std::int64_t total = 0;
-  for (;;) {
+  Report::Section detail{std::string(), detailRule(c)};  // the rule is the same for every one
+  for (const Transact& t : rows) {
     if (stopAsked()) return;
-    if (!TRANSACT_DAT.next() || TRA.ACCT_ID != a.ACCT_ID || TRA.DATE > toDate) break;
-    const TransKind kind = transKind(TRA);
-    if (kind == TransKind::Charge) continue;
-    const bool adjustment = kind == TransKind::Adjustment;
-    total += adjustment ? -TRA.AMOUNT.raw() : TRA.AMOUNT.raw();
-    report.print(detail(c, adjustment));
+    const bool adjustment = transKind(t) == TransKind::Adjustment;
+    total += adjustment ? -t.AMOUNT.raw() : t.AMOUNT.raw();
+    detail[0] = detailLine(c, t, adjustment);
+    report.print(detail);
   }
   report.print(closing(c, total, message));
 }
@@ -155,7 +171,7 @@ void RECEIPT() {
     report.setHeader(
         [settings, &account, printed](int page) { return receiptHeader(settings, account, printed, page); });
     report.setFooter([codes = settings.codes](int) { return receiptFooter(codes); });
-    printReceipt(report, settings.codes, account, message);
+    printReceipt(report, settings.codes, receiptRows(account), message);
   });
   TRANSACT_DAT.clear();
 }

@@ -18,6 +18,10 @@
 
 namespace kvt::bench {
 
+// The page cache the store gives each file's connection (runtime/store.cc,
+// configure()): every bare connection set beside the store runs with the same.
+inline constexpr int kStoreCacheKiB = 32768;
+
 [[noreturn]] inline void failHard(const std::string &what) {
   std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what.c_str());
   std::exit(1);
@@ -112,6 +116,18 @@ void bulkLoad(const std::string &path, Fill &&fill) {
   fill(b);
   for (const std::string &sql : indexes) b.exec(sql);
   b.exec("COMMIT");
+}
+
+// Reads a file through once, so that its pages are in the system's file cache: a
+// benchmark of reads times the reads, not the disk (on a shared machine that
+// cache does not keep a file for long).
+inline void warmFile(const std::string &path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) failHard("cannot read " + path);
+  std::vector<char> chunk(1 << 20);
+  while (::read(fd, chunk.data(), chunk.size()) > 0) {
+  }
+  ::close(fd);
 }
 
 // fsync of a file or (with O_DIRECTORY) a folder.

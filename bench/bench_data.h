@@ -1,9 +1,9 @@
 // Data of the store benchmarks: TRANSACT.DAT files of a given number of
 // records, each built once in its own folder under a temporary directory that
 // goes at exit (or under KVT_BENCH_DIR, kept and reused), and a bare SQLite
-// connection on such a file that reads and writes rows the way the store does
-// (all columns, copied into a Transact): the baseline the store's figures are
-// set beside.
+// connection on such a file that reads and writes rows as a plain SQLite program
+// would (all columns, copied into a Transact): the baseline the store's figures
+// are set beside.
 //
 // The data: ACCT_IDs from min(20,000, n/5) accounts, up to three patients each,
 // dates spread evenly over eight years in record-pointer order (transactions
@@ -74,13 +74,15 @@ inline constexpr const char *kInsert =
     "\"TRAN\",\"STATUS\","
     "\"AMOUNT\",\"DESCR\") VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)";
 
-// Opened like the store opens its files: journal TRUNCATE, synchronous FULL.
+// Opened like the store opens its files: journal TRUNCATE, synchronous FULL, the
+// store's page cache.
 class Bare : public Sql {
  public:
   explicit Bare(const std::string &path) : Sql(path) {
     sqlite3_busy_timeout(db(), 10000);
     exec("PRAGMA journal_mode=TRUNCATE");
     exec("PRAGMA synchronous=FULL");
+    exec("PRAGMA cache_size=-" + std::to_string(kStoreCacheKiB));
   }
 };
 

@@ -9,7 +9,9 @@
 //                        copies must end with the same books, which must be those
 //                        the money rules give for the office's transactions.
 //  BM_FillPending        the billing table's pending list, PendingList::fill(),
-//                        over the 100,000 pending transactions.
+//                        over the 100,000 pending transactions, beside the covering
+//                        SELECT of the same four columns; and the memory one fill
+//                        adds to a process.
 //  BM_BillAllContended   BILL_ALL while a second station (a child process with its
 //                        own RecordFile) holds ACCOUNT.DAT and rewrites one account
 //                        every ~5 ms: how long each of its holds waited.
@@ -29,6 +31,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -384,36 +387,126 @@ void BM_BillAllBareFullRows(benchmark::State& state) {
 // ---------------------------------------------------------------------------------
 // The pending table.
 
+// The plain SQLite way to the same list: the covering SELECT of the four columns
+// from TRA:BILL_KEY's index, stepped into a vector of entries, on a connection
+// with the store's page cache.
+class BarePending {
+ public:
+  explicit BarePending(const std::string& path) : sql_(path) {
+    sql_.exec("PRAGMA cache_size=-" + std::to_string(kStoreCacheKiB));
+    select_ = sql_.prepare(
+        "SELECT ptr,\"STATUS\",\"ACCT_ID\",\"DATE\" FROM \"rec\" WHERE \"STATUS\"=' ' ORDER BY \"ACCT_ID\",\"DATE\"");
+  }
+  std::size_t fill() {
+    entries_.clear();
+    entries_.shrink_to_fit();
+    while (sql_.row(select_)) {
+      bil::PendingEntry e;
+      e.PTR = static_cast<RecPtr>(sqlite3_column_int64(select_, 0));
+      e.ACCT_ID = Decimal<11, 0>::fromRaw(sqlite3_column_int64(select_, 2));
+      e.DATE = sqlite3_column_int(select_, 3);
+      entries_.push_back(e);
+    }
+    return entries_.size();
+  }
+
+ private:
+  Sql sql_;
+  sqlite3_stmt* select_;
+  std::vector<bil::PendingEntry> entries_;
+};
+
+// A figure of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when missing.
+long statusKb(const std::string& name) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(name + ":", 0) == 0) return std::atol(line.c_str() + name.size() + 1);
+  return -1;
+}
+
+// The memory one fill adds to a process, in MB: in a child that opens
+// TRANSACT.DAT in dir, its peak resident size during one fill (the peak reset
+// just before it) less its resident size before.
+// REQUIRES: TRANSACT_DAT closed (no connection crosses the fork).
+double fillMemoryMb(const std::string& dir) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    if (chdir(dir.c_str()) != 0 || !bil::TRANSACT_DAT.open()) _exit(1);
+    { std::ofstream("/proc/self/clear_refs") << "5"; }  // the peak starts at the present size
+    const long before = statusKb("VmRSS");
+    long peak = -1;
+    {
+      bil::PendingList list;
+      list.fill();
+      peak = statusKb("VmHWM");
+    }
+    const double mb = before < 0 || peak < 0 ? -1 : static_cast<double>(peak - before) / 1024.0;
+    if (write(fds[1], &mb, sizeof mb) != sizeof mb) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  double mb = -1;
+  if (read(fds[0], &mb, sizeof mb) != sizeof mb) mb = -1;
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return mb;
+}
+
+// PendingList::fill() and the covering SELECT in turn, the first of them in turn.
 void BM_FillPending(benchmark::State& state) {
   OfficeDirs& dirs = OfficeDirs::get();
-  std::vector<double> ms;
-  std::size_t entries = 0;
+  std::vector<double> ms, bareMs, ratios;
+  std::size_t entries = 0, bareEntries = 0;
   std::string error;
+  const double memoryMb = fillMemoryMb(dirs.source());
   inFolder(dirs.source(), [&] {
     if (Status st = bil::TRANSACT_DAT.open(); !st) {
       error = st.text();
       return;
     }
     useHeadless();
+    BarePending bare(dirs.source() + "/TRANSACT.DAT");
     bil::PendingList list;
+    bool storeFirst = true;
     for (auto _ : state) {
-      const auto t0 = Clock::now();
-      list.fill();
-      const double s = secondsSince(t0);
+      double s = 0, b = 0;
+      auto store = [&] {
+        const auto t0 = Clock::now();
+        list.fill();
+        s = secondsSince(t0);
+        entries = list.size();
+        list.empty();
+      };
+      auto plain = [&] {
+        const auto t0 = Clock::now();
+        bareEntries = bare.fill();
+        b = secondsSince(t0);
+      };
+      if (storeFirst) store(), plain();
+      else plain(), store();
+      storeFirst = !storeFirst;
       state.SetIterationTime(s);
       ms.push_back(s * 1e3);
-      entries = list.size();
+      bareMs.push_back(b * 1e3);
+      ratios.push_back(s / b);
     }
-    list.empty();
     console::install(nullptr);
     closeBillingFiles();
   });
   if (!error.empty()) return state.SkipWithError(error.c_str());
-  if (entries != static_cast<std::size_t>(dirs.office().transactions))
-    return state.SkipWithError(("the pending list holds " + std::to_string(entries) + " entries").c_str());
+  if (entries != static_cast<std::size_t>(dirs.office().transactions) || bareEntries != entries)
+    return state.SkipWithError(("the pending list holds " + std::to_string(entries) + " entries, the SELECT " +
+                                std::to_string(bareEntries))
+                                   .c_str());
   state.counters["entries"] = static_cast<double>(entries);
   state.counters["median_ms"] = median(ms);
+  state.counters["bare_ms"] = median(bareMs);
+  state.counters["ratio"] = median(ratios);
   state.counters["entries/s"] = static_cast<double>(entries) / (median(ms) / 1e3);
+  state.counters["fill_mb"] = memoryMb;
 }
 
 // ---------------------------------------------------------------------------------
@@ -539,7 +632,7 @@ void BM_BillAllContended(benchmark::State& state) {
   state.counters["held_max_ms"] = median(maxHeld);
 }
 
-BENCHMARK(BM_FillPending)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillPending)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BillAll)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BillAllContended)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

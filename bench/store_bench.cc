@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -51,10 +52,13 @@ struct Sized {
       if (Status s = file.open(); !s) failHard("cannot open TRANSACT.DAT: " + s.text());
     });
     bare = std::make_unique<Bare>(dir + "/TRANSACT.DAT");
-    first = bare->prepare(kSelect + " ORDER BY " + kOrder + " LIMIT 1");
-    last = bare->prepare(kSelect + " ORDER BY " + kOrderDesc + " LIMIT 1");
-    nextGt = bare->prepare(kSelect + " WHERE (" + kOrder + ")>(?1,?2,?3,?4) ORDER BY " + kOrder + " LIMIT 1");
-    prevLt = bare->prepare(kSelect + " WHERE (" + kOrder + ")<(?1,?2,?3,?4) ORDER BY " + kOrderDesc + " LIMIT 1");
+    const std::string page = " LIMIT " + std::to_string(kPage);
+    walkAsc = bare->prepare(kSelect + " ORDER BY " + kOrder);
+    walkDesc = bare->prepare(kSelect + " ORDER BY " + kOrderDesc);
+    pageFirst = bare->prepare(kSelect + " ORDER BY " + kOrder + page);
+    pageLast = bare->prepare(kSelect + " ORDER BY " + kOrderDesc + page);
+    pageAfter = bare->prepare(kSelect + " WHERE (" + kOrder + ")>(?1,?2,?3,?4) ORDER BY " + kOrder + page);
+    pageBefore = bare->prepare(kSelect + " WHERE (" + kOrder + ")<(?1,?2,?3,?4) ORDER BY " + kOrderDesc + page);
     nextGe =
         bare->prepare(kSelect + " WHERE (\"STATUS\",\"ACCT_ID\",\"DATE\")>=(?1,?2,?3) ORDER BY " + kOrder + " LIMIT 1");
     atOffset = bare->prepare(kSelect + " ORDER BY " + kOrder + " LIMIT 1 OFFSET ?1");
@@ -64,7 +68,6 @@ struct Sized {
                                count + "\"STATUS\"=?1 AND \"ACCT_ID\"=?2 AND \"DATE\"<?3)+" + count +
                                "\"STATUS\"=?1 AND \"ACCT_ID\"=?2 AND \"DATE\"=?3 AND p<?4)");
     insert = bare->prepare(kInsert);
-    begin = bare->prepare("BEGIN");
     beginImmediate = bare->prepare("BEGIN IMMEDIATE");
     commit = bare->prepare("COMMIT");
 
@@ -83,8 +86,8 @@ struct Sized {
   RecordFile file;
   std::unique_ptr<Bare> bare;
   Transact bareRec;  // where the bare reads copy their rows
-  sqlite3_stmt *first, *last, *nextGt, *prevLt, *nextGe, *atOffset, *countLt, *countSplit, *insert, *begin,
-      *beginImmediate, *commit;
+  sqlite3_stmt *walkAsc, *walkDesc, *pageFirst, *pageLast, *pageAfter, *pageBefore, *nextGe, *atOffset, *countLt,
+      *countSplit, *insert, *beginImmediate, *commit;
   std::vector<Probe> probes;
   std::mt19937_64 rng{7};
 };
@@ -116,18 +119,32 @@ Sized& writable(std::int64_t n) {
 }
 
 // ---------------------------------------------------------------------------------
-// The two sides, with the same operations.
+// The two sides, with the same operations: walk() one record at a time, page()
+// of kPage records from the last one read, seek(), position(), add().
 
-class StoreSide {
+// The store. A Scoped walk reads inside one ReadScope, kept from start() on;
+// otherwise every read is on its own (and a page is one scope of its own).
+template <bool Scoped>
+class Store {
  public:
-  explicit StoreSide(Sized& d) : d_(d), f_(d.file) {}
+  explicit Store(Sized& d) : d_(d), f_(d.file) {}
 
-  void start(bool forward) { forward ? f_.set(TRA_BILL_KEY) : f_.setEnd(TRA_BILL_KEY); }
-  bool step(bool forward) { return static_cast<bool>(forward ? f_.next() : f_.previous()); }
-  template <class F>
-  void inRead(F&& f) {
+  void start(bool forward) {
+    if (Scoped && !scope_) scope_.emplace(f_);
+    forward ? f_.set(TRA_BILL_KEY) : f_.setEnd(TRA_BILL_KEY);
+  }
+  bool walk(bool forward) { return static_cast<bool>(forward ? f_.next() : f_.previous()); }
+  // The next kPage records in one scope; after the last record, the next page
+  // starts over.
+  void page(bool forward) {
     RecordFile::ReadScope scope(f_);
-    f();
+    for (int i = 0; i < kPage; ++i) {
+      if (!walk(forward)) {
+        start(forward);
+        return;
+      }
+      last_ = f_.pointer();
+    }
   }
   bool seek(const Probe& p) {
     d_.rec.STATUS = std::string_view(&p.status, 1);
@@ -143,6 +160,7 @@ class StoreSide {
     return pos;
   }
   std::int64_t pointer() const { return f_.pointer(); }
+  std::int64_t lastOfPage() const { return last_; }
   void add() {
     freshRecord(&d_.rec, d_.shape, d_.rng);
     if (Status s = f_.add(); !s) failHard("add: " + s.text());
@@ -157,31 +175,53 @@ class StoreSide {
  private:
   Sized& d_;
   RecordFile& f_;
+  std::optional<RecordFile::ReadScope> scope_;
+  std::int64_t last_ = 0;
 };
+using StoreSide = Store<false>;
 
+// Bare SQLite as a plain program would read: a walk is one SELECT ... ORDER BY
+// stepped once per record, a page one LIMIT query from the last row read.
 class BareSide {
  public:
   explicit BareSide(Sized& d) : d_(d) {}
+  // A walk left standing would keep its read transaction open, and every later
+  // statement of the connection would run inside it.
+  ~BareSide() {
+    if (walking_) sqlite3_reset(walking_);
+  }
+  BareSide(const BareSide&) = delete;
+  BareSide& operator=(const BareSide&) = delete;
   Sized& sized() const { return d_; }
 
-  void start(bool) { started_ = false; }
-  // A keyset step from the last row read, re-bound per call.
-  bool step(bool forward) {
-    sqlite3_stmt* s = forward ? d_.first : d_.last;
-    if (started_) {
-      s = forward ? d_.nextGt : d_.prevLt;
-      sqlite3_bind_text(s, 1, &status_, 1, SQLITE_STATIC);
-      sqlite3_bind_int64(s, 2, account_);
-      sqlite3_bind_int64(s, 3, date_);
-      sqlite3_bind_int64(s, 4, ptr_);
-    }
-    return readOne(s);
+  void start(bool forward) {
+    sqlite3_reset(d_.walkAsc);
+    sqlite3_reset(d_.walkDesc);
+    walking_ = forward ? d_.walkAsc : d_.walkDesc;
+    started_ = false;
   }
-  template <class F>
-  void inRead(F&& f) {
-    d_.bare->run(d_.begin);
-    f();
-    d_.bare->run(d_.commit);
+  bool walk(bool) {
+    if (sqlite3_step(walking_) != SQLITE_ROW) {
+      sqlite3_reset(walking_);
+      return false;
+    }
+    take(walking_);
+    return true;
+  }
+  void page(bool forward) {
+    sqlite3_stmt* s = forward ? d_.pageFirst : d_.pageLast;
+    if (started_) {
+      s = forward ? d_.pageAfter : d_.pageBefore;
+      bindLast(s);
+    }
+    int rows = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      take(s);
+      ++rows;
+    }
+    sqlite3_reset(s);
+    if (rows < kPage) started_ = false;
+    last_ = ptr_;
   }
   bool seek(const Probe& p) {
     sqlite3_stmt* s = d_.nextGe;
@@ -197,6 +237,7 @@ class BareSide {
   // Counts the records before the last row read.
   std::int64_t position() { return countBefore(d_.countLt); }
   std::int64_t pointer() const { return ptr_; }
+  std::int64_t lastOfPage() const { return last_; }
   void add() {
     d_.bare->run(d_.beginImmediate);
     insertOne();
@@ -210,10 +251,7 @@ class BareSide {
 
  protected:
   std::int64_t countBefore(sqlite3_stmt* s) {
-    sqlite3_bind_text(s, 1, &status_, 1, SQLITE_STATIC);
-    sqlite3_bind_int64(s, 2, account_);
-    sqlite3_bind_int64(s, 3, date_);
-    sqlite3_bind_int64(s, 4, ptr_);
+    bindLast(s);
     if (sqlite3_step(s) != SQLITE_ROW) failHard("count: " + std::string(sqlite3_errmsg(d_.bare->db())));
     std::int64_t n = sqlite3_column_int64(s, 0);
     sqlite3_reset(s);
@@ -221,19 +259,26 @@ class BareSide {
   }
 
  private:
-  bool readOne(sqlite3_stmt* s) {
-    if (sqlite3_step(s) != SQLITE_ROW) {
-      sqlite3_reset(s);
-      started_ = false;
-      return false;
-    }
+  // The row the statement stands on, copied; its key is the next bound one.
+  void take(sqlite3_stmt* s) {
     ptr_ = readRow(s, &d_.bareRec);
-    sqlite3_reset(s);
     status_ = d_.bareRec.STATUS[0];
     account_ = d_.bareRec.ACCT_ID.raw();
     date_ = d_.bareRec.DATE;
     started_ = true;
-    return true;
+  }
+  // Copied (SQLITE_TRANSIENT): take() changes the status while a page steps.
+  void bindLast(sqlite3_stmt* s) {
+    sqlite3_bind_text(s, 1, &status_, 1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(s, 2, account_);
+    sqlite3_bind_int64(s, 3, date_);
+    sqlite3_bind_int64(s, 4, ptr_);
+  }
+  bool readOne(sqlite3_stmt* s) {
+    const bool found = sqlite3_step(s) == SQLITE_ROW;
+    if (found) take(s);
+    sqlite3_reset(s);
+    return found;
   }
   void insertOne() {
     freshRecord(&d_.bareRec, d_.shape, d_.rng);
@@ -242,9 +287,10 @@ class BareSide {
   }
 
   Sized& d_;
+  sqlite3_stmt* walking_ = nullptr;
   bool started_ = false;
   char status_ = ' ';
-  std::int64_t account_ = 0, date_ = 0, ptr_ = 0;
+  std::int64_t account_ = 0, date_ = 0, ptr_ = 0, last_ = 0;
 };
 
 // The count of position() as a sum of plain index ranges, one per key component
@@ -256,17 +302,30 @@ class BareSplitCount : public BareSide {
   std::int64_t position() { return countBefore(sized().countSplit); }
 };
 
-// Both sides must walk the same order, or the comparison means nothing.
+// Both sides must read the same records in the same order, or the comparison
+// means nothing: the walks (also outside a scope) and the pages, both ways.
 bool sameOrder(Sized& d) {
-  StoreSide a(d);
-  BareSide b(d);
-  for (bool forward : {true, false}) {
-    a.start(forward);
+  auto sameWalk = [&d](auto store, bool forward) {
+    BareSide b(d);
+    store.start(forward);
     b.start(forward);
     for (int i = 0; i < 2000; ++i) {
-      bool x = a.step(forward), y = b.step(forward);
-      if (x != y || (x && a.pointer() != b.pointer())) return false;
+      bool x = store.walk(forward), y = b.walk(forward);
+      if (x != y || (x && store.pointer() != b.pointer())) return false;
       if (!x) break;
+    }
+    return true;
+  };
+  for (bool forward : {true, false}) {
+    if (!sameWalk(Store<true>(d), forward) || !sameWalk(Store<false>(d), forward)) return false;
+    StoreSide a(d);
+    BareSide b(d);
+    a.start(forward);
+    b.start(forward);
+    for (int i = 0; i < 100; ++i) {
+      a.page(forward);
+      b.page(forward);
+      if (a.lastOfPage() != b.lastOfPage()) return false;
     }
   }
   return true;
@@ -274,10 +333,11 @@ bool sameOrder(Sized& d) {
 
 Sized& checked(benchmark::State& state) {
   Sized& d = sized(state.range(0));
+  warmFile(d.dir + "/TRANSACT.DAT");
   static std::map<std::int64_t, bool> verdicts;
   auto [it, fresh] = verdicts.emplace(state.range(0), false);
   if (fresh) it->second = sameOrder(d);
-  if (!it->second) state.SkipWithError("the store and the bare statements walk different orders");
+  if (!it->second) state.SkipWithError("the store and the bare statements read different records");
   return d;
 }
 
@@ -290,9 +350,9 @@ void BM_Walk(benchmark::State& state) {
   Side side(d);
   side.start(forward);
   for (auto _ : state) {
-    if (!side.step(forward)) {
+    if (!side.walk(forward)) {
       side.start(forward);
-      side.step(forward);
+      side.walk(forward);
     }
   }
   state.counters["records/s"] =
@@ -304,16 +364,7 @@ void BM_Page(benchmark::State& state) {
   Sized& d = checked(state);
   Side side(d);
   side.start(forward);
-  for (auto _ : state) {
-    side.inRead([&] {
-      for (int i = 0; i < kPage; ++i) {
-        if (!side.step(forward)) {
-          side.start(forward);
-          side.step(forward);
-        }
-      }
-    });
-  }
+  for (auto _ : state) side.page(forward);
   state.counters["records/s"] =
       benchmark::Counter(static_cast<double>(state.iterations() * kPage), benchmark::Counter::kIsRate);
 }
@@ -363,7 +414,7 @@ void BM_AddInTransaction(benchmark::State& state) {
 // the median time per operation of each and the median of the chunks' ratios. The
 // machine's drift between one benchmark and the next (often 10-20% here) cancels
 // out of such a ratio; the Time column of a paired row covers both sides and
-// means nothing by itself.
+// means nothing by itself. The sides take turns at going first.
 
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -373,9 +424,9 @@ double median(std::vector<double> v) {
 
 // init(side) prepares a side once; unit(side) is one unit of work of `ops`
 // operations; a chunk is `chunk` units.
-template <class Init, class Unit>
+template <class StoreT = StoreSide, class Init, class Unit>
 void paired(benchmark::State& state, Sized& d, Init init, Unit unit, int chunk, int ops) {
-  StoreSide store(d);
+  StoreT store(d);
   BareSide bare(d);
   init(store);
   init(bare);
@@ -386,9 +437,16 @@ void paired(benchmark::State& state, Sized& d, Init init, Unit unit, int chunk, 
     return t.count() / (chunk * ops);
   };
   std::vector<double> storeUs, bareUs, ratios;
+  bool storeFirst = true;  // in turn: the first of two walking the same records may meet the colder cache
   for (auto _ : state) {
-    storeUs.push_back(timed(store));
-    bareUs.push_back(timed(bare));
+    if (storeFirst) {
+      storeUs.push_back(timed(store));
+      bareUs.push_back(timed(bare));
+    } else {
+      bareUs.push_back(timed(bare));
+      storeUs.push_back(timed(store));
+    }
+    storeFirst = !storeFirst;
     ratios.push_back(storeUs.back() / bareUs.back());
   }
   state.counters["store_us"] = median(storeUs);
@@ -396,25 +454,20 @@ void paired(benchmark::State& state, Sized& d, Init init, Unit unit, int chunk, 
   state.counters["ratio"] = median(ratios);
 }
 
-template <bool Forward>
+template <bool Forward, bool Scoped = true>
 void BM_WalkPaired(benchmark::State& state) {
   auto step = [](auto& side) {
-    if (!side.step(Forward)) side.start(Forward), side.step(Forward);
+    if (!side.walk(Forward)) side.start(Forward), side.walk(Forward);
   };
-  paired(
+  paired<Store<Scoped>>(
       state, checked(state), [](auto& side) { side.start(Forward); }, step, 1000, 1);
 }
 
 template <bool Forward>
 void BM_PagePaired(benchmark::State& state) {
-  auto page = [](auto& side) {
-    side.inRead([&] {
-      for (int i = 0; i < kPage; ++i)
-        if (!side.step(Forward)) side.start(Forward), side.step(Forward);
-    });
-  };
   paired(
-      state, checked(state), [](auto& side) { side.start(Forward); }, page, 64, kPage);
+      state, checked(state), [](auto& side) { side.start(Forward); }, [](auto& side) { side.page(Forward); }, 64,
+      kPage);
 }
 
 void BM_SetValueNextPaired(benchmark::State& state) {
@@ -464,8 +517,9 @@ void compare(const std::string& name, Fn store, Fn bare, Fn both, int iterations
 }
 
 void registerAll() {
-  compare("BM_WalkNext", BM_Walk<StoreSide, true>, BM_Walk<BareSide, true>, BM_WalkPaired<true>);
-  compare("BM_WalkPrevious", BM_Walk<StoreSide, false>, BM_Walk<BareSide, false>, BM_WalkPaired<false>);
+  compare("BM_WalkNext", BM_Walk<Store<true>, true>, BM_Walk<BareSide, true>, BM_WalkPaired<true>);
+  compare("BM_WalkPrevious", BM_Walk<Store<true>, false>, BM_Walk<BareSide, false>, BM_WalkPaired<false>);
+  compare("BM_WalkNextUnscoped", BM_Walk<Store<false>, true>, BM_Walk<BareSide, true>, BM_WalkPaired<true, false>);
   compare("BM_PageNext", BM_Page<StoreSide, true>, BM_Page<BareSide, true>, BM_PagePaired<true>);
   compare("BM_PagePrevious", BM_Page<StoreSide, false>, BM_Page<BareSide, false>, BM_PagePaired<false>);
   compare("BM_SetValueNext", BM_SetValueNext<StoreSide>, BM_SetValueNext<BareSide>, BM_SetValueNextPaired);

@@ -87,23 +87,36 @@ void leave() { handOver({"Loading MAIN MENU", 31, 49}, "KVT_MNU", {&PATIENT_DAT,
 
 }  // namespace
 
+static_assert(sizeof(PendingEntry) == 16, "a pending entry packs into 16 bytes");
+
 void PendingList::read() {
   // From the first blank status in TRA:BILL_KEY order (status, account, date),
   // while the status stays blank: billed transactions sort after them.
   TRANSACT_DAT.clear();
   TRA.ACCT_ID = Decimal<11, 0>::fromRaw(-Decimal<11, 0>::kMaxRaw);
   TRA.DATE = INT32_MIN;
-  TRANSACT_DAT.setValue(TRA_BILL_KEY);
-  {
-    RecordFile::ReadScope scope(TRANSACT_DAT);
-    while (TRANSACT_DAT.next() && TRA.STATUS.blank()) add({TRANSACT_DAT.pointer(), TRA.STATUS, TRA.ACCT_ID, TRA.DATE});
-  }
+  TRANSACT_DAT.scanKey(TRA_BILL_KEY, [this](RecPtr p) {
+    if (!TRA.STATUS.blank()) return false;
+    add({TRA.ACCT_ID, p, TRA.DATE});
+    return true;
+  });
   TRANSACT_DAT.clear();
 }
 
 // They come in this order already; the sort keeps equal keys in record order.
+// It runs only when needed: a stable sort of a million entries would take half
+// as much memory again for its buffer.
 void PendingList::sort(MemTable<PendingEntry>& t) const {
-  t.sort(by(&PendingEntry::STATUS), by(&PendingEntry::ACCT_ID), by(&PendingEntry::DATE));
+  const auto account = by(&PendingEntry::ACCT_ID);
+  const auto date = by(&PendingEntry::DATE);
+  for (std::size_t i = 2; i <= t.records(); ++i) {
+    const PendingEntry &a = t.get(i - 1), &b = t.get(i);
+    const int c = account.compare(a, b);
+    if (c > 0 || (c == 0 && date.compare(a, b) > 0)) {
+      t.sort(account, date);
+      return;
+    }
+  }
 }
 
 void BILL_TBL() {

@@ -34,16 +34,17 @@ inline Posting::Files billingFiles() { return {ACCOUNT_DAT, &PATIENT_DAT, TRANSA
 bool openFiles();
 
 // One pending transaction of the table: its record pointer and the fields of
-// TRA:BILL_KEY, which order the table.
+// TRA:BILL_KEY that order the table (its status is blank in every entry). 16
+// bytes, in this order: a list of a million takes 16 MB.
 struct PendingEntry {
-  RecPtr PTR = 0;
-  Str<1> STATUS;
   Decimal<11, 0> ACCT_ID;
+  RecPtr PTR = 0;
   Long DATE = 0;
 };
 
 // Every pending transaction in TRA:BILL_KEY order, read once when the table is
-// first shown (a snapshot: billing by another station does not change it).
+// first shown (a snapshot: billing by another station does not change it), from
+// the key alone.
 class PendingList : public EntryList<PendingEntry> {
  protected:
   void read() override;

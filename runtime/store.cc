@@ -22,6 +22,20 @@
 //     only where the file changes state: open and close, a read scope's first
 //     begin and last end, hold, release and the write that ends a hold, and a
 //     Transaction's begin and end.
+//  6. Walks. Outside a read scope every next(), previous() and skip() is one
+//     keyset query from the cursor (LIMIT 1 OFFSET n-1): the cursor is values,
+//     not a statement (store.h invariant 2). Inside one, nothing can change the
+//     file (the scope holds its snapshot and forbids its writes), so the first
+//     read starts a statement over the same range without a limit (Impl::Walk)
+//     and the following reads and skips the same way only step it. Anything
+//     else that moves the cursor (set*, setRecord, a step the other way) drops
+//     it, and so does the end of the scope; the next read starts again from the
+//     cursor's values, as outside. A skip that goes on with no walk stays a
+//     keyset query, whose OFFSET passes records in the index without reading
+//     them. The statement is one of its own: direct reads, positions and probes
+//     the other way run beside it.
+//  7. scanKey() selects the key's fields and the pointer only, from the key's
+//     index (a covering read), decodes only those, and runs in a small cache.
 #include "runtime/store.h"
 
 #include <fcntl.h>
@@ -37,6 +51,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -50,6 +65,8 @@ namespace kvt {
 namespace {
 
 int gBusyTimeoutMs = 10000;
+constexpr int kCacheKiB = 32768;     // each file's page cache (configure())
+constexpr int kScanCacheKiB = 1024;  // the cache of a scanKey() (a ring)
 std::uint64_t gWriteTxns = 0;  // numbers the write transactions of the process
 const char kFormat[] = "kvt-store 1";
 const char kDefaultOwnerPassword[] = "PLOVIKR";
@@ -199,7 +216,15 @@ int execSql(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c
 
 namespace {
 // The prepared statements of a file, one set per order.
-enum class Op : int { First, Last, NextGt, NextGe, PrevLt, PrevLe, CountLt, GetEq, ByPtr, Insert, Update, Delete, Count, CountUpTo, kCount };
+enum class Op : int {
+  // One-record keyset steps (LIMIT 1 OFFSET n) from the cursor's boundary record.
+  First, Last, NextGt, NextGe, PrevLt, PrevLe,
+  // The same ranges without a limit: the stepping statement of a walk in a read scope.
+  WalkFirst, WalkLast, WalkGt, WalkGe, WalkLt, WalkLe,
+  // A key's fields and pointers from its index alone (scanKey).
+  ScanKey,
+  CountLt, GetEq, ByPtr, Insert, Update, Delete, Count, CountUpTo, kCount
+};
 
 // Transaction control, prepared once per connection: each hold, write and read
 // scope runs two of these, and parsing them every time would cost more than a read.
@@ -284,6 +309,28 @@ std::string selectList(const Layout& l) {
   return s;
 }
 
+// The covering read of a key (scanKey): the record pointer and the key's fields,
+// from the first entry not below a key value (?1..?n), in key order. It names no
+// other column, not even the duplicates' `p` (SQLite 3.40 reads the table row for
+// a generated column although the index holds it), so SQLite reads the index
+// alone. INDEXED BY keeps the plan on the key's index, whose own order, `p` after
+// the fields, puts records with equal fields in pointer order.
+std::string scanKeySql(const Layout& l, const std::string& schema, int order) {
+  const KeyDesc& k = l.keys[static_cast<std::size_t>(order)];
+  std::vector<std::string> names, cols, vals;
+  int at = 1;
+  for (int fi : k.fields) {
+    const FieldDesc& f = l.fields[static_cast<std::size_t>(fi)];
+    const char* fold = k.nocase && f.isText() ? " COLLATE NOCASE" : "";
+    names.push_back(quoted(f.name));
+    cols.push_back(quoted(f.name) + fold);
+    vals.push_back("?" + std::to_string(at++) + fold);
+  }
+  return "SELECT ptr," + joined(names, ",") + " FROM " + quoted(schema) + ".\"rec\" INDEXED BY " +
+         quoted("key_" + k.name) + " WHERE (" + joined(names, ",") + ")>=(" + joined(vals, ",") + ") ORDER BY " +
+         joined(cols, ",");
+}
+
 // SQL of one statement of a file on a schema.
 std::string statementSql(const Layout& l, const std::string& schema, Op op, int order) {
   const std::string t = quoted(schema) + ".\"rec\"";
@@ -299,6 +346,13 @@ std::string statementSql(const Layout& l, const std::string& schema, Op op, int 
     case Op::NextGe: return sel + " WHERE " + orderComparison(l, order, ">=") + asc + offset;
     case Op::PrevLt: return sel + " WHERE " + orderComparison(l, order, "<") + desc + offset;
     case Op::PrevLe: return sel + " WHERE " + orderComparison(l, order, "<=") + desc + offset;
+    case Op::WalkFirst: return sel + asc;
+    case Op::WalkLast: return sel + desc;
+    case Op::WalkGt: return sel + " WHERE " + orderComparison(l, order, ">") + asc;
+    case Op::WalkGe: return sel + " WHERE " + orderComparison(l, order, ">=") + asc;
+    case Op::WalkLt: return sel + " WHERE " + orderComparison(l, order, "<") + desc;
+    case Op::WalkLe: return sel + " WHERE " + orderComparison(l, order, "<=") + desc;
+    case Op::ScanKey: return scanKeySql(l, schema, order);
     case Op::CountLt: return countBefore(l, t, order);
     case Op::GetEq: {
       std::string w;
@@ -366,41 +420,99 @@ void bindRecord(sqlite3_stmt* s, const Layout& l, const void* rec) {
   }
 }
 
-// Decodes the current row into dst; on a malformed row returns the field at fault.
-bool decodeRow(sqlite3_stmt* s, const Layout& l, void* dst, std::int64_t* ptr, std::string* fault) {
-  *ptr = sqlite3_column_int64(s, 0);
-  int col = 1;
-  for (const FieldDesc& f : l.fields) {
-    int type = sqlite3_column_type(s, col);
-    if (f.isText()) {
-      const unsigned char* t = sqlite3_column_text(s, col);
-      int n = sqlite3_column_bytes(s, col);
-      if (type != SQLITE_TEXT || n != f.width) {
-        *fault = f.name + " is not a text of " + std::to_string(f.width) + " characters";
+// The decode of a layout's rows, worked out once per file: it is the inner loop
+// of every walk. Each column is read through sqlite3_column_value() and the
+// value's own accessors, one call into the statement per column (the value is
+// "unprotected": fine on a connection that one thread uses).
+class RowDecoder {
+ public:
+  explicit RowDecoder(const Layout& l) : layout_(l) {
+    for (const FieldDesc& f : l.fields)
+      plan_.push_back({f.kind, f.offset, f.width, f.isText() ? 0 : f.minValue(), f.isText() ? 0 : f.maxValue()});
+  }
+
+  // The current row (ptr, the fields, the memo) into dst; on a malformed row
+  // returns false with the field at fault, dst partly written.
+  bool row(sqlite3_stmt* s, void* dst, std::int64_t* ptr, std::string* fault) const {
+    *ptr = sqlite3_column_int64(s, 0);
+    char* d = static_cast<char*>(dst);
+    const std::size_t n = plan_.size();
+    for (std::size_t i = 0; i < n; ++i)
+      if (!value(sqlite3_column_value(s, static_cast<int>(i) + 1), plan_[i], d)) [[unlikely]]
+        return faulty(i, fault);
+    if (const std::optional<MemoDesc>& m = layout_.memo) {
+      sqlite3_value* v = sqlite3_column_value(s, static_cast<int>(n) + 1);
+      if (!text(v, m->length, d + m->offset)) [[unlikely]] {
+        *fault = m->name + " is not a text of " + std::to_string(m->length) + " characters";
         return false;
       }
-      f.setText(dst, {reinterpret_cast<const char*>(t), static_cast<std::size_t>(n)});
-    } else if (type != SQLITE_INTEGER || !f.setInt(dst, sqlite3_column_int64(s, col))) {
-      *fault = f.name + " holds a value out of its range";
-      return false;
     }
-    ++col;
+    return pointerInRange(*ptr, fault);
   }
-  if (l.memo) {
-    const unsigned char* t = sqlite3_column_text(s, col);
-    int n = sqlite3_column_bytes(s, col);
-    if (sqlite3_column_type(s, col) != SQLITE_TEXT || n != l.memo->length) {
-      *fault = l.memo->name + " is not a text of " + std::to_string(l.memo->length) + " characters";
-      return false;
-    }
-    l.memo->setText(dst, {reinterpret_cast<const char*>(t), static_cast<std::size_t>(n)});
+
+  // Column col of the current row into field i of dst; false (dst unchanged)
+  // with the fault when the value does not fit the field.
+  bool field(sqlite3_stmt* s, int col, int i, void* dst, std::string* fault) const {
+    const std::size_t at = static_cast<std::size_t>(i);
+    return value(sqlite3_column_value(s, col), plan_[at], static_cast<char*>(dst)) || faulty(at, fault);
   }
-  if (*ptr < 1 || *ptr > INT32_MAX) {
-    *fault = "record pointer " + std::to_string(*ptr) + " out of range";
+
+  static bool pointerInRange(std::int64_t ptr, std::string* fault) {
+    if (ptr >= 1 && ptr <= INT32_MAX) [[likely]]
+      return true;
+    *fault = "record pointer " + std::to_string(ptr) + " out of range";
     return false;
   }
-  return true;
-}
+
+ private:
+  struct Field {
+    FieldKind kind;
+    std::uint32_t offset;
+    std::uint16_t width;
+    std::int64_t min, max;
+  };
+
+  static bool text(sqlite3_value* v, int width, char* to) {
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return false;
+    const unsigned char* t = sqlite3_value_text(v);
+    if (sqlite3_value_bytes(v) != width) return false;
+    std::memcpy(to, t, static_cast<std::size_t>(width));
+    return true;
+  }
+  static bool value(sqlite3_value* v, const Field& f, char* rec) {
+    char* to = rec + f.offset;
+    if (f.kind == FieldKind::Str) return text(v, f.width, to);
+    if (sqlite3_value_type(v) != SQLITE_INTEGER) return false;
+    const std::int64_t x = sqlite3_value_int64(v);
+    if (x < f.min || x > f.max) return false;
+    switch (f.kind) {
+      case FieldKind::Long:
+      case FieldKind::Date: {
+        const Long y = static_cast<Long>(x);
+        std::memcpy(to, &y, sizeof y);
+        break;
+      }
+      case FieldKind::Short: {
+        const Short y = static_cast<Short>(x);
+        std::memcpy(to, &y, sizeof y);
+        break;
+      }
+      case FieldKind::Byte: *to = static_cast<char>(static_cast<std::uint8_t>(x)); break;
+      case FieldKind::Decimal: std::memcpy(to, &x, sizeof x); break;
+      case FieldKind::Str: break;
+    }
+    return true;
+  }
+  [[gnu::cold]] bool faulty(std::size_t i, std::string* fault) const {
+    const FieldDesc& f = layout_.fields[i];
+    *fault = f.isText() ? f.name + " is not a text of " + std::to_string(f.width) + " characters"
+                        : f.name + " holds a value out of its range";
+    return false;
+  }
+
+  const Layout& layout_;
+  std::vector<Field> plan_;
+};
 
 sqlite3_stmt* statement(Channel& ch, const Layout& l, Op op, int order) {
   std::size_t slot = static_cast<std::size_t>(op) * (l.keys.size() + 1) + static_cast<std::size_t>(order + 1);
@@ -479,7 +591,9 @@ std::string stateNames(States set) {
 }  // namespace
 
 struct RecordFile::Impl {
-  Impl(const Layout& l, void* b) : layout(l), buffer(b), scratch(l.structSize) { cursor.rec.resize(l.structSize); }
+  Impl(const Layout& l, void* b) : layout(l), buffer(b), decoder(l), scratch(l.structSize) {
+    cursor.rec.resize(l.structSize);
+  }
 
   // The state check of an entry point (store.h invariant 8): a call in a state it
   // does not allow throws. Returns whether the file is open; a closed file is
@@ -514,14 +628,33 @@ struct RecordFile::Impl {
   Status takeRow(std::int64_t ptr);
   Status getByKey(int key);
   Status getByPointer(RecPtr pointer);
+  // Every move of the cursor but a walk's own step ends the walk's statement.
   void place(int order, Cursor::Where where) {
+    endWalk();
     cursor.order = order;
     cursor.where = where;
   }
   Status setRecord(int key, RecPtr pointer);
+  bool atEnd(bool forward) const {
+    return forward ? cursor.where == Cursor::End : cursor.where == Cursor::Start;
+  }
+  Op stepOp(bool forward, bool walk) const;
   sqlite3_stmt* stepStatement(bool forward, int offset);
   Status move(bool forward, int count, bool read);
   bool probe(bool forward);
+  Status startWalk(bool forward);
+  int walkStep();
+  Status walkMove(bool forward, int count, bool read);
+  bool walkProbe(bool forward);
+  void endWalk() {
+    if (walk.stmt) sqlite3_reset(walk.stmt);
+    walk.stmt = nullptr;
+  }
+  Status scanKey(int key, bool (*visit)(void*, RecPtr), void* context);
+  void noScan(const char* op) const {
+    if (scanning) [[unlikely]]
+      misuse(std::string(op) + " inside a scanKey() of the same file");
+  }
   Status position(int key, std::int64_t* pos);
   Status getPosition(int key, std::int64_t pos);
 
@@ -536,11 +669,25 @@ struct RecordFile::Impl {
 
   const Layout& layout;
   void* buffer;
+  RowDecoder decoder;
   State state = State::Closed;
   std::string path;
   std::unique_ptr<Channel> own;
   Channel* active = nullptr;  // own, or the file's channel of its active Transaction
   Cursor cursor;
+  // The walk of a read scope (design note 6): a statement stepping from the
+  // cursor in one direction. Its next row (or the row `pending`, stepped to by a
+  // probe and not yet read) is always the record that follows the cursor that
+  // way; `done`: it has passed the last one. Bound to `from`, the boundary
+  // record as it was when the walk started.
+  struct Walk {
+    sqlite3_stmt* stmt = nullptr;
+    bool forward = true;
+    bool pending = false;
+    bool done = false;
+    std::vector<char> from;
+  } walk;
+  int scanning = 0;  // a scanKey() runs: its visitor must not write, close or scan again
   std::vector<char> scratch;
   RecPtr current = 0;
   int readScopes = 0;  // the scopes that keep the file Reading
@@ -591,7 +738,7 @@ Status RecordFile::Impl::configure(sqlite3* db, const char* schema) {
   // A batch of writes (a billing run) touches pages all over the key indexes; a
   // cache too small for them spills in the middle of the transaction, and every
   // spill costs a sync of the journal. The cache only grows as far as it is used.
-  if (rc == SQLITE_OK) rc = execSql(db, "PRAGMA " + q + ".cache_size=-32768");
+  if (rc == SQLITE_OK) rc = execSql(db, "PRAGMA " + q + ".cache_size=-" + std::to_string(kCacheKiB));
   if (rc != SQLITE_OK) return sqlFail(rc, "configure");
   return Status::OK();
 }
@@ -745,6 +892,7 @@ void RecordFile::Impl::close() {
     }
   }
   // A hold or a read scope ends without writing.
+  endWalk();
   if (sqlite3_get_autocommit(own->db) == 0) own->run(Txn::Rollback);
   endWrites();
   own.reset();
@@ -774,7 +922,7 @@ Status RecordFile::Impl::readRow(sqlite3_stmt* s, int notFound, std::int64_t* pt
   if (rc == SQLITE_DONE) return fail(notFound, notFound == kEndOfFile ? "no more records" : "");
   if (rc != SQLITE_ROW) return sqlFail(rc, "read");
   std::string fault;
-  if (!decodeRow(s, layout, scratch.data(), ptr, &fault))
+  if (!decoder.row(s, scratch.data(), ptr, &fault))
     return fail(kBadFile, "record " + std::to_string(*ptr) + ": " + fault);
   return Status::OK();
 }
@@ -826,21 +974,26 @@ Status RecordFile::Impl::setRecord(int key, RecPtr pointer) {
   return Status::OK();
 }
 
+// The statement that reads from the cursor on (forward or back): a one-record
+// keyset step, or with `walk` the same range without a limit.
+// REQUIRES: !atEnd(forward).
+Op RecordFile::Impl::stepOp(bool forward, bool walk) const {
+  const Cursor& c = cursor;
+  Op op;
+  if (forward) op = c.where == Cursor::Start ? Op::First : c.where == Cursor::After ? Op::NextGt : Op::NextGe;
+  else op = c.where == Cursor::End ? Op::Last : c.where == Cursor::After ? Op::PrevLe : Op::PrevLt;
+  constexpr int kWalk = static_cast<int>(Op::WalkFirst) - static_cast<int>(Op::First);
+  return walk ? static_cast<Op>(static_cast<int>(op) + kWalk) : op;
+}
+
 // The statement of one keyset step from the cursor, bound, with `offset` records
 // passed over; nullptr when the cursor stands at that end of the order.
 sqlite3_stmt* RecordFile::Impl::stepStatement(bool forward, int offset) {
-  const Cursor& c = cursor;
-  Op op;
-  if (forward) {
-    if (c.where == Cursor::End) return nullptr;
-    op = c.where == Cursor::Start ? Op::First : c.where == Cursor::After ? Op::NextGt : Op::NextGe;
-  } else {
-    if (c.where == Cursor::Start) return nullptr;
-    op = c.where == Cursor::End ? Op::Last : c.where == Cursor::After ? Op::PrevLe : Op::PrevLt;
-  }
-  sqlite3_stmt* s = stmt(op, c.order);
+  if (atEnd(forward)) return nullptr;
+  const Op op = stepOp(forward, false);
+  sqlite3_stmt* s = stmt(op, cursor.order);
   if (!s) return nullptr;
-  int n = op == Op::First || op == Op::Last ? 0 : bindOrder(s, layout, c.order, c.rec.data(), c.ptr);
+  int n = op == Op::First || op == Op::Last ? 0 : bindOrder(s, layout, cursor.order, cursor.rec.data(), cursor.ptr);
   sqlite3_bind_int(s, n + 1, offset);
   return s;
 }
@@ -848,13 +1001,20 @@ sqlite3_stmt* RecordFile::Impl::stepStatement(bool forward, int offset) {
 // One keyset step from the cursor: `count` records forward or back. With `read`
 // the record reached goes to the buffer and becomes current; otherwise (skip) only
 // the cursor moves. Without a record there the cursor stays for a read, and goes to
-// the end (or start) for a skip.
+// the end (or start) for a skip. Inside a read scope the walk's statement steps
+// instead, with the same results.
 Status RecordFile::Impl::move(bool forward, int count, bool read) {
+  if (state == State::Reading) {
+    // A skip that does not go on with a walk is one keyset query: stepping a
+    // new statement over the records would read each of them, where OFFSET
+    // passes them in the index.
+    if (read || (walk.stmt && walk.forward == forward)) return walkMove(forward, count, read);
+    endWalk();
+  }
   Cursor& c = cursor;
   sqlite3_stmt* s = stepStatement(forward, count - 1);
   if (!s) {
-    if (!(forward ? c.where == Cursor::End : c.where == Cursor::Start))
-      return sqlFail(sqlite3_errcode(active->db), "read");
+    if (!atEnd(forward)) return sqlFail(sqlite3_errcode(active->db), "read");
     return fail(kEndOfFile, forward ? "end of file" : "beginning of file");
   }
   std::int64_t ptr = 0;
@@ -869,10 +1029,88 @@ Status RecordFile::Impl::move(bool forward, int count, bool read) {
 
 // Whether a record follows (or precedes) the cursor; an error reads as none.
 bool RecordFile::Impl::probe(bool forward) {
+  // A probe the other way than the walk leaves the walk alone.
+  if (state == State::Reading && (!walk.stmt || walk.forward == forward)) return walkProbe(forward);
   sqlite3_stmt* s = stepStatement(forward, 0);
   if (!s) return false;
   StmtReset r{s};
   return sqlite3_step(s) == SQLITE_ROW;
+}
+
+// The walk's statement from the cursor on. REQUIRES: !atEnd(forward).
+Status RecordFile::Impl::startWalk(bool forward) {
+  endWalk();
+  const Op op = stepOp(forward, true);
+  sqlite3_stmt* s = stmt(op, cursor.order);
+  if (!s) return sqlFail(sqlite3_errcode(active->db), "read");
+  // Bound to a copy: the cursor's own values change with every step.
+  walk.from = cursor.rec;
+  if (op != Op::WalkFirst && op != Op::WalkLast) bindOrder(s, layout, cursor.order, walk.from.data(), cursor.ptr);
+  walk.stmt = s;
+  walk.forward = forward;
+  walk.pending = walk.done = false;
+  return Status::OK();
+}
+
+// The walk's next row: SQLITE_ROW (the statement stands on it), SQLITE_DONE, or
+// an error.
+int RecordFile::Impl::walkStep() {
+  if (walk.pending) {
+    walk.pending = false;
+    return SQLITE_ROW;
+  }
+  if (walk.done) return SQLITE_DONE;
+  int rc = sqlite3_step(walk.stmt);
+  if (rc == SQLITE_DONE) walk.done = true;
+  return rc;
+}
+
+// move() inside a read scope: a read, or a skip the way the walk goes. Nothing
+// can change the file under the scope, so the statement's rows are the records
+// a keyset step would read, one after the other; everything else that moves the
+// cursor ends the walk (place()).
+Status RecordFile::Impl::walkMove(bool forward, int count, bool read) {
+  Cursor& c = cursor;
+  if (atEnd(forward)) return fail(kEndOfFile, forward ? "end of file" : "beginning of file");
+  if (!walk.stmt || walk.forward != forward) {
+    Status st = startWalk(forward);
+    if (!st) return st;
+  }
+  for (int i = 0; i < count; ++i) {
+    int rc = walkStep();
+    if (rc == SQLITE_ROW) continue;
+    if (rc != SQLITE_DONE) {
+      endWalk();
+      return sqlFail(rc, "read");
+    }
+    if (!read) c.where = forward ? Cursor::End : Cursor::Start;
+    return fail(kEndOfFile, "no more records");
+  }
+  std::int64_t ptr = 0;
+  std::string fault;
+  if (!decoder.row(walk.stmt, scratch.data(), &ptr, &fault)) {
+    // The cursor stays before the record, and the next read meets it again.
+    endWalk();
+    return fail(kBadFile, "record " + std::to_string(ptr) + ": " + fault);
+  }
+  std::memcpy(c.rec.data(), scratch.data(), layout.structSize);
+  c.ptr = ptr;
+  c.where = forward ? Cursor::After : Cursor::Before;
+  return read ? takeRow(ptr) : Status::OK();
+}
+
+// probe() inside a read scope: the walk steps to the record and keeps it for the
+// read that usually follows.
+bool RecordFile::Impl::walkProbe(bool forward) {
+  if (atEnd(forward)) return false;
+  if (!walk.stmt && !startWalk(forward)) return false;
+  int rc = walkStep();
+  if (rc == SQLITE_ROW) {
+    walk.pending = true;
+    return true;
+  }
+  if (rc != SQLITE_DONE) endWalk();
+  return false;
 }
 
 Status RecordFile::Impl::position(int key, std::int64_t* pos) {
@@ -897,6 +1135,55 @@ Status RecordFile::Impl::getPosition(int key, std::int64_t pos) {
   std::int64_t ptr;
   Status st = readRow(s, kRecordNotFound, &ptr);
   return st ? takeRow(ptr) : st;
+}
+
+// The key's fields and pointers straight from its index, from the key value in
+// the buffer on. Each entry's fields are checked like a record's (design note 4)
+// in the scratch record before they reach the buffer.
+Status RecordFile::Impl::scanKey(int key, bool (*visit)(void*, RecPtr), void* context) {
+  sqlite3_stmt* s = stmt(Op::ScanKey, key);
+  if (!s) return sqlFail(sqlite3_errcode(active->db), "read");
+  const KeyDesc& k = layout.keys[static_cast<std::size_t>(key)];
+  // Bound to a copy: the visits change the buffer.
+  std::vector<char> from(static_cast<const char*>(buffer), static_cast<const char*>(buffer) + layout.structSize);
+  int at = 1;
+  for (int fi : k.fields) bindField(s, at++, layout.fields[static_cast<std::size_t>(fi)], from.data());
+  // A scan passes over each page of the index once. Kept in the file's full
+  // cache, those pages would grow the process by the size of the index (20 MB
+  // for the billing key of a million transactions) and push out the pages other
+  // reads use; the scan runs in a small cache instead, used as a ring. Only
+  // outside a write transaction: there the cache may hold pages not yet written.
+  struct Scan {
+    Impl& m;
+    sqlite3_stmt* s;
+    bool ring;
+    Scan(Impl& impl, sqlite3_stmt* st) : m(impl), s(st), ring(impl.state == State::Reading) {
+      ++m.scanning;
+      if (ring) execSql(m.own->db, "PRAGMA main.cache_size=-" + std::to_string(kScanCacheKiB));
+    }
+    ~Scan() {
+      sqlite3_reset(s);
+      if (ring) execSql(m.own->db, "PRAGMA main.cache_size=-" + std::to_string(kCacheKiB));
+      --m.scanning;
+    }
+  } scan(*this, s);
+  std::string fault;
+  for (;;) {
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE) return Status::OK();
+    if (rc != SQLITE_ROW) return sqlFail(rc, "read");
+    const std::int64_t ptr = sqlite3_column_int64(s, 0);
+    int col = 1;
+    bool ok = RowDecoder::pointerInRange(ptr, &fault);
+    for (std::size_t i = 0; ok && i < k.fields.size(); ++i)
+      ok = decoder.field(s, col++, k.fields[i], scratch.data(), &fault);
+    if (!ok) return fail(kBadFile, "record " + std::to_string(ptr) + ": " + fault);
+    for (int fi : k.fields) {
+      const FieldDesc& f = layout.fields[static_cast<std::size_t>(fi)];
+      std::memcpy(static_cast<char*>(buffer) + f.offset, scratch.data() + f.offset, f.width);
+    }
+    if (!visit(context, static_cast<RecPtr>(ptr))) return Status::OK();
+  }
 }
 
 // ---------------------------------------------------------------------------------
@@ -1073,6 +1360,7 @@ Status RecordFile::openOrCreate() {
 
 void RecordFile::close() {
   impl_->enter(kAnyState, "close()");
+  impl_->noScan("close()");
   impl_->close();
 }
 
@@ -1153,6 +1441,14 @@ Status RecordFile::skip(int n) {
   return impl_->move(n > 0, n > 0 ? n : -n, false);
 }
 
+Status RecordFile::scanKeys(int key, bool (*visit)(void*, RecPtr), void* context) {
+  checkedKey(&layout_, key);
+  if (!impl_->enter(kAnyState, "scanKey()")) return impl_->notOpen();
+  impl_->noScan("scanKey()");
+  ReadScope scope(*this);  // one snapshot; in state Open it makes the file Reading
+  return impl_->scanKey(key, visit, context);
+}
+
 bool RecordFile::eof() { return !impl_->enter(kAnyState, "eof()") || !impl_->probe(true); }
 bool RecordFile::bof() { return !impl_->enter(kAnyState, "bof()") || !impl_->probe(false); }
 
@@ -1176,22 +1472,26 @@ Status RecordFile::hold() {
 
 void RecordFile::release() {
   impl_->enter(kAnyState, "release()");
+  impl_->noScan("release()");
   impl_->release();
 }
 
 Status RecordFile::add() {
   if (!impl_->enter(kNotReading, "add()")) return impl_->notOpen();
+  impl_->noScan("add()");
   return impl_->runWrite(Op::Insert);
 }
 
 Status RecordFile::put() {
   if (!impl_->enter(kNotReading, "put()")) return impl_->notOpen();
+  impl_->noScan("put()");
   if (impl_->current == 0) impl_->misuse("put() without a current record");
   return impl_->runWrite(Op::Update);
 }
 
 Status RecordFile::del() {
   if (!impl_->enter(kNotReading, "del()")) return impl_->notOpen();
+  impl_->noScan("del()");
   if (impl_->current == 0) impl_->misuse("del() without a current record");
   return impl_->runWrite(Op::Delete);
 }
@@ -1216,6 +1516,7 @@ RecordFile::ReadScope::~ReadScope() {
   // The file may have been closed (and opened again) inside the scope.
   if (!counted_ || m.state != State::Reading || m.readScopes == 0) return;
   if (--m.readScopes == 0) {
+    m.endWalk();
     m.commit();
     m.state = State::Open;
   }

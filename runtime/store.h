@@ -22,8 +22,10 @@
 //       previous()         reads the record before the cursor and moves before it
 //       skip(n)            moves over n records (n < 0: backwards), reading nothing
 //       eof() / bof()      nothing follows / precedes the cursor
-//     Direct reads (get, getByKey, getByPointer, getPosition) and writes do not
-//     move the cursor.
+//     Direct reads (get, getByKey, getByPointer, getPosition), scanKey() and
+//     writes do not move the cursor. Inside a ReadScope consecutive next() (or
+//     previous()) and skip() calls the same way cost less than elsewhere (the
+//     file cannot change meanwhile); what they read is the same.
 //  3. The record last read, found or added is the current record; put() and del()
 //     act on it, pointer() names it. Record pointers are never reused.
 //  4. Unique keys refuse a duplicate value (error 40) on add() and put().
@@ -60,6 +62,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "runtime/layout.h"
 #include "runtime/status.h"
@@ -172,6 +175,28 @@ class RecordFile {
   bool eof();
   bool bof();
 
+  // Key-only reads, for filling a memory table: the records of a key in its
+  // order from the first one not below the buffer's key value (as setValue()),
+  // taken from the key alone without reading the rest of the record. For each
+  // record the key's fields are put in the buffer (its other fields keep what
+  // they hold) and visit(pointer) is called, a callable taking the RecPtr and
+  // returning bool; the scan ends after the last record or when visit returns
+  // false. The scan sees one snapshot of the file, as a ReadScope does (an Open
+  // file is Reading meanwhile), and moves neither the cursor nor the current
+  // record. A malformed entry ends it
+  // with error 46, the buffer as the last visit left it.
+  // REQUIRES: any state; Closed gives error 37.
+  // REQUIRES: visit neither writes, releases or closes this file nor starts
+  // another scan of it (each throws std::logic_error); it may read it.
+  template <class R, class Visit>
+  Status scanKey(KeyId<R> k, Visit&& visit) {
+    return scanKeys(keyIndex(k), &visitThunk<std::remove_reference_t<Visit>>, contextOf(visit));
+  }
+  template <class Visit>
+  Status scanKey(FileKey k, Visit&& visit) {
+    return scanKeys(keyIndex(k), &visitThunk<std::remove_reference_t<Visit>>, contextOf(visit));
+  }
+
   // Positions in a key's order, from 1. They cost a count of the records before.
   // A position outside the file is error 35.
   // REQUIRES: any state; Closed gives error 37.
@@ -235,6 +260,15 @@ class RecordFile {
     return index;
   }
   [[noreturn]] void foreignKey(const Layout* l, int index) const;  // throws std::logic_error
+  template <class Visit>
+  static bool visitThunk(void* visit, RecPtr pointer) {
+    return (*static_cast<Visit*>(visit))(pointer);
+  }
+  template <class Visit>
+  static void* contextOf(Visit& visit) {
+    return const_cast<void*>(static_cast<const void*>(&visit));
+  }
+  Status scanKeys(int key, bool (*visit)(void*, RecPtr), void* context);
 
   const Layout& layout_;
   void* buffer_;

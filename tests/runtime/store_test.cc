@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -469,6 +470,345 @@ TEST_F(StoreTest, ReadScopeSeesOneSnapshotAndOthersSeeWritesAtOnce) {
   EXPECT_EQ(ITEM.records(), 3);
 }
 
+// ---------------------------------------------------------------------------------
+// Walks inside a read scope, and key-only scans.
+
+// 40 records in runs of equal names (also differing in case only) and equal
+// amounts; unique numbers, negative ones too, out of pointer order.
+void addRuns(StoreTest& t) {
+  const char* const names[] = {"smith", "Adams", "JONES", "SMITH", "adams", "Smith"};
+  for (int i = 0; i < 40; ++i) t.add(names[i % 6], (i * 17) % 41 - 20, (i % 4) * 100 - 150);
+}
+
+// A cursor script, tokens separated by blanks; "n*5" is n five times.
+//   S E F    set(key), setEnd(key), setPhysical()
+//   V<v>     setValue(key) with the key's first field v (NAME: a text; NUM, AMT:
+//            a number), its other fields blank or 0
+//   R<p>     setRecord(key, p)
+//   n p s<k> next(), previous(), skip(k)
+//   e b      eof(), bof()
+//   g<p> k<v> P #  getByPointer(p), get(NUM_KEY) of v, position(key), records()
+//   C        close() and open()
+//   [ ]      a ReadScope begins, ends (only where `scoped`)
+// Each call gives one line: its result, and the buffer and pointer after it.
+std::vector<std::string> runScript(RecordFile& f, Item& it, int key, const std::string& script, bool scoped) {
+  std::vector<std::string> out;
+  std::optional<RecordFile::ReadScope> scope;
+  std::istringstream tokens(script);
+  std::string token;
+  auto status = [](const Status& s) { return std::to_string(s.code()) + " " + s.text(); };
+  while (tokens >> token) {
+    int times = 1;
+    if (std::size_t star = token.find('*'); star != std::string::npos) {
+      times = std::stoi(token.substr(star + 1));
+      token.resize(star);
+    }
+    const char op = token[0];
+    const std::string arg = token.substr(1);
+    for (int i = 0; i < times; ++i) {
+      std::string r = token + ":";
+      switch (op) {
+        case 'S': f.set(key); break;
+        case 'E': f.setEnd(key); break;
+        case 'F': f.setPhysical(); break;
+        case 'V':
+          f.clear();
+          if (key == NAME_KEY.index) it.NAME = arg;
+          else if (key == NUM_KEY.index) it.NUM = std::stoi(arg);
+          else it.AMT = Decimal<5, 2>::fromRaw(std::stoi(arg));
+          f.setValue(key);
+          break;
+        case 'R': r += status(f.setRecord(key, std::stoi(arg))); break;
+        case 'n': r += status(f.next()); break;
+        case 'p': r += status(f.previous()); break;
+        case 's': r += status(f.skip(std::stoi(arg))); break;
+        case 'e': r += f.eof() ? "eof" : "-"; break;
+        case 'b': r += f.bof() ? "bof" : "-"; break;
+        case 'g': r += status(f.getByPointer(std::stoi(arg))); break;
+        case 'k':
+          it.NUM = std::stoi(arg);
+          r += status(f.get(NUM_KEY));
+          break;
+        case 'P': {
+          std::int64_t pos = 0;
+          r += f.pointer() ? status(f.position(key, &pos)) + "/" + std::to_string(pos) : "none";
+          break;
+        }
+        case '#': r += std::to_string(f.records()); break;
+        case 'C':
+          f.close();
+          r += status(f.open());
+          break;
+        case '[':
+          if (scoped) scope.emplace(f);
+          break;
+        case ']': scope.reset(); break;
+        default: ADD_FAILURE() << "unknown token " << token;
+      }
+      out.push_back(r + " " + std::string(it.NAME.view()) + "/" + std::to_string(it.NUM) + "/" +
+                    std::to_string(it.AMT.raw()) + " @" + std::to_string(f.pointer()));
+    }
+  }
+  return out;
+}
+
+// A random script of n calls over the keys' order, with scopes that end and
+// begin again in the middle.
+std::string randomScript(std::uint32_t seed, int n) {
+  std::mt19937 rng(seed);
+  const char* const moves[] = {"n", "n", "n", "p", "p", "s3", "s-2", "s7", "s-9", "e", "b", "g5", "k4", "P", "S", "E",
+                               "V0", "R17", "]", "["};
+  std::string s = "[";
+  for (int i = 0; i < n; ++i) s += std::string(" ") + moves[rng() % (sizeof moves / sizeof moves[0])];
+  return s;
+}
+
+// Inside a scope the cursor reads through a statement that keeps stepping; each
+// script must give, call by call, what the same calls give outside any scope
+// (keyset steps, on another station's file).
+TEST_F(StoreTest, WalksInAReadScopeReadWhatKeysetStepsRead) {
+  addRuns(*this);
+  Item ref;
+  RecordFile REF(ref);
+  ASSERT_TRUE(REF.open());
+  struct Case {
+    std::string what;
+    int key;
+    std::string script;
+  };
+  std::vector<Case> cases = {
+      {"forward through runs of duplicates", NAME_KEY.index, "[ S n*42 e b"},
+      {"backward from the end", NAME_KEY.index, "[ E p*42 b e"},
+      {"direction changes inside a run", NAME_KEY.index, "[ S n*8 p p n n n p*3 n e p b n*5"},
+      {"skips both ways and past the ends", MIX_KEY.index, "[ S s5 n s-3 p s100 n p s-100 b n s1 p"},
+      {"direct reads of the file between steps", NAME_KEY.index, "[ S n n g7 n k3 p P n # n g99 n P"},
+      {"set calls between steps", NUM_KEY.index, "[ S n n V0 n n R12 p p E p n S p n"},
+      {"probes both ways between steps", MIX_KEY.index, "[ S e n e b n*3 b e p e n p*4 b p"},
+      {"physical order", NUM_KEY.index, "[ F n*5 p s2 n e F p n"},
+      {"from a key value inside a run", NAME_KEY.index, "[ VSMITH n*3 p*5 VAdamt n p"},
+      {"scopes that end and begin mid-walk", MIX_KEY.index, "[ S n n ] n n [ n p ] p [ p s-2 n ] n [ n*30"},
+      {"the file closed mid-walk", NUM_KEY.index, "[ S n n C n n p ] n"},
+  };
+  for (int key : {NAME_KEY.index, NUM_KEY.index, MIX_KEY.index})
+    cases.push_back({"random script on key " + std::to_string(key), key, randomScript(key + 1, 400)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ITEM.isOpen());
+    ASSERT_TRUE(ITEM.getByPointer(1));  // the same current record on both
+    ASSERT_TRUE(REF.getByPointer(1));
+    ITEM.clear();
+    REF.clear();
+    ITEM.set(c.key);
+    REF.set(c.key);
+    const std::vector<std::string> scoped = runScript(ITEM, IT, c.key, c.script, true);
+    EXPECT_EQ(ITEM.state(), RecordFile::State::Open);
+    const std::vector<std::string> keyset = runScript(REF, ref, c.key, c.script, false);
+    ASSERT_EQ(scoped.size(), keyset.size());
+    for (std::size_t i = 0; i < scoped.size(); ++i) ASSERT_EQ(scoped[i], keyset[i]) << "call " << i + 1;
+  }
+}
+
+// A scope's walk reads its snapshot while another station's write waits; the next
+// scope walks on from the cursor through the file as it is then.
+TEST_F(StoreTest, AWalkAcrossScopesSeesAnotherStationsWritesOnlyBetweenThem) {
+  for (int n : {10, 20, 30, 40, 50}) add("N" + std::to_string(n), n);
+  Item other;
+  RecordFile OTHER(other);
+  ASSERT_TRUE(OTHER.open());
+  std::vector<Long> read;
+  auto next = [&] {
+    Status s = ITEM.next();
+    read.push_back(s ? IT.NUM : -1);
+  };
+  ITEM.set(NUM_KEY);
+  std::atomic<bool> written{false};
+  std::thread writer;
+  {
+    RecordFile::ReadScope scope(ITEM);
+    next();
+    next();  // after 20
+    writer = std::thread([&] {
+      Item w;
+      RecordFile W(w);
+      ASSERT_TRUE(W.open());
+      W.clear();
+      w.NUM = 25;
+      w.NAME = "NEW";
+      EXPECT_TRUE(W.add());  // waits for the scope's snapshot to end
+      written = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    next();  // 30, from the snapshot
+    ASSERT_TRUE(ITEM.previous());
+    EXPECT_EQ(IT.NUM, 30);
+    ASSERT_TRUE(ITEM.previous());
+    EXPECT_EQ(IT.NUM, 20);  // the cursor before 20
+    next();
+    EXPECT_FALSE(written) << "no other station writes inside the snapshot";
+  }
+  writer.join();
+  other.NUM = 30;
+  ASSERT_TRUE(OTHER.get(NUM_KEY));
+  ASSERT_TRUE(OTHER.del());
+  {
+    RecordFile::ReadScope scope(ITEM);
+    next();  // 25, added after the cursor
+    next();  // 40: 30 is gone
+    ASSERT_TRUE(ITEM.skip(-2));
+    next();
+  }
+  next();
+  EXPECT_EQ(read, (std::vector<Long>{10, 20, 30, 20, 25, 40, 25, 40}));
+}
+
+// The fields of a key as a line, the pointer last.
+std::string keyLine(const Item& it, int key, RecPtr p) {
+  std::string s;
+  if (key != NUM_KEY.index) s += std::to_string(it.AMT.raw()) + "/" + std::string(it.NAME.view());
+  if (key == NUM_KEY.index) s += std::to_string(it.NUM);
+  if (key == NAME_KEY.index) s = std::string(it.NAME.view());
+  return s + "@" + std::to_string(p);
+}
+
+// scanKey() visits what a walk from the same key value reads: the key's fields
+// and pointers, in order, duplicates by pointer, until the visitor stops it. The
+// rest of the buffer, the cursor and the current record stay as they were.
+TEST_F(StoreTest, ScanKeyVisitsTheKeyFieldsAWalkReads) {
+  addRuns(*this);
+  struct Case {
+    const char* what;
+    int key;
+    std::function<void(Item&)> from;  // the key value
+    std::size_t stopAfter;            // visits; 0: all of them
+  };
+  const Case cases[] = {
+      {"every name, folded, duplicates by pointer", NAME_KEY.index, [](Item& i) { i.NAME = ""; }, 0},
+      {"from a name inside a run", NAME_KEY.index, [](Item& i) { i.NAME = "SMITH"; }, 0},
+      {"from a name between runs", NAME_KEY.index, [](Item& i) { i.NAME = "b"; }, 0},
+      {"signed numbers from a negative value", NUM_KEY.index, [](Item& i) { i.NUM = -5; }, 0},
+      {"from below the first number", NUM_KEY.index, [](Item& i) { i.NUM = INT32_MIN; }, 0},
+      {"from past the last number", NUM_KEY.index, [](Item& i) { i.NUM = 21; }, 0},
+      {"two fields with duplicates", MIX_KEY.index,
+       [](Item& i) {
+         i.AMT = Decimal<5, 2>::fromRaw(-50);
+         i.NAME = "Smith";
+       },
+       0},
+      {"stopped by the visitor", MIX_KEY.index, [](Item& i) { i.AMT = Decimal<5, 2>::fromRaw(-99999); }, 7},
+  };
+  ITEM.set(NUM_KEY);
+  ASSERT_TRUE(ITEM.next());
+  const RecPtr current = ITEM.pointer();
+  const Long firstNum = IT.NUM;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ITEM.clear();
+    c.from(IT);
+    const Item start = IT;
+    std::vector<std::string> walked;
+    {
+      Item w;
+      RecordFile WALK(w);
+      ASSERT_TRUE(WALK.open());
+      w = start;
+      WALK.setValue(c.key);
+      while (WALK.next() && (c.stopAfter == 0 || walked.size() < c.stopAfter))
+        walked.push_back(keyLine(w, c.key, WALK.pointer()));
+    }
+    IT = start;
+    IT.SMALL = 77;
+    IT.NOTE = "kept";
+    if (c.key != NUM_KEY.index) IT.NUM = 12345;
+    std::vector<std::string> scanned;
+    Status s = ITEM.scanKey(FileKey(Item::layout(), c.key), [&](RecPtr p) {
+      scanned.push_back(keyLine(IT, c.key, p));
+      return c.stopAfter == 0 || scanned.size() < c.stopAfter;
+    });
+    ASSERT_TRUE(s) << s.text();
+    EXPECT_EQ(scanned, walked);
+    EXPECT_EQ(IT.SMALL, 77);
+    EXPECT_EQ(IT.NOTE, "kept");
+    if (c.key != NUM_KEY.index) {
+      EXPECT_EQ(IT.NUM, 12345) << "not a field of the key";
+    }
+    EXPECT_EQ(ITEM.pointer(), current);
+  }
+  ASSERT_TRUE(ITEM.previous()) << "the cursor stayed after the first record";
+  EXPECT_EQ(IT.NUM, firstNum);
+}
+
+// A scan's visitor may read the file; a scan runs beside a walk of a read scope
+// and inside a transaction, whose own writes it sees; an entry that is not of
+// the layout ends it.
+TEST_F(StoreTest, ScanKeyBesideReadsWalksTransactionsAndMalformedEntries) {
+  for (int n = 1; n <= 6; ++n) add("N" + std::to_string(n), n * 10, n);
+  std::vector<std::string> seen;
+  {
+    RecordFile::ReadScope scope(ITEM);
+    ITEM.set(NUM_KEY);
+    ASSERT_TRUE(ITEM.next());
+    ASSERT_TRUE(ITEM.next());  // a walk after 20
+    IT.NUM = 30;
+    Status s = ITEM.scanKey(NUM_KEY, [&](RecPtr p) {
+      const Long num = IT.NUM;
+      EXPECT_TRUE(ITEM.getByPointer(p));  // the whole record, into the buffer
+      seen.push_back(std::to_string(num) + "=" + std::string(IT.NAME.trimmed()));
+      return true;
+    });
+    ASSERT_TRUE(s) << s.text();
+    ASSERT_TRUE(ITEM.next());
+    EXPECT_EQ(IT.NUM, 30) << "the walk goes on from its cursor";
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"30=N3", "40=N4", "50=N5", "60=N6"}));
+
+  {
+    // Two files: one of them is attached to the transaction's connection.
+    Account ACC;
+    RecordFile ACCOUNT(ACC);
+    ASSERT_TRUE(ACCOUNT.create());
+    Transaction tx({&ITEM, &ACCOUNT});
+    ASSERT_TRUE(tx.begin());
+    ITEM.clear();
+    IT.NUM = 35;
+    ASSERT_TRUE(ITEM.add());
+    ACCOUNT.clear();
+    ACC.ACCT_ID = 7;
+    ASSERT_TRUE(ACCOUNT.add());
+    IT.NUM = 0;
+    std::vector<Long> nums;
+    ASSERT_TRUE(ITEM.scanKey(NUM_KEY, [&](RecPtr) {
+      nums.push_back(IT.NUM);
+      return true;
+    }));
+    EXPECT_EQ(nums, (std::vector<Long>{10, 20, 30, 35, 40, 50, 60}));
+    ACCOUNT.clear();
+    std::vector<std::int64_t> accounts;
+    ASSERT_TRUE(ACCOUNT.scanKey(ACC_ACCT_KEY, [&](RecPtr) {
+      accounts.push_back(ACC.ACCT_ID.raw());
+      return true;
+    }));
+    EXPECT_EQ(accounts, (std::vector<std::int64_t>{7}));
+    EXPECT_EQ(ITEM.state(), RecordFile::State::InTransaction);
+  }  // rolled back
+
+  ITEM.close();
+  ASSERT_EQ(testing::runCommand("sqlite3 ITEM.DAT \"UPDATE rec SET NUM=99999999999 WHERE NUM=40\""), 0);
+  ASSERT_TRUE(ITEM.open());
+  std::vector<Long> nums;
+  IT.NUM = 0;
+  const auto collect = [&](RecPtr) {
+    nums.push_back(IT.NUM);
+    return true;
+  };
+  Status s = ITEM.scanKey(NAME_KEY, collect);
+  EXPECT_TRUE(s.ok()) << "NUM is not a field of NAME_KEY: " << s.text();
+  s = ITEM.scanKey(NUM_KEY, collect);
+  EXPECT_TRUE(s.isBadFile()) << s.text();
+  EXPECT_NE(s.text().find("NUM"), std::string::npos) << s.text();
+  EXPECT_EQ(nums, (std::vector<Long>{0, 0, 0, 0, 0, 0, 10, 20, 30, 50, 60}))
+      << "the buffer's NUM untouched by the first scan; the second one stops at the bad entry";
+}
+
 TEST_F(StoreTest, MalformedRowIsRefusedAndLeavesTheBuffer) {
   RecPtr p = add("GOOD", 1);
   add("BAD", 2);
@@ -614,6 +954,20 @@ TEST_F(StoreTest, MisuseThrowsLogicErrorAndChangesNothing) {
   };
   const Step put = [](Scene& s) { s.file.put(); };
   const Step del = [](Scene& s) { s.file.del(); };
+  const Step holdingB = [=](Scene& s) {
+    ASSERT_TRUE(s.file.hold());
+    reading(2)(s);
+  };
+  // A scan whose visitor does `inside`.
+  const auto scanDoing = [](Step inside) {
+    return [inside](Scene& s) {
+      s.it.NUM = 0;
+      s.file.scanKey(NUM_KEY, [&](RecPtr) {
+        inside(s);
+        return true;
+      });
+    };
+  };
   const Step beginAnother = [](Scene& s) {
     Transaction t({&s.file});
     t.begin();
@@ -648,6 +1002,11 @@ TEST_F(StoreTest, MisuseThrowsLogicErrorAndChangesNothing) {
       {"commit() of a Transaction not begun", [](Scene& s) { s.tx.emplace({&s.file}); },
        [](Scene& s) { s.tx->commit(); }},
       {"create() of an open file", asOpened, [](Scene& s) { s.file.create(); }},
+      {"add() inside a scanKey()", asOpened, scanDoing([](Scene& s) { s.file.add(); })},
+      {"put() inside a scanKey() of a held file", holdingB, scanDoing(put)},
+      {"release() inside a scanKey() of a held file", holdingB, scanDoing([](Scene& s) { s.file.release(); })},
+      {"close() inside a scanKey()", asOpened, scanDoing([](Scene& s) { s.file.close(); })},
+      {"a scanKey() inside a scanKey()", inScope, scanDoing([](Scene& s) { s.file.scanKey(NAME_KEY, [](RecPtr) { return true; }); })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -692,6 +1051,7 @@ TEST_F(StoreTest, CallsOnAClosedFileReportNotOpen) {
       {"add", [&] { return ITEM.add(); }},
       {"put", [&] { return ITEM.put(); }},
       {"del", [&] { return ITEM.del(); }},
+      {"scanKey", [&] { return ITEM.scanKey(NUM_KEY, [](RecPtr) { return true; }); }},
       {"Transaction::begin", [&] {
          Transaction tx({&ITEM});
          return tx.begin();
