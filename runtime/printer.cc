@@ -93,11 +93,36 @@ class DescriptorSink : public Sink {
 };
 
 // ---------------------------------------------------------------------------
-// A file the printout is appended to.
+// A file the printout is appended to. The bytes are collected and appended in
+// pieces of 64 KiB and at the close: a printout of many short lines costs a few
+// system calls, and printouts of stations sharing the file do not interleave
+// below that size. A failed append is told by the write or the close.
 
 class FileSink final : public DescriptorSink {
  public:
   explicit FileSink(std::string path) : DescriptorSink(path, "printer file " + path) {}
+  // A printout left open (the program unwinds) keeps what was printed, as it
+  // would on paper.
+  ~FileSink() override {
+    if (fd_ >= 0 && !pending_.empty()) writeAll(fd_, pending_);
+  }
+
+  void write(std::string_view bytes) override {
+    if (fd_ < 0) throw Error(name_ + ": not open");
+    pending_.append(bytes);
+    if (pending_.size() >= kPiece) flush();
+  }
+
+  void close() override {
+    if (fd_ < 0) return;
+    try {
+      flush();
+    } catch (const Error&) {
+      closeQuietly(fd_);
+      throw;
+    }
+    DescriptorSink::close();
+  }
 
   Status status() override {
     int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -128,9 +153,20 @@ class FileSink final : public DescriptorSink {
     }
     if (fd < 0) throw Error(name_ + ": " + errnoText(errno));
     fd_ = fd;
+    pending_.clear();
   }
 
  private:
+  static constexpr std::size_t kPiece = 64 * 1024;
+
+  void flush() {
+    const std::string bytes = std::move(pending_);
+    pending_.clear();
+    if (int err = writeAll(fd_, bytes)) throw Error(name_ + ": " + errnoText(err));
+  }
+
+  std::string pending_;
+
   static std::string parentOf(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
