@@ -17,6 +17,10 @@ namespace kvt {
 struct SnapshotCopy::Source {
   std::string path;
   sqlite3* db = nullptr;
+  bool copied = false;  // in this snapshot, and given back
+  void giveBack() {
+    if (db && sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
   ~Source() {
     if (db) sqlite3_close_v2(db);
   }
@@ -72,8 +76,7 @@ SnapshotCopy::~SnapshotCopy() {
 }
 
 void SnapshotCopy::giveBack() {
-  for (auto& s : sources_)
-    if (s->db && sqlite3_get_autocommit(s->db) == 0) sqlite3_exec(s->db, "ROLLBACK", nullptr, nullptr, nullptr);
+  for (auto& s : sources_) s->giveBack();
   if (held_)
     heldFor_ = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - since_);
   held_ = false;
@@ -112,6 +115,7 @@ Status SnapshotCopy::begin(std::chrono::milliseconds patience) {
       if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
     }
     if (rc == SQLITE_OK) {
+      for (auto& s : sources_) s->copied = false;
       held_ = true;
       since_ = std::chrono::steady_clock::now();
       return Status::OK();
@@ -133,7 +137,8 @@ Status SnapshotCopy::begin(std::chrono::milliseconds patience) {
 }
 
 Status SnapshotCopy::copyTo(std::size_t i, const std::string& destination, Method method) {
-  if (!held_ || i >= sources_.size()) return Status(kIoError, "File System Error: a copy outside a snapshot");
+  if (!held_ || i >= sources_.size() || sources_[i]->copied)
+    return Status(kIoError, "File System Error: a copy outside a snapshot");
   Source& s = *sources_[i];
   int out = createCopy(destination);
   if (out < 0) return fileError(errno == EACCES ? kAccessDenied : kIoError, "create", destination, errno);
@@ -173,6 +178,8 @@ Status SnapshotCopy::copyTo(std::size_t i, const std::string& destination, Metho
     if (fstat(out, &st) == 0) bytes_ += st.st_size;
     copies_.push_back(out);
     copyNames_.push_back(destination);
+    s.copied = true;
+    s.giveBack();
     return Status::OK();
   }
 
@@ -199,6 +206,8 @@ Status SnapshotCopy::copyTo(std::size_t i, const std::string& destination, Metho
   bytes_ += size;
   copies_.push_back(out);
   copyNames_.push_back(destination);
+  s.copied = true;
+  s.giveBack();  // note 1
   return Status::OK();
 }
 

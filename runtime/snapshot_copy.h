@@ -9,23 +9,26 @@
 //     lock, and returns once every lock is held at the same time. From then on no
 //     commit to any of the files can complete (in a rollback-journal mode a
 //     commit needs the file's exclusive lock), so the files as copied are the
-//     files as they stood when the last lock was taken: two-phase locking.
+//     files as they stood when the last lock was taken: two-phase locking. Each
+//     file is given back as soon as it is copied (the shrinking phase: every
+//     lock was taken before the first is given back, so the moment stays the
+//     same), and a station that writes only files already copied goes on sooner.
 //  2. A lock that is not granted at once (a station inside its commit) makes
 //     begin() give every lock back and try again after a short random pause. A
 //     station committing across files may hold one of them exclusive and wait
 //     for another; waiting for it while holding that other one would stall both
 //     until a time-out.
 //  3. Bytes are read through each connection's own open file (the VFS's xRead):
-//     opening and closing another descriptor of the file would drop every POSIX
+//     opening and closing another descriptor of a file would drop every POSIX
 //     lock this process has on it, the snapshot's own among them, and other
-//     processes could then commit in the middle of the copy.
+//     processes could then commit to it before it is copied.
 //  4. Copies go to new files (mode 0660; an existing file is never written) with
 //     plain writes while the locks are held; end() gives the locks back first and
 //     only then forces the copies to disk, so that stations wait for the copying,
 //     not for the disk.
-//  5. Stations wait for the snapshot from begin() until end(): heldFor() says how
-//     long that was. A station's commit waits at most that long (plus its own
-//     waits for other stations), within the store's busy timeout.
+//  5. A station's commit to a file waits from begin() until that file is copied,
+//     at most until end(): heldFor() says how long that was. The wait counts
+//     against the station's busy timeout (store.h).
 //  6. Two ways to copy a file: Pages copies the file's bytes (about twice as fast);
 //     OnlineBackup copies it with SQLite's online backup API inside the same read
 //     transaction (which keeps the transaction, and so the lock, open). A file
@@ -59,8 +62,9 @@ class SnapshotCopy {
   Status begin(std::chrono::milliseconds patience = std::chrono::milliseconds(10000));
   bool held() const { return held_; }
 
-  // Copies source i, as of the snapshot, to the new file destination.
-  // REQUIRES: held(), i < the number of sources.
+  // Copies source i, as of the snapshot, to the new file destination, and gives
+  // the file back. REQUIRES: held(), i < the number of sources, source i not
+  // copied yet in this snapshot.
   Status copyTo(std::size_t i, const std::string& destination, Method method = Method::Pages);
 
   // Gives the snapshot back, then forces every copy made to disk and closes it.
