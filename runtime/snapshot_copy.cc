@@ -29,6 +29,7 @@ struct SnapshotCopy::Source {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
+constexpr off_t kSyncStep = 8 << 20;
 
 std::string baseName(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -51,6 +52,18 @@ int writeAll(int fd, const char* p, std::size_t n) {
     n -= static_cast<std::size_t>(w);
   }
   return 0;
+}
+
+// Forces a copy to disk a few megabytes at a time (note 4): a station's commit
+// meanwhile waits for one step of it at most. 0, or the errno that stopped it.
+int forceToDisk(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return errno;
+  for (off_t at = 0; at < st.st_size; at += kSyncStep)
+    if (sync_file_range(fd, at, kSyncStep,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+      break;  // fsync below does it all, and reports the error
+  return fsync(fd) == 0 ? 0 : errno;
 }
 
 // A new file for a copy, 0660 whatever the umask; -1 with errno set on failure.
@@ -215,7 +228,7 @@ Status SnapshotCopy::end() {
   giveBack();
   Status result;
   for (std::size_t i = 0; i < copies_.size(); ++i) {
-    if (fsync(copies_[i]) != 0 && result) result = fileError(kIoError, "write", copyNames_[i], errno);
+    if (int e = forceToDisk(copies_[i]); e != 0 && result) result = fileError(kIoError, "write", copyNames_[i], e);
     if (::close(copies_[i]) != 0 && result) result = fileError(kIoError, "write", copyNames_[i], errno);
   }
   copies_.clear();

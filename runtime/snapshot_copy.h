@@ -25,7 +25,10 @@
 //  4. Copies go to new files (mode 0660; an existing file is never written) with
 //     plain writes while the locks are held; end() gives the locks back first and
 //     only then forces the copies to disk, so that stations wait for the copying,
-//     not for the disk.
+//     not for the disk. It forces them a few megabytes at a time: a station's
+//     commit forces its own files, and on a journalling file system (ext4) that
+//     waits for the data of other files already on its way to the disk; forced
+//     in one go, a copy of hundreds of megabytes held such a commit for a second.
 //  5. A station's commit to a file waits from begin() until that file is copied,
 //     at most until end(): heldFor() says how long that was. The wait counts
 //     against the station's busy timeout (store.h).

@@ -234,7 +234,7 @@ struct RecordFile::Cursor {
 struct Transaction::Group {
   sqlite3* db = nullptr;
   BusyState busy;
-  std::vector<RecordFile*> members;  // sorted by pointer
+  std::vector<RecordFile*> members;  // in the transaction's order
   std::vector<std::unique_ptr<RecordFile::Channel>> channels;  // parallel to members
   Transaction* active = nullptr;
   ~Group() {
@@ -1021,7 +1021,11 @@ RecordFile::ReadScope::~ReadScope() {
 // Transactions over several files.
 
 Transaction::Transaction(std::initializer_list<RecordFile*> files) : files_(files) {
-  std::sort(files_.begin(), files_.end());
+  // Every process locks the files of a transaction in one order, by file name:
+  // in the order of the objects in memory, two programs could each hold a file
+  // that the other waits for, until the busy timeout.
+  std::sort(files_.begin(), files_.end(),
+            [](RecordFile* a, RecordFile* b) { return a->name() != b->name() ? a->name() < b->name() : a < b; });
   files_.erase(std::unique(files_.begin(), files_.end()), files_.end());
 }
 

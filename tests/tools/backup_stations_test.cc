@@ -81,14 +81,7 @@ pid_t startPoster() {
   Patient PAT;
   Transact TRA;
   Expense EXP;
-  // A transaction over several files takes their locks in the order of the
-  // RecordFile objects in memory, and the billing program's lie in this order:
-  // taken in another, the two could each hold a file the other waits for, until
-  // the busy timeout. Members of a struct lie in the order they are declared.
-  struct Files {
-    RecordFile EXPENSE, TRANSACT, PATIENT, ACCOUNT;
-  } f{RecordFile(EXP), RecordFile(TRA), RecordFile(PAT), RecordFile(ACC)};
-  RecordFile &ACCOUNT = f.ACCOUNT, &PATIENT = f.PATIENT, &TRANSACT = f.TRANSACT, &EXPENSE = f.EXPENSE;
+  RecordFile ACCOUNT(ACC), PATIENT(PAT), TRANSACT(TRA), EXPENSE(EXP);
   for (RecordFile* file : {&ACCOUNT, &PATIENT, &TRANSACT, &EXPENSE})
     if (!file->open()) _exit(2);
   Posting posting({ACCOUNT, &PATIENT, TRANSACT, EXPENSE});
