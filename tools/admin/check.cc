@@ -279,7 +279,8 @@ int cmdCheck(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     out << kUsage
         << "Verifies the accounts, patients, transactions and journal of the current directory against\n"
-           "each other; prints one line per violation and exits 1 when there is any.\n";
+           "each other (an imported account's totals against its opening balances plus its billed\n"
+           "transactions); prints one line per violation and exits 1 when there is any.\n";
     return 0;
   }
   if (!args.empty()) {
