@@ -273,7 +273,7 @@ struct Cursor {
 struct Group {
   sqlite3* db = nullptr;
   BusyState busy;
-  std::vector<RecordFile*> members;  // sorted by pointer
+  std::vector<RecordFile*> members;  // in the transaction's order
   std::vector<std::unique_ptr<Channel>> channels;  // parallel to members
   Transaction* active = nullptr;
   ~Group() {
@@ -1526,7 +1526,7 @@ RecordFile::ReadScope::~ReadScope() {
 // Transactions over several files.
 
 struct Transaction::Impl {
-  std::vector<RecordFile*> files;  // sorted, each once
+  std::vector<RecordFile*> files;  // in locking order, each once
   Group* group = nullptr;
   bool active = false;
 };
@@ -1534,7 +1534,11 @@ struct Transaction::Impl {
 Transaction::Transaction(std::initializer_list<RecordFile*> files) : impl_(std::make_unique<Impl>()) {
   std::vector<RecordFile*>& f = impl_->files;
   f.assign(files);
-  std::sort(f.begin(), f.end());
+  // Every process locks the files of a transaction in one order, by file name:
+  // in the order of the objects in memory, two programs could each hold a file
+  // that the other waits for, until the busy timeout.
+  std::sort(f.begin(), f.end(),
+            [](RecordFile* a, RecordFile* b) { return a->name() != b->name() ? a->name() < b->name() : a < b; });
   f.erase(std::unique(f.begin(), f.end()), f.end());
 }
 

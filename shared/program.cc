@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "runtime/console.h"
+#include "runtime/office_lock.h"
 #include "runtime/terminal.h"
 
 namespace kvt {
@@ -27,6 +28,15 @@ bool openOrCreateFiles(const char* program, std::initializer_list<RecordFile*> f
 }
 
 int runProgram(const char* program, const std::function<bool()>& startUp, const std::function<void()>& home) {
+  // A program with files marks the office in use for as long as it runs, so that
+  // kvt-admin restore never replaces files under it (office_lock.h).
+  OfficeLock office;
+  if (startUp) {
+    if (Status st = office.take(OfficeLock::Mode::Shared); !st) {
+      std::fprintf(stderr, "%s: %s\n", program, st.text().c_str());
+      return 1;
+    }
+  }
   if (startUp && !startUp()) return 1;
   try {
     useTerminal();

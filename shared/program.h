@@ -41,8 +41,10 @@ class ProgramStop : public std::runtime_error {
 // telling the user on stderr which file cannot be used (nothing is overwritten).
 bool openOrCreateFiles(const char* program, std::initializer_list<RecordFile*> files);
 
-// A program's main: runs its start-up (false: exit status 1, before the terminal
-// is taken), takes the terminal, runs its home procedure and gives the terminal
+// A program's main: with a start-up, holds the office lock shared while it runs
+// (office_lock.h: refused, exit status 1, while a restore replaces the files);
+// runs its start-up (false: exit status 1, before the terminal is taken), takes
+// the terminal, runs its home procedure and gives the terminal
 // back. An exception (a ProgramStop among them) gives the terminal back first and
 // ends the program with its text on stderr. Returns the exit status.
 int runProgram(const char* program, const std::function<bool()>& startUp, const std::function<void()>& home);

@@ -3,8 +3,9 @@
 //  1. every patient and transaction names an existing account, and a patient or
 //     transaction number divided by 10 is its account number;
 //  2. TRA:STATUS is blank or "*", TRA:TYPE is "C", "P" or "A";
-//  3. ACC:CHARGES and ACC:PAYMENTS are the totals of the account's billed
-//     transactions;
+//  3. ACC:CHARGES and ACC:PAYMENTS are the account's opening balances (kvt-admin's
+//     OPENING.DAT, opening.h; zero for an account without one) plus the totals of
+//     its billed transactions;
 //  4. billed payments and adjustments and the billing entries of the journal
 //     (EXP:TYPE "P" / "A" with EXP:EXPENSE "PAYMENT " / "ADJUST. ") pair up one to
 //     one on (doctor, date, type, amount); other journal entries are ignored.
@@ -29,6 +30,7 @@
 #include "shared/records/transact.h"
 #include "tools/admin/commands.h"
 #include "tools/admin/field_text.h"
+#include "tools/admin/opening.h"
 
 namespace kvt::admin {
 namespace {
@@ -106,6 +108,8 @@ class Checker {
   long patients_ = 0, transactions_ = 0, journalEntries_ = 0;
   std::vector<AccountSums> accounts_;  // in record order
   std::unordered_map<std::int64_t, std::size_t> byId_;
+  std::unordered_map<RecPtr, Opening> openings_;  // by the account's record pointer
+  long withOpening_ = 0;  // accounts that have one
   std::map<JournalKey, JournalSide> journal_;
 };
 
@@ -127,6 +131,7 @@ Status Checker::run() {
   for (RecordFile* f : {&ACCOUNT, &PATIENT, &TRANSACT, &EXPENSE})
     if (Status s = f->open(); !s) return s;
   Status s = readAccounts();
+  if (s) s = readOpenings(&openings_);
   if (s) s = readPatients();
   if (s) s = readTransactions();
   if (s) s = readJournal();
@@ -208,12 +213,23 @@ void Checker::checkTotals() {
   for (const AccountSums& a : accounts_) {
     std::string label = "ACCOUNT.DAT record " + std::to_string(a.ptr) + " (account " + accountNumberText(a.rec.ACCT_ID) +
                         " " + std::string(a.rec.LAST.trimmed()) + ", " + std::string(a.rec.FIRST.trimmed()) + ")";
-    if (a.rec.CHARGES != a.billedCharges)
-      report(label, "ACC:CHARGES is " + a.rec.CHARGES.toString() + ", expected " + a.billedCharges.toString() +
-                        " (the billed charges in whole dollars, cents cut)");
-    if (a.rec.PAYMENTS != a.billedPayments)
-      report(label, "ACC:PAYMENTS is " + a.rec.PAYMENTS.toString() + ", expected " + a.billedPayments.toString() +
-                        " (the billed payments less the billed adjustments)");
+    auto opening = openings_.find(a.ptr);
+    const bool open = opening != openings_.end();
+    if (open) ++withOpening_;
+    Decimal<18, 0> charges = a.billedCharges;
+    Decimal<16, 2> payments = a.billedPayments;
+    if (open) {
+      charges += opening->second.CHARGES;
+      payments += opening->second.PAYMENTS;
+    }
+    if (a.rec.CHARGES != charges)
+      report(label, "ACC:CHARGES is " + a.rec.CHARGES.toString() + ", expected " + charges.toString() + " (" +
+                        (open ? "the opening balance " + opening->second.CHARGES.toString() + " plus " : "") +
+                        "the billed charges in whole dollars, cents cut)");
+    if (a.rec.PAYMENTS != payments)
+      report(label, "ACC:PAYMENTS is " + a.rec.PAYMENTS.toString() + ", expected " + payments.toString() + " (" +
+                        (open ? "the opening balance " + opening->second.PAYMENTS.toString() + " plus " : "") +
+                        "the billed payments less the billed adjustments)");
   }
 }
 
@@ -251,7 +267,9 @@ void Checker::checkJournal() {
 void Checker::summary() const {
   out_ << "check: ";
   if (problems_ > 0) out_ << problems_ << (problems_ == 1 ? " problem" : " problems") << " in ";
-  out_ << accounts_.size() << " accounts, " << patients_ << " patients, " << transactions_ << " transactions, "
+  out_ << accounts_.size() << " accounts, ";
+  if (withOpening_ > 0) out_ << withOpening_ << " of them with opening balances, ";
+  out_ << patients_ << " patients, " << transactions_ << " transactions, "
        << journalEntries_ << " journal entries" << (problems_ > 0 ? "\n" : ": books agree\n");
 }
 
@@ -261,7 +279,8 @@ int cmdCheck(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     out << kUsage
         << "Verifies the accounts, patients, transactions and journal of the current directory against\n"
-           "each other; prints one line per violation and exits 1 when there is any.\n";
+           "each other (an imported account's totals against its opening balances plus its billed\n"
+           "transactions); prints one line per violation and exits 1 when there is any.\n";
     return 0;
   }
   if (!args.empty()) {

@@ -16,6 +16,8 @@ int cmdImport(const Args& args, std::ostream& out, std::ostream& err);
 int cmdExport(const Args& args, std::ostream& out, std::ostream& err);
 int cmdCheck(const Args& args, std::ostream& out, std::ostream& err);
 int cmdDemo(const Args& args, std::ostream& out, std::ostream& err);
+int cmdBackup(const Args& args, std::ostream& out, std::ostream& err);
+int cmdRestore(const Args& args, std::ostream& out, std::ostream& err);
 
 // Runs "kvt-admin ARGS..." in-process (tests call this; main() does too).
 int run(const Args& argv, std::ostream& out, std::ostream& err);

@@ -12,6 +12,7 @@
 #include "runtime/date.h"
 #include "tools/admin/commands.h"
 #include "tools/admin/demo_data.h"
+#include "tools/admin/working_dir.h"
 
 namespace kvt::admin {
 namespace {
@@ -26,26 +27,6 @@ bool isOfficeFile(const fs::path& p) {
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return ext == ".DAT" || ext == ".SET";
 }
-
-// Goes into a directory and back out when the scope ends.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const fs::path& dir, std::error_code& ec) {
-    previous_ = fs::current_path(ec);
-    if (!ec) fs::current_path(dir, ec);
-    entered_ = !ec;
-  }
-  ~WorkingDirectory() {
-    std::error_code ignored;
-    if (entered_) fs::current_path(previous_, ignored);
-  }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
- private:
-  fs::path previous_;
-  bool entered_ = false;
-};
 
 int fail(std::ostream& err, int code, const std::string& why) {
   err << "kvt-admin: demo: " << why << "\n";

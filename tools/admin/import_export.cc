@@ -20,6 +20,8 @@
 #include "tools/admin/commands.h"
 #include "tools/admin/csv.h"
 #include "tools/admin/field_text.h"
+#include "tools/admin/office_files.h"
+#include "tools/admin/opening.h"
 
 namespace kvt::admin {
 namespace {
@@ -35,11 +37,14 @@ const char kHelp[] =
     "row is checked first, and then all rows are written or none. The settings files\n"
     "LOGO.SET, PRINT.SET and COMM.SET take exactly one row, which replaces their\n"
     "settings record (the programs read only that one). Bytes outside printable ASCII and\n"
-    "the backslash are written \\xHH; dates are yyyy-mm-dd, empty for none.\n";
+    "the backslash are written \\xHH; dates are yyyy-mm-dd, empty for none.\n"
+    "An import of ACCOUNT.DAT keeps the ACC:CHARGES and ACC:PAYMENTS of accounts that\n"
+    "bring totals along as their opening balances, in kvt-admin's own OPENING.DAT, which\n"
+    "check adds to the billed transactions and export shows.\n";
 
 std::string knownFiles() {
   std::string s;
-  for (const Layout* l : allLayouts()) s += (s.empty() ? "" : ", ") + l->fileName;
+  for (const Layout* l : officeLayouts()) s += (s.empty() ? "" : ", ") + l->fileName;
   return s;
 }
 
@@ -51,7 +56,7 @@ int wrongCall(std::ostream& err, const std::string& why) {
 bool isHelp(const Args& args) { return args.size() == 1 && (args[0] == "--help" || args[0] == "-h"); }
 
 const Layout* findLayout(const std::string& name, std::ostream& err) {
-  const Layout* l = layoutByFileName(name);
+  const Layout* l = officeLayoutByFileName(name);
   if (!l) wrongCall(err, "unknown file '" + name + "'; the files are " + knownFiles());
   return l;
 }
@@ -142,6 +147,7 @@ class Importer {
   std::vector<Row> rows_;
   int dataRows_ = 0;  // rows read, good or bad
   std::vector<std::pair<int, std::string>> problems_;
+  OpeningImport opening_;  // accounts' totals kept as opening balances (opening.h)
 };
 
 bool Importer::readHeader(CsvReader& reader) {
@@ -209,6 +215,7 @@ void Importer::checkDuplicatesInCsv() {
 }
 
 int Importer::failed(bool removeNewFile) {
+  opening_.finish(false);
   if (removeNewFile) {
     std::error_code ec;
     std::filesystem::remove(l_.fileName, ec);
@@ -243,7 +250,17 @@ int Importer::writeRecords() {
     return failed(created);
   }
 
-  Transaction tx({&file});
+  // Accounts imported with totals keep them as opening balances, written in the
+  // same transaction.
+  std::vector<const void*> records;
+  for (const Row& row : rows_) records.push_back(row.rec.data());
+  if (problems_.empty()) s = opening_.prepare(l_, records);
+  if (!s) {
+    problem(0, s.text());
+    file.close();
+    return failed(created);
+  }
+  Transaction tx = opening_.file() ? Transaction({&file, opening_.file()}) : Transaction({&file});
   s = tx.begin();
   if (!s) {
     problem(0, s.text());
@@ -277,6 +294,7 @@ int Importer::writeRecords() {
   for (const Row& row : rows_) {
     std::memcpy(buffer.data(), row.rec.data(), l_.structSize);
     s = replaced ? file.put() : file.add();
+    if (s && !replaced) s = opening_.added(file.pointer(), buffer.data());
     if (!s) {
       problem(row.line, s.text());
       tx.rollback();
@@ -291,11 +309,15 @@ int Importer::writeRecords() {
     return failed(created);
   }
   file.close();
+  opening_.finish(true);
   if (replaced)
     err_ << l_.fileName << ": settings record replaced from " << csvName_ << "\n";
   else
     err_ << l_.fileName << ": " << rows_.size() << (rows_.size() == 1 ? " record" : " records") << " added from "
          << csvName_ << "\n";
+  if (opening_.kept() > 0)
+    err_ << Opening::layout().fileName << ": the totals of " << opening_.kept()
+         << (opening_.kept() == 1 ? " account" : " accounts") << " kept as opening balances\n";
   return 0;
 }
 
@@ -372,6 +394,8 @@ int cmdImport(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 2) return wrongCall(err, "import takes FILE and CSV");
   const Layout* l = findLayout(args[0], err);
   if (!l) return 2;
+  if (isAdminFile(*l))
+    return wrongCall(err, l->fileName + " is written by kvt-admin itself (an import of ACCOUNT.DAT keeps the totals)");
   std::ifstream in(args[1], std::ios::binary);
   std::ostringstream text;
   if (in) text << in.rdbuf();

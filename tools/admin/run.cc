@@ -1,6 +1,7 @@
 // kvt-admin's dispatcher and usage text.
 #include <ostream>
 
+#include "runtime/office_lock.h"
 #include "tools/admin/commands.h"
 
 namespace kvt::admin {
@@ -12,6 +13,8 @@ const char kUsage[] =
     "       kvt-admin export FILE [CSV]\n"
     "       kvt-admin check\n"
     "       kvt-admin demo DIR\n"
+    "       kvt-admin backup DEST [--replace]\n"
+    "       kvt-admin restore SRC [--force]\n"
     "Works on the data and settings files of the current directory.\n";
 
 }  // namespace
@@ -23,11 +26,22 @@ int run(const Args& argv, std::ostream& out, std::ostream& err) {
   }
   const std::string& cmd = argv[0];
   Args rest(argv.begin() + 1, argv.end());
+  // A command on the office of the current directory holds the office lock shared
+  // while it runs (office_lock.h), so that none runs in the middle of a restore.
+  OfficeLock office;
+  if (cmd == "init" || cmd == "import" || cmd == "export" || cmd == "check" || cmd == "backup") {
+    if (Status s = office.take(OfficeLock::Mode::Shared); !s) {
+      err << "kvt-admin: " << cmd << ": " << s.text() << "\n";
+      return 1;
+    }
+  }
   if (cmd == "init") return cmdInit(rest, out, err);
   if (cmd == "import") return cmdImport(rest, out, err);
   if (cmd == "export") return cmdExport(rest, out, err);
   if (cmd == "check") return cmdCheck(rest, out, err);
   if (cmd == "demo") return cmdDemo(rest, out, err);
+  if (cmd == "backup") return cmdBackup(rest, out, err);
+  if (cmd == "restore") return cmdRestore(rest, out, err);
   if (cmd == "help" || cmd == "--help" || cmd == "-h") {
     out << kUsage;
     return 0;
