@@ -482,7 +482,7 @@ TEST_F(BrowseTest, ASetupTheEngineCannotServeIsRefusedAtOnce) {
   }
   // A memory list that cannot locate is found out when the user types.
   class NoLocator : public EntryList<Entry> {
-    void read() override { add({Decimal<11, 0>(), 1}); }
+    void read() override { add({Decimal<11, 0>(), 1, {}}); }
     void sort(MemTable<Entry>&) const override {}
   } list;
   addAccount("A01", 1);
