@@ -47,7 +47,6 @@ using Clock = std::chrono::steady_clock;
 
 // BillingRun's defaults, which BILL_ALL uses.
 constexpr auto kBatchTime = BillingRun::kBatchTime;
-constexpr double kPauseSeconds = std::chrono::duration<double>(BillingRun::kPauseTime).count();
 
 double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
@@ -339,9 +338,6 @@ void BM_BillAll(benchmark::State& state) {
     perCommitUsed.push_back(static_cast<double>(perCommit));
     gStorePerCommit = perCommit;
     state.counters["postings"] = static_cast<double>(storeBooks.billed);
-    // The store's pauses between batches (BillingRun sleeps at least 2 ms after
-    // each commit but the last), which the bare program does not make.
-    state.counters["pause_share"] = (s.commits - 1) * kPauseSeconds / s.seconds;
   }
   state.counters["store_postings/s"] = median(storeRate);
   state.counters["bare_postings/s"] = median(bareRate);
