@@ -8,15 +8,18 @@
 //  4. billed payments and adjustments and the billing entries of the journal
 //     (EXP:TYPE "P" / "A" with EXP:EXPENSE "PAYMENT " / "ADJUST. ") pair up one to
 //     one on (doctor, date, type, amount); other journal entries are ignored.
-// Each file is read once in record order into in-memory maps. Every violation is
-// one line on standard output naming the file, the record pointer and the record's
-// key fields; a file that is missing or refused by the store stops the check.
+// Each file is read once in record order, inside a read scope, keeping what the
+// later checks need: each account's totals, and the pairing keys of billed
+// payments and adjustments and of the journal's billing entries. Every violation
+// is one line on standard output naming the file, the record pointer and the
+// record's key fields (read again by pointer: a record's label is made only when
+// it is reported); a file that is missing or refused by the store stops the check.
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -51,25 +54,26 @@ std::string dateText(Date d) { return d == 0 ? "no date" : isoDate(d); }
 // A text field in quotes, bytes outside printable ASCII as \xHH.
 std::string quoted(std::string_view t) { return "\"" + escapeBytes(t) + "\""; }
 
+// An account's totals as the file holds them, and as its billed transactions
+// make them.
 struct AccountSums {
   RecPtr ptr = 0;
-  Account rec;
+  Decimal<11, 0> charges;
+  Decimal<9, 2> payments;
   Decimal<18, 0> billedCharges;
   Decimal<16, 2> billedPayments;  // payments less adjustments
 };
 
-// The pairing key of a billed payment or adjustment and its journal entry.
-struct JournalKey {
-  int doc;
-  Date date;
-  char type;
+// A billed payment or adjustment, or a billing entry of the journal, by the key
+// they pair on.
+struct JournalItem {
   std::int64_t cents;
-  auto operator<=>(const JournalKey&) const = default;
-};
-
-struct JournalSide {
-  std::vector<std::pair<RecPtr, std::string>> billed;   // transactions, with their label
-  std::vector<std::pair<RecPtr, std::string>> entries;  // journal entries, with their label
+  Date date;
+  RecPtr ptr;
+  std::uint8_t doc;
+  char type;
+  auto key() const { return std::tuple(doc, date, type, cents); }
+  bool operator<(const JournalItem& o) const { return std::tuple(key(), ptr) < std::tuple(o.key(), o.ptr); }
 };
 
 class Checker {
@@ -86,7 +90,13 @@ class Checker {
   Status readTransactions();
   Status readJournal();
   void checkTotals();
+  void checkAccount(const AccountSums& a);
   void checkJournal();
+  // Labels name a record in a report; they are made only for one.
+  std::string accountLabel(RecPtr p);
+  std::string patientLabel(RecPtr p);
+  std::string transactionLabel(RecPtr p);
+  std::string journalLabel(RecPtr p);
   void report(const std::string& label, const std::string& what) {
     out_ << label << ": " << what << "\n";
     ++problems_;
@@ -106,11 +116,12 @@ class Checker {
   long patients_ = 0, transactions_ = 0, journalEntries_ = 0;
   std::vector<AccountSums> accounts_;  // in record order
   std::unordered_map<std::int64_t, std::size_t> byId_;
-  std::map<JournalKey, JournalSide> journal_;
+  std::vector<JournalItem> billed_, entries_;  // transactions, journal entries
 };
 
-// Reads every record of an open file in record order; visit(pointer) sees each
-// one in the file's buffer. A read that fails other than at the end is returned.
+// Reads every record of an open file in record order, inside one read scope;
+// visit(pointer) sees each one in the file's buffer. A read that fails other
+// than at the end is returned.
 template <class Visit>
 Status readAll(RecordFile& f, Visit visit) {
   RecordFile::ReadScope scope(f);
@@ -136,44 +147,63 @@ Status Checker::run() {
   return Status::OK();
 }
 
+// The labels read the record again by its pointer: the buffer may hold another.
+std::string Checker::accountLabel(RecPtr p) {
+  ACCOUNT.getByPointer(p);
+  return "ACCOUNT.DAT record " + std::to_string(p) + " (account " + accountNumberText(ACC.ACCT_ID) + " " +
+         std::string(ACC.LAST.trimmed()) + ", " + std::string(ACC.FIRST.trimmed()) + ")";
+}
+
+std::string Checker::patientLabel(RecPtr p) {
+  PATIENT.getByPointer(p);
+  return "PATIENT.DAT record " + std::to_string(p) + " (patient " + patientNumberText(PAT.PAT_ID) + " " +
+         std::string(PAT.LAST.trimmed()) + ", " + std::string(PAT.FIRST.trimmed()) + ")";
+}
+
+std::string Checker::transactionLabel(RecPtr p) {
+  TRANSACT.getByPointer(p);
+  return "TRANSACT.DAT record " + std::to_string(p) + " (patient " + patientNumberText(TRA.PAT_ID) + ", " +
+         dateText(TRA.DATE) + ", type " + quoted(TRA.TYPE.view()) + ", no. " + std::to_string(TRA.TRAN) + ")";
+}
+
+std::string Checker::journalLabel(RecPtr p) {
+  EXPENSE.getByPointer(p);
+  return "EXPENSE.DAT record " + std::to_string(p) + " (doctor " + std::to_string(EXP.DOC_ID) + ", " +
+         dateText(EXP.DATE) + ", " + quoted(EXP.TYPE.view()) + ", " + EXP.AMOUNT.toString() + ")";
+}
+
 Status Checker::readAccounts() {
   return readAll(ACCOUNT, [&](RecPtr p) {
     byId_[ACC.ACCT_ID.raw()] = accounts_.size();
-    AccountSums a;
-    a.ptr = p;
-    a.rec = ACC;
-    accounts_.push_back(a);
+    accounts_.push_back({p, ACC.CHARGES, ACC.PAYMENTS, {}, {}});
   });
 }
 
 Status Checker::readPatients() {
   return readAll(PATIENT, [&](RecPtr p) {
     ++patients_;
-    std::string label = "PATIENT.DAT record " + std::to_string(p) + " (patient " + patientNumberText(PAT.PAT_ID) +
-                        " " + std::string(PAT.LAST.trimmed()) + ", " + std::string(PAT.FIRST.trimmed()) + ")";
-    std::int64_t acct = PAT.ACCT_ID.raw();
-    if (!account(acct)) report(label, "PAT:ACCT_ID " + acctText(acct) + " names no account in ACCOUNT.DAT");
-    if (PAT.PAT_ID.raw() / 10 != acct)
-      report(label, "PAT:PAT_ID div 10 is " + acctText(PAT.PAT_ID.raw() / 10) + ", expected PAT:ACCT_ID " + acctText(acct));
+    const std::int64_t acct = PAT.ACCT_ID.raw(), fromId = PAT.PAT_ID.raw() / 10;
+    if (!account(acct)) report(patientLabel(p), "PAT:ACCT_ID " + acctText(acct) + " names no account in ACCOUNT.DAT");
+    if (fromId != acct)
+      report(patientLabel(p), "PAT:PAT_ID div 10 is " + acctText(fromId) + ", expected PAT:ACCT_ID " + acctText(acct));
   });
 }
 
 Status Checker::readTransactions() {
   return readAll(TRANSACT, [&](RecPtr p) {
     ++transactions_;
-    std::string label = "TRANSACT.DAT record " + std::to_string(p) + " (patient " + patientNumberText(TRA.PAT_ID) +
-                        ", " + dateText(TRA.DATE) + ", type " + quoted(TRA.TYPE.view()) + ", no. " +
-                        std::to_string(TRA.TRAN) + ")";
-    std::int64_t acct = TRA.ACCT_ID.raw();
+    const std::int64_t acct = TRA.ACCT_ID.raw(), fromId = TRA.PAT_ID.raw() / 10;
     AccountSums* a = account(acct);
-    if (!a) report(label, "TRA:ACCT_ID " + acctText(acct) + " names no account in ACCOUNT.DAT");
-    if (TRA.PAT_ID.raw() / 10 != acct)
-      report(label, "TRA:PAT_ID div 10 is " + acctText(TRA.PAT_ID.raw() / 10) + ", expected TRA:ACCT_ID " + acctText(acct));
-    bool billed = TRA.STATUS == "*";
+    if (!a) report(transactionLabel(p), "TRA:ACCT_ID " + acctText(acct) + " names no account in ACCOUNT.DAT");
+    if (fromId != acct)
+      report(transactionLabel(p),
+             "TRA:PAT_ID div 10 is " + acctText(fromId) + ", expected TRA:ACCT_ID " + acctText(acct));
+    const bool billed = TRA.STATUS == "*";
     if (!billed && !TRA.STATUS.blank())
-      report(label, "TRA:STATUS is " + quoted(TRA.STATUS.view()) + ", expected blank or \"*\"");
-    TransKind kind = transKind(TRA);
-    if (kind == TransKind::Other) report(label, "TRA:TYPE is " + quoted(TRA.TYPE.view()) + ", expected \"C\", \"P\" or \"A\"");
+      report(transactionLabel(p), "TRA:STATUS is " + quoted(TRA.STATUS.view()) + ", expected blank or \"*\"");
+    const TransKind kind = transKind(TRA);
+    if (kind == TransKind::Other)
+      report(transactionLabel(p), "TRA:TYPE is " + quoted(TRA.TYPE.view()) + ", expected \"C\", \"P\" or \"A\"");
     if (!billed) return;
     if (a) {
       TotalsChange c = postingChange(TRA);
@@ -181,71 +211,81 @@ Status Checker::readTransactions() {
       a->billedPayments += c.payments;
     }
     if (kind == TransKind::Payment || kind == TransKind::Adjustment)
-      journal_[{TRA.DOC_ID, TRA.DATE, TRA.TYPE[0], TRA.AMOUNT.raw()}].billed.emplace_back(p, label);
+      billed_.push_back({TRA.AMOUNT.raw(), TRA.DATE, p, TRA.DOC_ID, TRA.TYPE[0]});
   });
 }
 
 Status Checker::readJournal() {
   return readAll(EXPENSE, [&](RecPtr p) {
     ++journalEntries_;
-    char type = EXP.TYPE[0];
+    const char type = EXP.TYPE[0];
     if (type != 'P' && type != 'A') return;  // written by programs outside the books
-    bool payment = EXP.EXPENSE == journalCategory(TransKind::Payment);
-    bool adjustment = EXP.EXPENSE == journalCategory(TransKind::Adjustment);
+    const bool payment = EXP.EXPENSE == journalCategory(TransKind::Payment);
+    const bool adjustment = EXP.EXPENSE == journalCategory(TransKind::Adjustment);
     if (!payment && !adjustment) return;
-    std::string label = "EXPENSE.DAT record " + std::to_string(p) + " (doctor " + std::to_string(EXP.DOC_ID) + ", " +
-                        dateText(EXP.DATE) + ", " + quoted(EXP.TYPE.view()) + ", " + EXP.AMOUNT.toString() + ")";
     if ((type == 'P') != payment) {
-      report(label, "EXP:EXPENSE " + quoted(EXP.EXPENSE.view()) + " with EXP:TYPE " + quoted(EXP.TYPE.view()) +
-                        ", expected " + (payment ? "\"P\"" : "\"A\""));
+      report(journalLabel(p), "EXP:EXPENSE " + quoted(EXP.EXPENSE.view()) + " with EXP:TYPE " +
+                                  quoted(EXP.TYPE.view()) + ", expected " + (payment ? "\"P\"" : "\"A\""));
       return;
     }
-    journal_[{EXP.DOC_ID, EXP.DATE, type, EXP.AMOUNT.raw()}].entries.emplace_back(p, label);
+    entries_.push_back({EXP.AMOUNT.raw(), EXP.DATE, p, EXP.DOC_ID, type});
   });
 }
 
+// One account's totals against its billed transactions.
+void Checker::checkAccount(const AccountSums& a) {
+  if (a.charges != a.billedCharges)
+    report(accountLabel(a.ptr), "ACC:CHARGES is " + a.charges.toString() + ", expected " + a.billedCharges.toString() +
+                                    " (the billed charges in whole dollars, cents cut)");
+  if (a.payments != a.billedPayments)
+    report(accountLabel(a.ptr), "ACC:PAYMENTS is " + a.payments.toString() + ", expected " +
+                                    a.billedPayments.toString() + " (the billed payments less the billed adjustments)");
+}
+
 void Checker::checkTotals() {
-  for (const AccountSums& a : accounts_) {
-    std::string label = "ACCOUNT.DAT record " + std::to_string(a.ptr) + " (account " + accountNumberText(a.rec.ACCT_ID) +
-                        " " + std::string(a.rec.LAST.trimmed()) + ", " + std::string(a.rec.FIRST.trimmed()) + ")";
-    if (a.rec.CHARGES != a.billedCharges)
-      report(label, "ACC:CHARGES is " + a.rec.CHARGES.toString() + ", expected " + a.billedCharges.toString() +
-                        " (the billed charges in whole dollars, cents cut)");
-    if (a.rec.PAYMENTS != a.billedPayments)
-      report(label, "ACC:PAYMENTS is " + a.rec.PAYMENTS.toString() + ", expected " + a.billedPayments.toString() +
-                        " (the billed payments less the billed adjustments)");
-  }
+  for (const AccountSums& a : accounts_) checkAccount(a);
 }
 
 void Checker::checkJournal() {
   // Within one key the first billed transactions pair with the first entries, in
-  // record order; what is left over on either side is reported.
-  std::vector<std::pair<RecPtr, std::string>> lacking, unmatched;
-  for (auto& [key, side] : journal_) {
-    std::size_t paired = std::min(side.billed.size(), side.entries.size());
-    std::string what = std::string(key.type == 'P' ? "payment " : "adjustment ") +
-                       Decimal<9, 2>::fromRaw(key.cents).toString() + " of doctor " + std::to_string(key.doc);
-    for (std::size_t i = paired; i < side.billed.size(); ++i) {
-      bool fits = journalFits(Decimal<9, 2>::fromRaw(key.cents));
-      lacking.emplace_back(side.billed[i].first,
-                           side.billed[i].second + ": billed " + what + " has no journal entry in EXPENSE.DAT" +
-                               (fits ? "" : " (the amount does not fit EXP:AMOUNT)"));
-    }
-    for (std::size_t i = paired; i < side.entries.size(); ++i)
-      unmatched.emplace_back(side.entries[i].first,
-                             side.entries[i].second + ": journal entry of a " + what +
-                                 (side.billed.empty() ? " matches no billed transaction in TRANSACT.DAT"
-                                                      : " has no billed transaction left to match (a duplicate entry)"));
-  }
-  auto emit = [&](std::vector<std::pair<RecPtr, std::string>>& lines) {
-    std::sort(lines.begin(), lines.end());
-    for (auto& l : lines) {
-      out_ << l.second << "\n";
-      ++problems_;
-    }
+  // record order; what is left over on either side is reported: first the billed
+  // transactions without an entry, then the entries without one, each in record
+  // order.
+  std::sort(billed_.begin(), billed_.end());
+  std::sort(entries_.begin(), entries_.end());
+  struct Left {
+    RecPtr ptr;
+    const JournalItem* item;
+    bool noneBilled;  // an entry whose key no billed transaction has
   };
-  emit(lacking);
-  emit(unmatched);
+  std::vector<Left> lacking, unmatched;
+  auto b = billed_.begin(), e = entries_.begin();
+  while (b != billed_.end() || e != entries_.end()) {
+    const auto key = b != billed_.end() && (e == entries_.end() || b->key() <= e->key()) ? b->key() : e->key();
+    auto bEnd = b, eEnd = e;
+    while (bEnd != billed_.end() && bEnd->key() == key) ++bEnd;
+    while (eEnd != entries_.end() && eEnd->key() == key) ++eEnd;
+    const std::ptrdiff_t paired = std::min(bEnd - b, eEnd - e);
+    for (auto i = b + paired; i != bEnd; ++i) lacking.push_back({i->ptr, &*i, false});
+    for (auto i = e + paired; i != eEnd; ++i) unmatched.push_back({i->ptr, &*i, b == bEnd});
+    b = bEnd, e = eEnd;
+  }
+  auto what = [](const JournalItem& k) {
+    return std::string(k.type == 'P' ? "payment " : "adjustment ") + Decimal<9, 2>::fromRaw(k.cents).toString() +
+           " of doctor " + std::to_string(k.doc);
+  };
+  auto byPointer = [](const Left& x, const Left& y) { return x.ptr < y.ptr; };
+  std::sort(lacking.begin(), lacking.end(), byPointer);
+  std::sort(unmatched.begin(), unmatched.end(), byPointer);
+  for (const Left& l : lacking) {
+    const bool fits = journalFits(Decimal<9, 2>::fromRaw(l.item->cents));
+    report(transactionLabel(l.ptr), "billed " + what(*l.item) + " has no journal entry in EXPENSE.DAT" +
+                                        (fits ? "" : " (the amount does not fit EXP:AMOUNT)"));
+  }
+  for (const Left& l : unmatched)
+    report(journalLabel(l.ptr), "journal entry of a " + what(*l.item) +
+                                    (l.noneBilled ? " matches no billed transaction in TRANSACT.DAT"
+                                                  : " has no billed transaction left to match (a duplicate entry)"));
 }
 
 void Checker::summary() const {
