@@ -1126,9 +1126,11 @@ Status RecordFile::Impl::findDuplicates(int key, std::vector<BulkLoad::Duplicate
                           ") AS first FROM \"main\".\"rec\") WHERE ptr<>first ORDER BY ptr";
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(own->db, sql.c_str(), -1, &st, nullptr);
-  while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
-    duplicates->push_back({key, static_cast<RecPtr>(sqlite3_column_int64(st, 0)),
-                           static_cast<RecPtr>(sqlite3_column_int64(st, 1))});
+  if (rc == SQLITE_OK) {
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+      duplicates->push_back({key, static_cast<RecPtr>(sqlite3_column_int64(st, 0)),
+                             static_cast<RecPtr>(sqlite3_column_int64(st, 1))});
+  }
   sqlite3_finalize(st);
   return rc == SQLITE_DONE ? Status::OK() : sqlFail(rc, "find duplicates");
 }

@@ -15,12 +15,13 @@
 // record's key fields (read again by pointer: a record's label is made only when
 // it is reported); a file that is missing or refused by the store stops the check.
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include "runtime/date.h"
@@ -76,6 +77,55 @@ struct JournalItem {
   bool operator<(const JournalItem& o) const { return std::tuple(key(), ptr) < std::tuple(o.key(), o.ptr); }
 };
 
+// The accounts by number: an open-addressing table of the numbers and their
+// places in the checker's list (a lookup for every patient and transaction, so
+// one that touches one cache line).
+class AccountIndex {
+ public:
+  void reserve(std::size_t n) {
+    std::size_t cap = 16;
+    while (cap < 2 * n) cap *= 2;
+    ids_.assign(cap, kEmpty);
+    at_.assign(cap, 0);
+    shift_ = 64 - std::countr_zero(cap);
+  }
+  // The account numbered id is at place i; a number there twice keeps the last.
+  void put(std::int64_t id, std::size_t i) {
+    if (2 * (count_ + 1) > ids_.size()) grow();
+    std::size_t s = slot(id);
+    if (ids_[s] == kEmpty) ++count_;
+    ids_[s] = id;
+    at_[s] = i;
+  }
+  const std::size_t* find(std::int64_t id) const {
+    if (ids_.empty()) return nullptr;
+    const std::size_t s = slot(id);
+    return ids_[s] == id ? &at_[s] : nullptr;
+  }
+
+ private:
+  // An account number has at most 11 digits: this is none.
+  static constexpr std::int64_t kEmpty = INT64_MIN;
+  std::size_t slot(std::int64_t id) const {
+    std::size_t s = static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> shift_);
+    while (ids_[s] != kEmpty && ids_[s] != id) s = (s + 1) & (ids_.size() - 1);
+    return s;
+  }
+  void grow() {
+    std::vector<std::int64_t> ids = std::move(ids_);
+    std::vector<std::size_t> at = std::move(at_);
+    reserve(ids.size());  // twice the slots: reserve takes the count of entries
+    count_ = 0;
+    for (std::size_t s = 0; s < ids.size(); ++s)
+      if (ids[s] != kEmpty) put(ids[s], at[s]);
+  }
+
+  std::vector<std::int64_t> ids_;
+  std::vector<std::size_t> at_;
+  std::size_t count_ = 0;
+  int shift_ = 64;
+};
+
 class Checker {
  public:
   explicit Checker(std::ostream& out) : out_(out) {}
@@ -102,8 +152,8 @@ class Checker {
     ++problems_;
   }
   AccountSums* account(std::int64_t acctId) {
-    auto it = byId_.find(acctId);
-    return it == byId_.end() ? nullptr : &accounts_[it->second];
+    const std::size_t* at = byId_.find(acctId);
+    return at ? &accounts_[*at] : nullptr;
   }
 
   std::ostream& out_;
@@ -115,7 +165,7 @@ class Checker {
   long problems_ = 0;
   long patients_ = 0, transactions_ = 0, journalEntries_ = 0;
   std::vector<AccountSums> accounts_;  // in record order
-  std::unordered_map<std::int64_t, std::size_t> byId_;
+  AccountIndex byId_;
   std::vector<JournalItem> billed_, entries_;  // transactions, journal entries
 };
 
@@ -173,8 +223,9 @@ std::string Checker::journalLabel(RecPtr p) {
 }
 
 Status Checker::readAccounts() {
+  byId_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, ACCOUNT.records())));
   return readAll(ACCOUNT, [&](RecPtr p) {
-    byId_[ACC.ACCT_ID.raw()] = accounts_.size();
+    byId_.put(ACC.ACCT_ID.raw(), accounts_.size());
     accounts_.push_back({p, ACC.CHARGES, ACC.PAYMENTS, {}, {}});
   });
 }

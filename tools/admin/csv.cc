@@ -4,8 +4,16 @@
 
 namespace kvt::admin {
 
+namespace {
+bool needsQuotes(std::string_view f) {
+  for (char c : f)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  return false;
+}
+}  // namespace
+
 void appendCsvField(std::string& out, std::string_view f, bool alone) {
-  const bool quote = f.find_first_of(",\"\r\n") != std::string_view::npos || (alone && f.empty());
+  const bool quote = needsQuotes(f) || (alone && f.empty());
   if (!quote) {
     out += f;
     return;
