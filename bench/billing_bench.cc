@@ -12,7 +12,9 @@
 //                        over the 100,000 pending transactions.
 //  BM_BillAllContended   BILL_ALL while a second station (a child process with its
 //                        own RecordFile) holds ACCOUNT.DAT and rewrites one account
-//                        every ~5 ms: how long each of its holds waited.
+//                        every ~5 ms: how long each of its holds waited, and the
+//                        postings per second meanwhile (--benchmark_repetitions=10
+//                        for the longest wait over ten runs).
 //
 // Every run that writes works on its own fresh copy of the office, which is built
 // once; KVT_BENCH_DIR=<dir> keeps the office and the copies of the last run there
@@ -117,7 +119,7 @@ StoreRun storeBillAll(const std::string& dir, const std::function<void()>& start
 
 // ---------------------------------------------------------------------------------
 // The same writes with bare SQLite: the four files attached on one connection in
-// the store's journal mode, prepared statements bound per row, BEGIN IMMEDIATE, and
+// the store's journal mode and page cache, prepared statements bound per row, BEGIN IMMEDIATE, and
 // a commit every perCommit postings (0: when the batch is kBatchTime old, as
 // BillingRun does). No pause between the batches.
 //
@@ -146,6 +148,7 @@ BareRun bareBillAll(const std::string& dir, long perCommit, BareWrites writes) {
   for (const char* schema : {"main", "acc", "pat", "exp"}) {
     b.exec(std::string("PRAGMA ") + schema + ".journal_mode=TRUNCATE");
     b.exec(std::string("PRAGMA ") + schema + ".synchronous=FULL");
+    b.exec(std::string("PRAGMA ") + schema + ".cache_size=-32768");  // the store's page cache
   }
   sqlite3_stmt *next, *account, *putAccount, *patient, *putPatient, *billed;
   if (full) {

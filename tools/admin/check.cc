@@ -8,8 +8,8 @@
 //  4. billed payments and adjustments and the billing entries of the journal
 //     (EXP:TYPE "P" / "A" with EXP:EXPENSE "PAYMENT " / "ADJUST. ") pair up one to
 //     one on (doctor, date, type, amount); other journal entries are ignored.
-// Each file is read once in record order, inside a read scope, keeping what the
-// later checks need: each account's totals, and the pairing keys of billed
+// Each file is read once in record order, inside a read scope, and closed after
+// its walk, keeping what the later checks need: each account's totals, and the pairing keys of billed
 // payments and adjustments and of the journal's billing entries. Every violation
 // is one line on standard output naming the file, the record pointer and the
 // record's key fields (read again by pointer: a record's label is made only when
@@ -184,42 +184,57 @@ Status readAll(RecordFile& f, Visit visit) {
 }
 
 Status Checker::run() {
-  // All four files are opened before anything is reported.
+  // All four files are opened before anything is reported; each is closed after
+  // its walk, so that one page cache at a time fills.
   for (RecordFile* f : {&ACCOUNT, &PATIENT, &TRANSACT, &EXPENSE})
     if (Status s = f->open(); !s) return s;
   Status s = readAccounts();
+  ACCOUNT.close();
   if (s) s = readPatients();
+  PATIENT.close();
   if (s) s = readTransactions();
+  TRANSACT.close();
   if (s) s = readJournal();
+  EXPENSE.close();
   if (!s) return s;
   checkTotals();
   checkJournal();
   return Status::OK();
 }
 
-// The labels read the record again by its pointer: the buffer may hold another.
+// The record p of f in its buffer again (the buffer may hold another), the file
+// opened again when its walk is over; false when it cannot be read.
+bool reread(RecordFile& f, RecPtr p) {
+  if (!f.isOpen() && !f.open()) return false;
+  return static_cast<bool>(f.getByPointer(p));
+}
+
 std::string Checker::accountLabel(RecPtr p) {
-  ACCOUNT.getByPointer(p);
-  return "ACCOUNT.DAT record " + std::to_string(p) + " (account " + accountNumberText(ACC.ACCT_ID) + " " +
-         std::string(ACC.LAST.trimmed()) + ", " + std::string(ACC.FIRST.trimmed()) + ")";
+  std::string label = "ACCOUNT.DAT record " + std::to_string(p);
+  if (!reread(ACCOUNT, p)) return label;
+  return label + " (account " + accountNumberText(ACC.ACCT_ID) + " " + std::string(ACC.LAST.trimmed()) + ", " +
+         std::string(ACC.FIRST.trimmed()) + ")";
 }
 
 std::string Checker::patientLabel(RecPtr p) {
-  PATIENT.getByPointer(p);
-  return "PATIENT.DAT record " + std::to_string(p) + " (patient " + patientNumberText(PAT.PAT_ID) + " " +
-         std::string(PAT.LAST.trimmed()) + ", " + std::string(PAT.FIRST.trimmed()) + ")";
+  std::string label = "PATIENT.DAT record " + std::to_string(p);
+  if (!reread(PATIENT, p)) return label;
+  return label + " (patient " + patientNumberText(PAT.PAT_ID) + " " + std::string(PAT.LAST.trimmed()) + ", " +
+         std::string(PAT.FIRST.trimmed()) + ")";
 }
 
 std::string Checker::transactionLabel(RecPtr p) {
-  TRANSACT.getByPointer(p);
-  return "TRANSACT.DAT record " + std::to_string(p) + " (patient " + patientNumberText(TRA.PAT_ID) + ", " +
-         dateText(TRA.DATE) + ", type " + quoted(TRA.TYPE.view()) + ", no. " + std::to_string(TRA.TRAN) + ")";
+  std::string label = "TRANSACT.DAT record " + std::to_string(p);
+  if (!reread(TRANSACT, p)) return label;
+  return label + " (patient " + patientNumberText(TRA.PAT_ID) + ", " + dateText(TRA.DATE) + ", type " +
+         quoted(TRA.TYPE.view()) + ", no. " + std::to_string(TRA.TRAN) + ")";
 }
 
 std::string Checker::journalLabel(RecPtr p) {
-  EXPENSE.getByPointer(p);
-  return "EXPENSE.DAT record " + std::to_string(p) + " (doctor " + std::to_string(EXP.DOC_ID) + ", " +
-         dateText(EXP.DATE) + ", " + quoted(EXP.TYPE.view()) + ", " + EXP.AMOUNT.toString() + ")";
+  std::string label = "EXPENSE.DAT record " + std::to_string(p);
+  if (!reread(EXPENSE, p)) return label;
+  return label + " (doctor " + std::to_string(EXP.DOC_ID) + ", " + dateText(EXP.DATE) + ", " +
+         quoted(EXP.TYPE.view()) + ", " + EXP.AMOUNT.toString() + ")";
 }
 
 Status Checker::readAccounts() {
