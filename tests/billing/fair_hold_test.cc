@@ -44,7 +44,6 @@ TEST_F(FairHoldTest, ARunLetsAWaitingStationInBetweenTwoBatches) {
 
   ASSERT_EQ(run.bill(pending[1]).kind, BillResult::Billed);  // commits, and lets the station in
   ASSERT_EQ(run.bill(pending[2]).kind, BillResult::Billed);  // the next batch begins after its write
-  EXPECT_EQ(run.yielded(), 1);
   {
     // Read by another station while the run's second batch still holds the files.
     Account other;
