@@ -109,7 +109,6 @@ CsvReader::Parse CsvReader::parse(CsvRow& row) {
         if (past(pos_)) return end_ ? fail(opened, "quoted field not closed") : Parse::More;
         char c = text_[pos_++];
         if (c == '"') {
-          if (past(pos_) && !end_) return Parse::More;  // a doubled quote, or the closing one?
           if (pos_ < n && text_[pos_] == '"') {
             field += '"';
             ++pos_;
