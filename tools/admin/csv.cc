@@ -88,7 +88,7 @@ CsvReader::Parse CsvReader::parse(CsvRow& row) {
     }
     return 0;
   };
-  // Whether i is past the text: the end, or More when the text goes on.
+  // Whether i is past the text read so far (its end only when end_).
   auto past = [&](std::size_t i) { return i >= n; };
 
   for (std::size_t e; (e = lineEnd(pos_));) {  // empty lines hold no record
