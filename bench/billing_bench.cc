@@ -14,7 +14,9 @@
 //                        adds to a process.
 //  BM_BillAllContended   BILL_ALL while a second station (a child process with its
 //                        own RecordFile) holds ACCOUNT.DAT and rewrites one account
-//                        every ~5 ms: how long each of its holds waited.
+//                        every ~5 ms: how long each of its holds waited, and the
+//                        postings per second meanwhile (--benchmark_repetitions=10
+//                        for the longest wait over ten runs).
 //
 // Every run that writes works on its own fresh copy of the office, which is built
 // once; KVT_BENCH_DIR=<dir> keeps the office and the copies of the last run there
@@ -50,7 +52,6 @@ using Clock = std::chrono::steady_clock;
 
 // BillingRun's defaults, which BILL_ALL uses.
 constexpr auto kBatchTime = BillingRun::kBatchTime;
-constexpr double kPauseSeconds = std::chrono::duration<double>(BillingRun::kPauseTime).count();
 
 double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
@@ -121,7 +122,7 @@ StoreRun storeBillAll(const std::string& dir, const std::function<void()>& start
 
 // ---------------------------------------------------------------------------------
 // The same writes with bare SQLite: the four files attached on one connection in
-// the store's journal mode, prepared statements bound per row, BEGIN IMMEDIATE, and
+// the store's journal mode and page cache, prepared statements bound per row, BEGIN IMMEDIATE, and
 // a commit every perCommit postings (0: when the batch is kBatchTime old, as
 // BillingRun does). No pause between the batches.
 //
@@ -150,6 +151,7 @@ BareRun bareBillAll(const std::string& dir, long perCommit, BareWrites writes) {
   for (const char* schema : {"main", "acc", "pat", "exp"}) {
     b.exec(std::string("PRAGMA ") + schema + ".journal_mode=TRUNCATE");
     b.exec(std::string("PRAGMA ") + schema + ".synchronous=FULL");
+    b.exec(std::string("PRAGMA ") + schema + ".cache_size=-32768");  // the store's page cache
   }
   sqlite3_stmt *next, *account, *putAccount, *patient, *putPatient, *billed;
   if (full) {
@@ -342,9 +344,6 @@ void BM_BillAll(benchmark::State& state) {
     perCommitUsed.push_back(static_cast<double>(perCommit));
     gStorePerCommit = perCommit;
     state.counters["postings"] = static_cast<double>(storeBooks.billed);
-    // The store's pauses between batches (BillingRun sleeps at least 2 ms after
-    // each commit but the last), which the bare program does not make.
-    state.counters["pause_share"] = (s.commits - 1) * kPauseSeconds / s.seconds;
   }
   state.counters["store_postings/s"] = median(storeRate);
   state.counters["bare_postings/s"] = median(bareRate);

@@ -36,6 +36,18 @@
 //     the other way run beside it.
 //  7. scanKey() selects the key's fields and the pointer only, from the key's
 //     index (a covering read), decodes only those, and runs in a small cache.
+//  8. Fair holds. A hold that meets another station's hold marks itself waiting on
+//     its files (wait_mark.h) from its first retry until its BEGIN IMMEDIATE
+//     returns, won or given up. A long run of writes asks othersWaiting() between
+//     its transactions and lets the waiting stations in; the marks are kernel
+//     locks, so a killed station leaves none. Reads never mark themselves: a
+//     reader waits for a commit at most.
+//  9. A bulk load is a hold of the file's own connection in which the key indexes
+//     are dropped, the rows inserted, and the indexes created again from the very
+//     statements the schema check expects; one commit ends it. A crash before
+//     the commit leaves a hot journal that puts the indexes back. A unique index
+//     that cannot be built names its duplicates by a window query, and the load
+//     is rolled back.
 #include "runtime/store.h"
 
 #include <fcntl.h>
@@ -59,6 +71,7 @@
 #include <vector>
 
 #include "runtime/owner_key.h"
+#include "runtime/wait_mark.h"
 
 namespace kvt {
 
@@ -71,16 +84,25 @@ std::uint64_t gWriteTxns = 0;  // numbers the write transactions of the process
 const char kFormat[] = "kvt-store 1";
 const char kDefaultOwnerPassword[] = "PLOVIKR";
 
+// The busy handler's state, one per connection. While the connection begins a
+// hold (forHold), the first time it finds the files held it marks itself waiting
+// on each of its files (design note 6); beginHold() withdraws the marks.
 struct BusyState {
   std::chrono::steady_clock::time_point start;
   std::minstd_rand rng{static_cast<unsigned>(getpid()) ^
                        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())};
+  bool forHold = false;
+  std::vector<WaitMark*> marks;  // of the files on the connection
 };
 
 int busyHandler(void* arg, int count) {
   auto* b = static_cast<BusyState*>(arg);
   auto now = std::chrono::steady_clock::now();
-  if (count == 0) b->start = now;
+  if (count == 0) {
+    b->start = now;
+    if (b->forHold)
+      for (WaitMark* m : b->marks) m->announce();
+  }
   if (now - b->start >= std::chrono::milliseconds(gBusyTimeoutMs)) return 0;
   std::uniform_int_distribution<int> pause(100, 1000);
   std::this_thread::sleep_for(std::chrono::microseconds(pause(b->rng)));
@@ -252,6 +274,15 @@ struct Channel {
     int rc = sqlite3_step(s);
     sqlite3_reset(s);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
+  // BEGIN IMMEDIATE, marked waiting while it waits (design note 6); busy is the
+  // connection's busy handler state.
+  int beginHold(BusyState& connection) {
+    connection.forHold = true;
+    int rc = run(Txn::BeginImmediate);
+    connection.forHold = false;
+    for (WaitMark* m : connection.marks) m->withdraw();
+    return rc;
   }
   ~Channel() {
     for (sqlite3_stmt* s : txn) sqlite3_finalize(s);
@@ -567,6 +598,8 @@ constexpr States in(State s, More... more) {
 }
 
 constexpr States kAnyState = in(State::Closed, State::Open, State::Reading, State::Held, State::InTransaction);
+// close() alone also takes a loading file.
+constexpr States kEveryState = kAnyState | in(State::Loading);
 // Holds and writes: never inside the file's own read scope.
 constexpr States kNotReading = kAnyState & ~in(State::Reading);
 
@@ -577,13 +610,14 @@ const char* stateName(State s) {
     case State::Reading: return "reading (inside a ReadScope)";
     case State::Held: return "held";
     case State::InTransaction: return "in a transaction";
+    case State::Loading: return "loading (inside a BulkLoad)";
   }
   return "in an unknown state";
 }
 
 std::string stateNames(States set) {
   std::string s;
-  for (State st : {State::Closed, State::Open, State::Reading, State::Held, State::InTransaction})
+  for (State st : {State::Closed, State::Open, State::Reading, State::Held, State::InTransaction, State::Loading})
     if (set & in(st)) s += (s.empty() ? "" : ", ") + std::string(stateName(st));
   return s;
 }
@@ -667,6 +701,12 @@ struct RecordFile::Impl {
   Status runWrite(Op op);
   void endWrites() { writeTxn = imageTxn = 0; }
 
+  Status loadBegin(bool* loading);
+  Status loadAdd();
+  Status loadFinish(bool keep, std::vector<BulkLoad::Duplicate>* duplicates);
+  Status findDuplicates(int key, std::vector<BulkLoad::Duplicate>* duplicates);
+  void loadEnd();
+
   const Layout& layout;
   void* buffer;
   RowDecoder decoder;
@@ -674,6 +714,8 @@ struct RecordFile::Impl {
   std::string path;
   std::unique_ptr<Channel> own;
   Channel* active = nullptr;  // own, or the file's channel of its active Transaction
+  std::unique_ptr<WaitMark> mark;  // while open (design note 6)
+  const BulkLoad* loader = nullptr;  // while Loading
   Cursor cursor;
   // The walk of a read scope (design note 6): a statement stepping from the
   // cursor in one direction. Its next row (or the row `pending`, stepped to by a
@@ -776,6 +818,8 @@ Status RecordFile::Impl::openFile(std::string_view password, bool withPassword) 
     active = nullptr;
     return s;
   }
+  mark = std::make_unique<WaitMark>(path);
+  own->busy.marks = {mark.get()};
   place(-1, Cursor::Start);
   current = 0;
   state = State::Open;
@@ -896,6 +940,8 @@ void RecordFile::Impl::close() {
   if (sqlite3_get_autocommit(own->db) == 0) own->run(Txn::Rollback);
   endWrites();
   own.reset();
+  mark.reset();
+  loader = nullptr;
   active = nullptr;
   state = State::Closed;
   readScopes = 0;
@@ -1191,7 +1237,7 @@ Status RecordFile::Impl::scanKey(int key, bool (*visit)(void*, RecPtr), void* co
 
 // A transaction on the own connection: a read scope's (deferred) or a hold's.
 Status RecordFile::Impl::begin(bool immediate) {
-  int rc = own->run(immediate ? Txn::BeginImmediate : Txn::Begin);
+  int rc = immediate ? own->beginHold(own->busy) : own->run(Txn::Begin);
   if (rc != SQLITE_OK) return sqlFail(rc, "begin");
   return Status::OK();
 }
@@ -1320,6 +1366,124 @@ Status RecordFile::Impl::runWrite(Op op) {
 }
 
 // ---------------------------------------------------------------------------------
+// Bulk loads (design note 7).
+
+// Open -> Loading on an empty file; a file with records is released again.
+Status RecordFile::Impl::loadBegin(bool* loading) {
+  *loading = false;
+  Status s = begin(true);
+  if (!s) return s;
+  sqlite3_stmt* c = stmt(Op::CountUpTo, -1);
+  if (c) sqlite3_bind_int64(c, 1, 1);
+  const std::int64_t n = count(c);
+  if (n != 0) {
+    rollback();
+    return n < 0 ? sqlFail(sqlite3_errcode(own->db), "count") : Status::OK();
+  }
+  for (const KeyDesc& k : layout.keys) {
+    int rc = execSql(own->db, "DROP INDEX \"main\"." + quoted("key_" + k.name));
+    if (rc != SQLITE_OK) {
+      s = sqlFail(rc, "drop index");
+      rollback();
+      return s;
+    }
+  }
+  state = State::Loading;
+  *loading = true;
+  return Status::OK();
+}
+
+Status RecordFile::Impl::loadAdd() {
+  sqlite3_stmt* s = stmt(Op::Insert, -1);
+  if (!s) return sqlFail(sqlite3_errcode(own->db), "write");
+  bindRecord(s, layout, buffer);
+  StmtReset r{s};
+  int rc = sqlite3_step(s);
+  if (rc != SQLITE_DONE) return sqlFail(rc, "write");
+  std::int64_t p = sqlite3_last_insert_rowid(own->db);
+  if (p > INT32_MAX) return fail(kIoError, "record pointers exhausted");
+  current = static_cast<RecPtr>(p);
+  return Status::OK();
+}
+
+// Every record of a unique key whose value a lower pointer has, with the lowest.
+Status RecordFile::Impl::findDuplicates(int key, std::vector<BulkLoad::Duplicate>* duplicates) {
+  const std::string sql = "SELECT ptr, first FROM (SELECT ptr, min(ptr) OVER (PARTITION BY " +
+                          joined(orderColumns(layout, key), ",") +
+                          ") AS first FROM \"main\".\"rec\") WHERE ptr<>first ORDER BY ptr";
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(own->db, sql.c_str(), -1, &st, nullptr);
+  if (rc == SQLITE_OK) {
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+      duplicates->push_back({key, static_cast<RecPtr>(sqlite3_column_int64(st, 0)),
+                             static_cast<RecPtr>(sqlite3_column_int64(st, 1))});
+  }
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE ? Status::OK() : sqlFail(rc, "find duplicates");
+}
+
+// The unique indexes first: when one of them cannot be built, the others are not
+// worth building.
+Status RecordFile::Impl::loadFinish(bool keep, std::vector<BulkLoad::Duplicate>* duplicates) {
+  const std::vector<std::string> schema = schemaStatements(layout);  // the table, the indexes, the meta table
+  Status s;
+  for (bool unique : {true, false}) {
+    if (!unique && !keep) break;
+    for (std::size_t k = 0; s && k < layout.keys.size(); ++k) {
+      if (layout.keys[k].unique != unique) continue;
+      int rc = execSql(own->db, schema[1 + k]);
+      if ((rc & 0xFF) == SQLITE_CONSTRAINT && unique) s = findDuplicates(static_cast<int>(k), duplicates);
+      else if (rc != SQLITE_OK) s = sqlFail(rc, "build index");
+    }
+    if (s && !duplicates->empty()) s = fail(kDuplicateKey, "");
+    if (!s) break;
+  }
+  if (s && keep) s = commit();  // rolls back when it fails
+  loadEnd();                    // rolls back what is not committed
+  return s;
+}
+
+void RecordFile::Impl::loadEnd() {
+  rollback();  // nothing when committed
+  state = State::Open;
+  loader = nullptr;
+}
+
+BulkLoad::~BulkLoad() { abandon(); }
+
+Status BulkLoad::begin() {
+  RecordFile::Impl& m = *file_.impl_;
+  if (begun_) m.misuse("BulkLoad::begin() of a load begun before");
+  if (!m.enter(in(State::Closed, State::Open), "BulkLoad::begin()")) return m.notOpen();
+  begun_ = true;
+  duplicates_.clear();
+  bool loading = false;
+  Status s = m.loadBegin(&loading);
+  if (loading) m.loader = this;
+  return s;
+}
+
+bool BulkLoad::loading() const { return file_.impl_->loader == this && file_.impl_->state == State::Loading; }
+
+Status BulkLoad::add() {
+  RecordFile::Impl& m = *file_.impl_;
+  m.enter(in(State::Loading), "BulkLoad::add()");
+  if (m.loader != this) m.misuse("BulkLoad::add() of another load");
+  return m.loadAdd();
+}
+
+Status BulkLoad::finish(bool keep) {
+  RecordFile::Impl& m = *file_.impl_;
+  m.enter(in(State::Loading), "BulkLoad::finish()");
+  if (m.loader != this) m.misuse("BulkLoad::finish() of another load");
+  return m.loadFinish(keep, &duplicates_);
+}
+
+void BulkLoad::abandon() {
+  if (loading()) file_.impl_->loadEnd();
+}
+
+// ---------------------------------------------------------------------------------
 // The public calls: the state check, then the work.
 
 RecordFile::RecordFile(const Layout& layout, void* buffer)
@@ -1359,7 +1523,7 @@ Status RecordFile::openOrCreate() {
 }
 
 void RecordFile::close() {
-  impl_->enter(kAnyState, "close()");
+  impl_->enter(kEveryState, "close()");
   impl_->noScan("close()");
   impl_->close();
 }
@@ -1474,6 +1638,11 @@ void RecordFile::release() {
   impl_->enter(kAnyState, "release()");
   impl_->noScan("release()");
   impl_->release();
+}
+
+bool RecordFile::othersWaiting() {
+  if (!impl_->enter(kAnyState, "othersWaiting()")) return false;
+  return impl_->mark->othersWaiting();
 }
 
 Status RecordFile::add() {
@@ -1591,10 +1760,11 @@ Status Transaction::begin() {
       g->channels.push_back(std::move(ch));
     }
     if (!s) return Status(kIoError, "File System Error: " + t.files[0]->name() + " (" + s.text() + ")");
+    for (RecordFile* f : t.files) g->busy.marks.push_back(f->impl_->mark.get());
     t.group = g.get();
     gGroups.push_back(std::move(g));
   }
-  int rc = t.group->channels[0]->run(Txn::BeginImmediate);
+  int rc = t.group->channels[0]->beginHold(t.group->busy);
   if (rc != SQLITE_OK) {
     RecordFile::Impl& first = *t.files[0]->impl_;
     first.active = t.group->channels[0].get();

@@ -40,21 +40,31 @@
 //  7. A file that is not a store file, or whose table does not match the layout, is
 //     refused (errors 46, 47) with a text naming the file, and is never written.
 //     Files are created readable and writable by owner and group only.
-//  8. States. A file is in one of five states (RecordFile::State):
+//  8. States. A file is in one of six states (RecordFile::State):
 //       Closed         not open (the start, after close(), after a failed open)
 //       Open           open, outside any scope, hold or transaction
 //       Reading        inside a ReadScope: one snapshot of the file
 //       Held           after hold(), until a write or release()
 //       InTransaction  a member of an active Transaction
+//       Loading        inside a BulkLoad, until it is finished or abandoned
 //     Every entry point checks the state once, on entry, against the states its
 //     REQUIRES line allows; a call in another state changes nothing and throws
 //     std::logic_error. Closed is a state programs meet (a file missing at start-up)
 //     and is allowed everywhere: the calls that need an open file give error 37 on
-//     it (records() -1, eof() and bof() true). Only create() requires it.
+//     it (records() -1, eof() and bof() true). Only create() requires it. "Any
+//     state" is every state but Loading: a loading file takes only its BulkLoad's
+//     calls, state(), the accessors and clear(), and close() (which abandons the
+//     load).
 //  9. Faults of the calling code throw std::logic_error and are never a Status
 //     (status.h): a call in a state it does not allow (8), a key of another file
 //     or a key index out of range, put(), del() or position() without a current
 //     record. Everything the files, the disk and other stations can do is a Status.
+// 10. Fair holds. A station whose hold (hold(), a write, Transaction::begin())
+//     finds the file held marks itself waiting until it has the hold or gives up;
+//     othersWaiting() tells the holder. A long run of writes (a billing run) asks
+//     it between its transactions and lets the waiting stations in before it
+//     holds the files again. A mark ends with its station's process however that
+//     ends, so a killed station never keeps a run waiting for it.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +73,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "runtime/layout.h"
 #include "runtime/status.h"
@@ -72,6 +83,7 @@ namespace kvt {
 using RecPtr = std::int32_t;
 
 class Transaction;
+class BulkLoad;
 
 // A key of some file, for code that is not a template over the record type (the
 // screen engines): the layout it belongs to and its index there. Any KeyId<R>
@@ -93,7 +105,7 @@ class FileKey {
 
 class RecordFile {
  public:
-  enum class State : std::uint8_t { Closed, Open, Reading, Held, InTransaction };  // invariant 8
+  enum class State : std::uint8_t { Closed, Open, Reading, Held, InTransaction, Loading };  // invariant 8
 
   // buffer: the program's record buffer of the file (a struct described by layout);
   // it must outlive the file. A new file is Closed.
@@ -122,9 +134,9 @@ class RecordFile {
   // A new, empty file, left Open; error 52 when one exists.
   // REQUIRES: Closed.
   Status create();
-  // -> Closed. Ends the file's scopes, hold and transaction without writing (a
-  // transaction of several files rolls back as a whole).
-  // REQUIRES: any state.
+  // -> Closed. Ends the file's scopes, hold, transaction or load without writing
+  // (a transaction of several files rolls back as a whole).
+  // REQUIRES: any state, also Loading.
   void close();
 
   // Number of records of the file (every key holds every record), -1 on error; with
@@ -227,6 +239,11 @@ class RecordFile {
   // Held -> Open, nothing written. In any other state nothing changes.
   // REQUIRES: any state.
   void release();
+  // Whether another station waits for a hold of this file now (invariant 10):
+  // another RecordFile on it, in this process or another, whose hold is retrying.
+  // Never this file's own waiting. Reads nothing, waits for nothing.
+  // REQUIRES: any state; Closed gives false.
+  bool othersWaiting();
 
   // Consecutive reads inside one scope see one snapshot of the file and cost less
   // (a page fill). Open -> Reading until the outermost of nested scopes ends. On a
@@ -247,6 +264,7 @@ class RecordFile {
 
  private:
   friend class Transaction;
+  friend class BulkLoad;
   struct Impl;  // the backend: connection, statements, cursor, write bookkeeping
 
   template <class R>
@@ -304,6 +322,57 @@ class Transaction {
   void detach();
 
   std::unique_ptr<Impl> impl_;
+};
+
+// Loading many records into an empty file at once (kvt-admin import). The
+// records go in without the key indexes, which are built once at the end: far
+// faster than keeping every index up to date record by record.
+//  1. begin() holds the file, waiting like hold(). When the file holds records it
+//     releases it again and loading() is false: those are to be added the
+//     ordinary way. Otherwise the file is Loading until finish() or abandon().
+//  2. add() writes the file's buffer as a new record and makes it current (the
+//     file's pointer()). It checks no key. The records of a load get consecutive
+//     pointers, counting up from the first one's.
+//  3. finish() builds every key index and commits: all records of the load are
+//     in the file at once. When a unique key holds a value more than once it
+//     writes nothing and gives error 40, and duplicates() names, for each unique
+//     key in the layout's order, every record whose key value a record with a
+//     lower pointer has, with the lowest of those, in pointer order. finish(false)
+//     checks the unique keys alike but writes nothing either way (a caller that
+//     found other faults in its records still learns their duplicates).
+//  4. All or nothing: until finish() succeeds nothing of the load is seen by
+//     another station, and after abandon(), a failure, close() or the death of
+//     the process the file is as it was before begin().
+class BulkLoad {
+ public:
+  struct Duplicate {
+    int key;        // index into the layout's keys
+    RecPtr record;  // a record whose value an earlier one has
+    RecPtr first;   // the record with the lowest pointer of that value
+  };
+
+  explicit BulkLoad(RecordFile& file) : file_(file) {}
+  ~BulkLoad();  // abandons a load not finished
+  BulkLoad(const BulkLoad&) = delete;
+  BulkLoad& operator=(const BulkLoad&) = delete;
+
+  // Error 37 on a Closed file, 56 past the busy timeout (the file stays Open).
+  // REQUIRES: not begun before; the file Open or Closed.
+  Status begin();
+  // Whether this load's file is Loading (begun on an empty file, not ended).
+  bool loading() const;
+  // REQUIRES: loading().
+  Status add();
+  // Ends the load either way; the file is Open again. REQUIRES: loading().
+  Status finish(bool keep = true);
+  // Ends a load without writing; otherwise nothing happens. REQUIRES: nothing.
+  void abandon();
+  const std::vector<Duplicate>& duplicates() const { return duplicates_; }
+
+ private:
+  RecordFile& file_;
+  bool begun_ = false;
+  std::vector<Duplicate> duplicates_;
 };
 
 namespace store {

@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 #include <thread>
+#include <cstdio>
+#include <cstdlib>
 
 #include "shared/books.h"
 
@@ -44,6 +46,12 @@ Posting::~Posting() = default;
 std::string Posting::journalLimitText() { return "amount above 99,999.99 (journal limit)"; }
 
 bool Posting::inBatch() const { return txn_ && txn_->active(); }
+
+bool Posting::othersWaiting() {
+  for (RecordFile* f : {&f_.account, f_.patient, &f_.transact, &f_.expense})
+    if (f && f->othersWaiting()) return true;
+  return false;
+}
 
 Status Posting::begin() {
   if (f_.patient)
@@ -142,18 +150,42 @@ BillResult Posting::post(RecPtr p) {
 
 // ---------------------------------------------------------------------------------
 
-BillingRun::BillingRun(Posting& posting, std::chrono::microseconds batchTime, std::chrono::microseconds pauseTime)
-    : posting_(posting), batchTime_(batchTime), pauseTime_(pauseTime) {}
+BillingRun::BillingRun(Posting& posting, std::chrono::microseconds batchTime, std::chrono::microseconds yieldTime,
+                       std::chrono::microseconds waitBudget)
+    : posting_(posting), batchTime_(batchTime), yieldTime_(yieldTime), waitBudget_(waitBudget) {}
 
 BillingRun::~BillingRun() {
   if (posting_.inBatch()) posting_.rollback();
 }
 
+// Whether the open batch is to be committed now. The waiting marks are asked
+// once a millisecond at most: a waiting station retries about as often.
+bool BillingRun::batchDone(Clock::time_point now) {
+  const Clock::duration age = now - batchStart_;
+  if (age >= batchTime_) return true;
+  if (age < kMinBatch || age + lastCommit_ < waitBudget_ || now < nextWaitCheck_) return false;
+  nextWaitCheck_ = now + std::chrono::milliseconds(1);
+  return posting_.othersWaiting();
+}
+
 Status BillingRun::commitBatch() {
+  const Clock::time_point t0 = Clock::now();
   Status st = posting_.commit();
+  lastCommit_ = Clock::now() - t0;
   if (st) committed_ += inBatch_;
   inBatch_ = 0;
   return st;
+}
+
+// Between two batches: a station waiting for one of the files retries its hold
+// every millisecond or less, and its mark goes once it has the hold. The next
+// batch's begin then waits for that hold to end.
+void BillingRun::letWaitingIn() {
+  if (!posting_.othersWaiting()) return;
+  ++yielded_;
+  const Clock::time_point until = Clock::now() + yieldTime_;
+  do std::this_thread::sleep_for(std::chrono::microseconds(200));
+  while (posting_.othersWaiting() && Clock::now() < until);
 }
 
 BillResult BillingRun::bill(RecPtr p) {
@@ -165,7 +197,7 @@ BillResult BillingRun::bill(RecPtr p) {
 BillResult BillingRun::post(RecPtr p) {
   if (!posting_.inBatch()) {
     if (Status st = posting_.begin(); !st) return failed(st);
-    batchStart_ = std::chrono::steady_clock::now();
+    batchStart_ = Clock::now();
   }
   BillResult r = posting_.post(p);
   switch (r.kind) {
@@ -179,10 +211,9 @@ BillResult BillingRun::post(RecPtr p) {
       return r;
     case BillResult::NotPending: break;
   }
-  if (std::chrono::steady_clock::now() - batchStart_ >= batchTime_) {
+  if (batchDone(Clock::now())) {
     if (Status st = commitBatch(); !st) return failed(st);
-    // Another station waiting for these files gets its turn before the next batch.
-    std::this_thread::sleep_for(pauseTime_);
+    letWaitingIn();  // before the next batch
   }
   return r;
 }

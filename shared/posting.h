@@ -13,8 +13,11 @@
 //     transaction that cannot be posted (a payment or adjustment above what the
 //     journal holds, an account total that would leave its range) is refused
 //     whole, stays pending, and the reason is given.
-//  4. A run of postings (BillingRun) commits its postings in short batches and
-//     pauses between them, so another station waits at most about one batch.
+//  4. A run of postings (BillingRun) commits its postings in short batches, and
+//     after each commit lets in every station that waits for one of its files
+//     (store.h invariant 10) before it begins the next: another station waits
+//     about one batch and its commit at most, and when commits are slow the batch
+//     is cut short for it.
 //  5. The postings work in the program's record buffers of the four files: after
 //     one, TRA holds the transaction (status "*"), ACC the account as written.
 #pragma once
@@ -66,6 +69,8 @@ class Posting {
   Status commit();  // REQUIRES: inBatch()
   void rollback();
   bool inBatch() const;
+  // Whether another station waits for a hold of one of the files.
+  bool othersWaiting();
 
   // The reason given for a payment or adjustment above the journal's limit.
   static std::string journalLimitText();
@@ -82,16 +87,25 @@ class Posting {
   std::unique_ptr<Transaction> txn_;
 };
 
-// Bills one transaction after another (BILL_ALL, the payments table's F3),
-// committing every batchTime and pausing pauseTime between batches (promise 4).
+// Bills one transaction after another (BILL_ALL, the payments table's F3) in
+// batches of one commit each (promise 4):
+//  - a batch is committed once it is batchTime old; while another station waits
+//    for one of the files, already once its age and the time the last commit
+//    took reach waitBudget (but not before it is kMinBatch old): the waiting
+//    station then gets its hold after about waitBudget also when the disk is slow;
+//  - after a commit, while another station waits, the run waits for it to take
+//    its hold, up to yieldTime, and then begins the next batch. A station that
+//    waits for something else meanwhile (a third station's hold) costs the run
+//    yieldTime at most; a killed one nothing.
+// Nobody waiting, the batches are batchTime long and follow each other at once.
 class BillingRun {
  public:
-  // A batch holds the files for about kBatchTime plus its commit, so another
-  // station waits at most that long for a hold.
-  static constexpr std::chrono::milliseconds kBatchTime{80}, kPauseTime{2};
+  // A waiting station takes its hold within a millisecond or two of a commit.
+  static constexpr std::chrono::milliseconds kBatchTime{80}, kYieldTime{25}, kWaitBudget{150}, kMinBatch{20};
 
   explicit BillingRun(Posting& posting, std::chrono::microseconds batchTime = kBatchTime,
-                      std::chrono::microseconds pauseTime = kPauseTime);
+                      std::chrono::microseconds yieldTime = kYieldTime,
+                      std::chrono::microseconds waitBudget = kWaitBudget);
   ~BillingRun();  // rolls back a batch still open (the run was abandoned)
 
   // Posts p, beginning a batch when none is open and committing the batch when it
@@ -104,19 +118,25 @@ class BillingRun {
   void stop(std::string why) { stopped_ = std::move(why); }
 
   long billed() const { return committed_ + inBatch_; }
+  // Commits after which the run found a station waiting and let it in.
+  long yielded() const { return yielded_; }
   long refused() const { return refused_; }
   const std::string& firstRefusal() const { return firstRefusal_; }
   // Why the run stopped before its end; empty when it did not.
   const std::string& stopped() const { return stopped_; }
 
  private:
+  using Clock = std::chrono::steady_clock;
+  bool batchDone(Clock::time_point now);
   Status commitBatch();
+  void letWaitingIn();
   BillResult post(RecPtr p);
 
   Posting& posting_;
-  std::chrono::microseconds batchTime_, pauseTime_;
-  std::chrono::steady_clock::time_point batchStart_;
-  long committed_ = 0, inBatch_ = 0, refused_ = 0;
+  std::chrono::microseconds batchTime_, yieldTime_, waitBudget_;
+  Clock::time_point batchStart_, nextWaitCheck_;
+  Clock::duration lastCommit_{};
+  long committed_ = 0, inBatch_ = 0, refused_ = 0, yielded_ = 0;
   std::string firstRefusal_, stopped_;
 };
 

@@ -1,13 +1,17 @@
 // Billing with real KVT_BIL processes in terminals on one office directory: two
 // stations billing everything at once post every transaction once, and a
 // station killed in the middle of its run leaves books that agree, with the
-// rest billed by the next run.
+// rest billed by the next run. Another station holding an account while a run
+// goes on gets every hold, also when the billing station is killed meanwhile.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "billing/billing.h"
+#include "billing/station_process.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux.h"
 
@@ -138,6 +142,70 @@ TEST_F(BillingStations, AStationKilledWhileBillingLeavesAgreeingBooksAndTheNextR
   EXPECT_EQ(all.pending, 0);
   EXPECT_EQ(all.billed, 20000);
   EXPECT_EQ(all.journalled, 8000);
+  expectBooksAgree();
+}
+
+// The account's record as it stands in the file.
+Account accountNow(std::int64_t id) {
+  Account acc;
+  RecordFile file(acc);
+  EXPECT_TRUE(file.open());
+  acc.ACCT_ID = Decimal<11, 0>::fromRaw(id);
+  EXPECT_TRUE(file.get(ACC_ACCT_KEY));
+  return acc;
+}
+
+// The station's holds each wait 1 s at most (its busy timeout; error 56 past
+// it): a run that did not let it in would keep it waiting for the whole run.
+TEST_F(BillingStations, AStationHoldingAnAccountDuringBillAllGetsEveryHold) {
+  KVT_REQUIRE_TMUX();
+  makeOffice(600, 60000);
+  TmuxSession biller;
+  startStation(biller);
+  biller.sendKey("F5");
+  ASSERT_TRUE(TmuxSession::waitUntil(anyBilled, TmuxSession::ms(30000)));
+  testing::StationProcess station({"hold-often", "100000000", "8", "1000"});
+  EXPECT_EQ(station.line(), "ready\n");
+  EXPECT_EQ(station.line(), "done\n");
+  EXPECT_EQ(station.wait(), 0) << "a hold of the station was kept waiting past its timeout";
+  EXPECT_EQ(biller.captureText().find("All PENDING ACCOUNTS were billed"), std::string::npos)
+      << "the run ended before the station's holds: they met no run";
+  ASSERT_TRUE(biller.waitFor("All PENDING ACCOUNTS were billed", TmuxSession::ms(120000))) << biller.captureText();
+  const Tally t = tally();
+  EXPECT_EQ(t.pending, 0);
+  EXPECT_EQ(t.billed, 60000);
+  EXPECT_EQ(accountNow(100000000).ZIP4, 7) << "the station's last write stands";
+  expectBooksAgree();
+}
+
+TEST_F(BillingStations, AStationWaitingWhenTheBillingStationIsKilledGetsItsHold) {
+  KVT_REQUIRE_TMUX();
+  makeOffice(500, 20000);
+  TmuxSession biller;
+  startStation(biller);
+  biller.sendKey("F5");
+  ASSERT_TRUE(TmuxSession::waitUntil(anyBilled, TmuxSession::ms(30000)));
+  Account acc;
+  RecordFile ACCOUNT(acc);
+  ASSERT_TRUE(ACCOUNT.open());
+  // Stations in turn until one is seen waiting, then the biller dies under it.
+  std::unique_ptr<testing::StationProcess> station;
+  for (int tries = 0; tries < 20 && !station; ++tries) {
+    auto s = std::make_unique<testing::StationProcess>(std::vector<std::string>{"hold-wait", "100000000"});
+    ASSERT_EQ(s->line(), "ready\n");
+    if (TmuxSession::waitUntil([&] { return ACCOUNT.othersWaiting(); }, TmuxSession::ms(2000))) station = std::move(s);
+    else EXPECT_EQ(s->wait(), 0);
+  }
+  ASSERT_TRUE(station) << "no station was seen waiting during the run";
+  ASSERT_TRUE(biller.kill(SIGKILL));
+  EXPECT_NE(station->line(), "") << "the waiting station got its hold";
+  EXPECT_EQ(station->wait(), 0);
+  ASSERT_TRUE(TmuxSession::waitUntil([&] { return !biller.alive(); }));
+  ACCOUNT.close();
+  EXPECT_EQ(accountNow(100000000).EMPLOYMENT, "CHILD AFTER WAIT");
+  const Tally part = tally();
+  EXPECT_GT(part.billed, 0);
+  EXPECT_GT(part.pending, 0) << "the run ended before it was killed";
   expectBooksAgree();
 }
 

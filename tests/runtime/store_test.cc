@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -1028,6 +1029,152 @@ TEST_F(StoreTest, MisuseThrowsLogicErrorAndChangesNothing) {
   EXPECT_EQ(walk(NUM_KEY.index), (std::vector<std::string>{"A/1", "B/2"})) << "only the arranged del() wrote";
 }
 
+// ---------------------------------------------------------------------------------
+// Bulk loads.
+
+TEST_F(StoreTest, ABulkLoadFillsAnEmptyFileWhoseKeysWorkAfterwards) {
+  using S = RecordFile::State;
+  BulkLoad load(ITEM);
+  ASSERT_TRUE(load.begin());
+  ASSERT_TRUE(load.loading());
+  EXPECT_EQ(ITEM.state(), S::Loading);
+  std::vector<RecPtr> pointers;
+  for (auto [name, num] : {std::pair{"bob", 3}, {"Al", 1}, {"BOB", 2}, {"cy", 5}}) {
+    ITEM.clear();
+    IT.NAME = name;
+    IT.NUM = num;
+    IT.NOTE = std::string("note of ") + name;
+    ASSERT_TRUE(load.add());
+    pointers.push_back(ITEM.pointer());
+  }
+  EXPECT_EQ(pointers, (std::vector<RecPtr>{pointers[0], pointers[0] + 1, pointers[0] + 2, pointers[0] + 3}));
+  {
+    Item other;
+    RecordFile OTHER(other);
+    ASSERT_TRUE(OTHER.open());
+    EXPECT_EQ(OTHER.records(), 0) << "another station sees nothing of a load before it is finished";
+  }
+  Status s = load.finish();
+  ASSERT_TRUE(s) << s.text();
+  EXPECT_FALSE(load.loading());
+  EXPECT_EQ(ITEM.state(), S::Open);
+  EXPECT_TRUE(load.duplicates().empty());
+  EXPECT_EQ(walk(NAME_KEY.index), (std::vector<std::string>{"Al/1", "bob/3", "BOB/2", "cy/5"}));
+  EXPECT_EQ(walk(NUM_KEY.index), (std::vector<std::string>{"Al/1", "BOB/2", "bob/3", "cy/5"}));
+  IT.NUM = 5;
+  ASSERT_TRUE(ITEM.get(NUM_KEY));
+  EXPECT_EQ(IT.NOTE, "note of cy") << "the memo travels";
+  ITEM.clear();
+  IT.NUM = 2;
+  EXPECT_TRUE(ITEM.add().isDuplicateKey()) << "the unique index is back";
+  ITEM.close();
+  ASSERT_TRUE(ITEM.open()) << "the schema is the store's own again";
+}
+
+TEST_F(StoreTest, ABulkLoadWithDuplicatesNamesThemAndWritesNothing) {
+  const RecPtr gone = add("X", 100);  // deleted: the load's pointers follow it
+  ASSERT_TRUE(ITEM.getByPointer(gone));
+  ASSERT_TRUE(ITEM.del());
+  const std::string before = readFile("ITEM.DAT");
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "finish()" : "finish(false)");
+    BulkLoad load(ITEM);
+    ASSERT_TRUE(load.begin());
+    ASSERT_TRUE(load.loading());
+    for (Long num : {5, 7, 5, 5, 9, 7}) {
+      ITEM.clear();
+      IT.NUM = num;
+      ASSERT_TRUE(load.add());
+    }
+    Status s = load.finish(keep);
+    EXPECT_TRUE(s.isDuplicateKey()) << s.text();
+    const RecPtr f = gone + 1;  // the first record of the load
+    std::vector<std::tuple<int, RecPtr, RecPtr>> got;
+    for (const BulkLoad::Duplicate& d : load.duplicates()) got.emplace_back(d.key, d.record, d.first);
+    EXPECT_EQ(got, (std::vector<std::tuple<int, RecPtr, RecPtr>>{
+                       {NUM_KEY.index, f + 2, f}, {NUM_KEY.index, f + 3, f}, {NUM_KEY.index, f + 5, f + 1}}));
+    EXPECT_EQ(ITEM.state(), RecordFile::State::Open);
+    EXPECT_EQ(ITEM.records(), 0);
+  }
+  ITEM.close();
+  EXPECT_EQ(readFile("ITEM.DAT"), before) << "nothing of either load was written";
+
+  // Without duplicates, finish(false) checks and writes nothing; finish() keeps.
+  ASSERT_TRUE(ITEM.open());
+  for (bool keep : {false, true}) {
+    BulkLoad load(ITEM);
+    ASSERT_TRUE(load.begin());
+    ITEM.clear();
+    IT.NUM = 1;
+    ASSERT_TRUE(load.add());
+    ASSERT_TRUE(load.finish(keep));
+    EXPECT_EQ(ITEM.records(), keep ? 1 : 0);
+  }
+}
+
+TEST_F(StoreTest, ABulkLoadOfAFileWithRecordsDoesNotBegin) {
+  add("A", 1);
+  BulkLoad load(ITEM);
+  ASSERT_TRUE(load.begin());
+  EXPECT_FALSE(load.loading());
+  EXPECT_EQ(ITEM.state(), RecordFile::State::Open) << "the file is released again";
+  EXPECT_THROW(load.add(), std::logic_error);
+  add("B", 2);  // the ordinary way
+  EXPECT_EQ(ITEM.records(), 2);
+}
+
+// A loading file takes nothing but its load's calls and close(), which abandons
+// the load; abandoning leaves the file as it was.
+TEST_F(StoreTest, ALoadingFileRefusesOtherCallsAndCloseAbandonsTheLoad) {
+  using Call = std::function<void()>;
+  Item other;
+  RecordFile OTHER(other);
+  const std::vector<std::pair<const char*, Call>> refused = {
+      {"next()", [&] { ITEM.next(); }},
+      {"records()", [&] { ITEM.records(); }},
+      {"getByKey()", [&] { ITEM.get(NUM_KEY); }},
+      {"add()", [&] { ITEM.add(); }},
+      {"hold()", [&] { ITEM.hold(); }},
+      {"open()", [&] { ITEM.open(); }},
+      {"a ReadScope", [&] { RecordFile::ReadScope scope(ITEM); }},
+      {"a Transaction", [&] {
+         Transaction tx({&ITEM});
+         tx.begin();
+       }},
+      {"a second load", [&] {
+         BulkLoad second(ITEM);
+         second.begin();
+       }},
+  };
+  BulkLoad load(ITEM);
+  ASSERT_TRUE(load.begin());
+  ITEM.clear();
+  IT.NUM = 1;
+  ASSERT_TRUE(load.add());
+  for (const auto& [what, call] : refused) {
+    SCOPED_TRACE(what);
+    EXPECT_THROW(call(), std::logic_error);
+    EXPECT_EQ(ITEM.state(), RecordFile::State::Loading);
+  }
+  EXPECT_THROW(load.begin(), std::logic_error) << "a load begins once";
+  ITEM.close();
+  EXPECT_FALSE(load.loading());
+  EXPECT_THROW(load.add(), std::logic_error);
+  load.abandon();  // nothing left to abandon
+  ASSERT_TRUE(ITEM.open());
+  EXPECT_EQ(ITEM.records(), 0);
+  {
+    BulkLoad abandoned(ITEM);
+    ASSERT_TRUE(abandoned.begin());
+    ASSERT_TRUE(abandoned.add());
+  }  // destroyed unfinished
+  EXPECT_EQ(ITEM.state(), RecordFile::State::Open);
+  EXPECT_EQ(ITEM.records(), 0);
+  ITEM.close();
+  BulkLoad closed(ITEM);
+  EXPECT_TRUE(closed.begin().isNotOpen());
+}
+
 // A closed file is a state a program meets (a file missing at start-up, one a
 // failed hand-over could not open again): its calls report error 37, never throw.
 TEST_F(StoreTest, CallsOnAClosedFileReportNotOpen) {
@@ -1372,6 +1519,70 @@ TEST_F(StationTest, AStationKilledInsideItsTransactionsLeavesNoPartialPosting) {
     ACCOUNT.close();
   }
   EXPECT_GT(posted, 12) << "the station got to post between the kills";
+}
+
+// Polls cond every millisecond for up to ten seconds.
+bool eventually(const std::function<bool()>& cond) {
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(1)))
+    if (cond()) return true;
+  return cond();
+}
+
+// The holder sees a station whose hold waits until that station has the hold,
+// and never after it died; a Transaction that waits marks each of its files.
+TEST_F(StationTest, AWaitingStationIsSeenUntilItHoldsAndNeverAfterItDied) {
+  Transact TRA;
+  RecordFile TRANSACT(TRA);
+  ASSERT_TRUE(TRANSACT.create());
+  auto waiting = [&](bool want) {
+    return eventually([&] { return ACCOUNT.othersWaiting() == want && TRANSACT.othersWaiting() == want; });
+  };
+  EXPECT_FALSE(ACCOUNT.othersWaiting()) << "nobody waits";
+  ASSERT_TRUE(ACCOUNT.hold());
+
+  Child killed = startStation({"post-forever"});  // a Transaction over ACCOUNT.DAT and TRANSACT.DAT
+  ASSERT_EQ(killed.line(), "ready\n");
+  ASSERT_TRUE(waiting(true)) << "the station's transaction marks both files";
+  kill(killed.pid, SIGKILL);
+  killed.wait();
+  EXPECT_TRUE(waiting(false)) << "a killed station leaves no mark behind";
+
+  Child served = startStation({"hold-wait", "1"});
+  ASSERT_EQ(served.line(), "ready\n");
+  ASSERT_TRUE(eventually([&] { return ACCOUNT.othersWaiting(); }));
+  EXPECT_FALSE(TRANSACT.othersWaiting()) << "a hold of one file marks that file only";
+  ACCOUNT.release();
+  EXPECT_NE(served.line(), "") << "the station got its hold";
+  EXPECT_EQ(served.wait(), 0);
+  EXPECT_FALSE(ACCOUNT.othersWaiting());
+  ACC.ACCT_ID = 1;
+  ASSERT_TRUE(ACCOUNT.get(ACC_ACCT_KEY));
+  EXPECT_EQ(ACC.EMPLOYMENT, "CHILD AFTER WAIT");
+  ACCOUNT.close();
+  EXPECT_FALSE(ACCOUNT.othersWaiting()) << "a closed file: nobody to wait for";
+}
+
+TEST_F(StationTest, ABulkLoadKilledBeforeItsEndLeavesTheFileAsItWas) {
+  ACC.ACCT_ID = 1;
+  ASSERT_TRUE(ACCOUNT.get(ACC_ACCT_KEY));
+  ASSERT_TRUE(ACCOUNT.del());
+  ACCOUNT.close();
+  Child c = startStation({"load-accounts", "5000"});
+  ASSERT_EQ(c.line(), "ready\n");
+  ASSERT_EQ(c.line(), "loaded\n");
+  kill(c.pid, SIGKILL);
+  c.wait();
+  Status s = ACCOUNT.open();
+  ASSERT_TRUE(s) << s.text() << ": the key indexes are back";
+  EXPECT_EQ(ACCOUNT.records(), 0);
+  for (int i = 0; i < 2; ++i) {
+    ACCOUNT.clear();
+    ACC.ACCT_ID = 7;
+    ACC.LAST = i == 0 ? "FIRST" : "SECOND";
+    s = ACCOUNT.add();
+    EXPECT_EQ(s.isDuplicateKey(), i == 1) << s.text();
+  }
 }
 
 }  // namespace

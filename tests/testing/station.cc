@@ -6,6 +6,10 @@
 //                               prints the longest wait for a hold in ms
 //   post-forever                posts transactions to ACCOUNT.DAT and TRANSACT.DAT,
 //                               each atomic, until killed
+//   hold-often ACCT_ID N MS     N times: hold (waiting MS at most), re-read, rewrite
+//                               ACC:ZIP4, pause 10 ms; prints "done" after the last
+//   load-accounts N             bulk-loads N accounts into the empty ACCOUNT.DAT,
+//                               prints "loaded" and waits, unfinished, until killed
 // It prints "ready" once its files are open, so that a test can time its signals.
 #include <sys/types.h>
 #include <unistd.h>
@@ -78,6 +82,40 @@ int main(int argc, char** argv) {
     }
     std::printf("%ld\n", longest);
     return 0;
+  }
+
+  if (cmd == "hold-often") {
+    if (argc < 5) return 2;
+    store::setBusyTimeoutMs(std::atoi(argv[4]));
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (int i = 0, n = std::atoi(argv[3]); i < n; ++i) {
+      if (Status s = ACCOUNT.hold(); !s) return fail(s);
+      ACC.ACCT_ID = std::atoll(argv[2]);
+      if (Status s = ACCOUNT.get(ACC_ACCT_KEY); !s) return fail(s);
+      ACC.ZIP4 = i;
+      if (Status s = ACCOUNT.put(); !s) return fail(s);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::printf("done\n");
+    return 0;
+  }
+
+  if (cmd == "load-accounts") {
+    if (argc < 3) return 2;
+    BulkLoad load(ACCOUNT);
+    if (Status s = load.begin(); !s) return fail(s);
+    if (!load.loading()) return 3;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (int i = 1, n = std::atoi(argv[2]); i <= n; ++i) {
+      ACCOUNT.clear();
+      ACC.ACCT_ID = i;
+      if (Status s = load.add(); !s) return fail(s);
+    }
+    std::printf("loaded\n");
+    std::fflush(stdout);
+    for (;;) pause();
   }
 
   if (cmd == "post-forever") {

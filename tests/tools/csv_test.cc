@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace kvt::admin {
 namespace {
 
@@ -79,6 +81,49 @@ TEST(CsvTest, WritesCrlfRecordsQuotingOnlyWhatNeedsIt) {
     EXPECT_EQ(row.fields, fields);
     EXPECT_FALSE(reader.next(row));
     EXPECT_FALSE(reader.failed());
+  }
+}
+
+// A stream is read a chunk at a time; wherever a chunk ends (inside a quoted
+// field, between a doubled quote's halves, between CR and LF, after a trailing
+// comma), the records, their lines and the error are those of the whole text.
+TEST(CsvTest, AStreamReadsAsTheWholeTextWhereverItsChunksEnd) {
+  const std::string shapes[] = {
+      "plain,fields,here\r\n",
+      "\"quoted, with comma\",\"and \"\"doubled\"\" quotes\"\r\n",
+      "\"a field\r\nover\nthree lines\",x\n",
+      "bare\rcr,trailing,\r\n",
+      "\r\n\n",  // empty lines
+      "last,\"\"\n",
+  };
+  const std::string tails[] = {"", "no line end", "a,b\r\n\"never closed\r\n", "c,d\"e\r\n"};
+  for (const std::string& tail : tails) {
+    std::size_t cycle = 0;
+    for (const std::string& s : shapes) cycle += s.size();
+    for (std::size_t shift = 0; shift < cycle; ++shift) {  // a chunk's end at every place of the shapes
+      std::string text = std::string(shift, 'p') + "\r\n";
+      while (text.size() < 3 * CsvReader::kChunk)
+        for (const std::string& s : shapes) text += s;
+      text += tail;
+      SCOPED_TRACE("shift " + std::to_string(shift) + ", tail \"" + show(tail) + "\"");
+      CsvReader whole(text);
+      std::istringstream in(text);
+      CsvReader stream(in);
+      CsvRow a, b;
+      long records = 0;
+      for (;;) {
+        const bool more = whole.next(a);
+        ASSERT_EQ(stream.next(b), more) << "after " << records << " records";
+        if (!more) break;
+        ASSERT_EQ(b.fields, a.fields) << "record " << records;
+        ASSERT_EQ(b.line, a.line) << "record " << records;
+        ++records;
+      }
+      EXPECT_EQ(stream.failed(), whole.failed());
+      EXPECT_EQ(stream.error(), whole.error());
+      EXPECT_EQ(stream.errorLine(), whole.errorLine());
+      EXPECT_GT(records, 5000);
+    }
   }
 }
 

@@ -248,25 +248,31 @@ TEST(ImportErrorsTest, EachBadRowIsReportedByLineAndNothingIsWritten) {
       {"unique keys of other files", &pat, csvOf(pat, {{{"PAT_ID", "11"}}, {{"PAT_ID", "11"}}}),
        "A.CSV:3: PAT_KEY: duplicate of line 2"},
   };
+  // Each case into a file with a record (rows added one by one) and, unless it is
+  // about that record, into an empty file (a bulk load).
   for (const BadImport& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    const Layout& l = *c.layout;
-    Rec existing(l);
-    if (&l == &acc) {
-      auto& a = *static_cast<Account*>(existing.data());
-      a.ACCT_ID = Decimal<11, 0>(100);
-      a.LAST = "Smith";
-      a.FIRST = "Ann";
+    for (bool empty : {false, true}) {
+      const Layout& l = *c.layout;
+      if (empty && c.message.find(" of " + l.fileName) != std::string::npos) continue;
+      SCOPED_TRACE(std::string(c.name) + (empty ? ", into an empty file" : ""));
+      TempDir dir;
+      Rec existing(l);
+      if (&l == &acc) {
+        auto& a = *static_cast<Account*>(existing.data());
+        a.ACCT_ID = Decimal<11, 0>(100);
+        a.LAST = "Smith";
+        a.FIRST = "Ann";
+      }
+      std::vector<Rec> recs;
+      if (!empty) recs.push_back(existing);
+      store(l, recs);
+      const std::string before = readFile(l.fileName);
+      writeFile("A.CSV", c.csv);
+      Result res = admin({"import", l.fileName, "A.CSV"});
+      EXPECT_EQ(res.rc, 1);
+      EXPECT_NE(res.err.find(c.message + "\n"), std::string::npos) << res.err;
+      EXPECT_EQ(readFile(l.fileName), before);
     }
-    std::vector<Rec> recs{existing};
-    store(l, recs);
-    const std::string before = readFile(l.fileName);
-    writeFile("A.CSV", c.csv);
-    Result res = admin({"import", l.fileName, "A.CSV"});
-    EXPECT_EQ(res.rc, 1);
-    EXPECT_NE(res.err.find(c.message + "\n"), std::string::npos) << res.err;
-    EXPECT_EQ(readFile(l.fileName), before);
   }
 }
 

@@ -9,16 +9,20 @@
 //  4. billed payments and adjustments and the billing entries of the journal
 //     (EXP:TYPE "P" / "A" with EXP:EXPENSE "PAYMENT " / "ADJUST. ") pair up one to
 //     one on (doctor, date, type, amount); other journal entries are ignored.
-// Each file is read once in record order into in-memory maps. Every violation is
-// one line on standard output naming the file, the record pointer and the record's
-// key fields; a file that is missing or refused by the store stops the check.
+// Each file is read once in record order, inside a read scope, and closed after
+// its walk, keeping what the later checks need: each account's totals, and the pairing keys of billed
+// payments and adjustments and of the journal's billing entries. Every violation
+// is one line on standard output naming the file, the record pointer and the
+// record's key fields (read again by pointer: a record's label is made only when
+// it is reported); a file that is missing or refused by the store stops the check.
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cstdint>
-#include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <tuple>
 #include <vector>
 
 #include "runtime/date.h"
@@ -53,25 +57,75 @@ std::string dateText(Date d) { return d == 0 ? "no date" : isoDate(d); }
 // A text field in quotes, bytes outside printable ASCII as \xHH.
 std::string quoted(std::string_view t) { return "\"" + escapeBytes(t) + "\""; }
 
+// An account's totals as the file holds them, and as its billed transactions
+// make them.
 struct AccountSums {
   RecPtr ptr = 0;
-  Account rec;
+  Decimal<11, 0> charges;
+  Decimal<9, 2> payments;
   Decimal<18, 0> billedCharges;
   Decimal<16, 2> billedPayments;  // payments less adjustments
 };
 
-// The pairing key of a billed payment or adjustment and its journal entry.
-struct JournalKey {
-  int doc;
-  Date date;
-  char type;
+// A billed payment or adjustment, or a billing entry of the journal, by the key
+// they pair on.
+struct JournalItem {
   std::int64_t cents;
-  auto operator<=>(const JournalKey&) const = default;
+  Date date;
+  RecPtr ptr;
+  std::uint8_t doc;
+  char type;
+  auto key() const { return std::tuple(doc, date, type, cents); }
+  bool operator<(const JournalItem& o) const { return std::tuple(key(), ptr) < std::tuple(o.key(), o.ptr); }
 };
 
-struct JournalSide {
-  std::vector<std::pair<RecPtr, std::string>> billed;   // transactions, with their label
-  std::vector<std::pair<RecPtr, std::string>> entries;  // journal entries, with their label
+// The accounts by number: an open-addressing table of the numbers and their
+// places in the checker's list (a lookup for every patient and transaction, so
+// one that touches one cache line).
+class AccountIndex {
+ public:
+  void reserve(std::size_t n) {
+    std::size_t cap = 16;
+    while (cap < 2 * n) cap *= 2;
+    ids_.assign(cap, kEmpty);
+    at_.assign(cap, 0);
+    shift_ = 64 - std::countr_zero(cap);
+  }
+  // The account numbered id is at place i; a number there twice keeps the last.
+  void put(std::int64_t id, std::size_t i) {
+    if (2 * (count_ + 1) > ids_.size()) grow();
+    std::size_t s = slot(id);
+    if (ids_[s] == kEmpty) ++count_;
+    ids_[s] = id;
+    at_[s] = i;
+  }
+  const std::size_t* find(std::int64_t id) const {
+    if (ids_.empty()) return nullptr;
+    const std::size_t s = slot(id);
+    return ids_[s] == id ? &at_[s] : nullptr;
+  }
+
+ private:
+  // An account number has at most 11 digits: this is none.
+  static constexpr std::int64_t kEmpty = INT64_MIN;
+  std::size_t slot(std::int64_t id) const {
+    std::size_t s = static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> shift_);
+    while (ids_[s] != kEmpty && ids_[s] != id) s = (s + 1) & (ids_.size() - 1);
+    return s;
+  }
+  void grow() {
+    std::vector<std::int64_t> ids = std::move(ids_);
+    std::vector<std::size_t> at = std::move(at_);
+    reserve(ids.size());  // twice the slots: reserve takes the count of entries
+    count_ = 0;
+    for (std::size_t s = 0; s < ids.size(); ++s)
+      if (ids[s] != kEmpty) put(ids[s], at[s]);
+  }
+
+  std::vector<std::int64_t> ids_;
+  std::vector<std::size_t> at_;
+  std::size_t count_ = 0;
+  int shift_ = 64;
 };
 
 class Checker {
@@ -88,14 +142,20 @@ class Checker {
   Status readTransactions();
   Status readJournal();
   void checkTotals();
+  void checkAccount(const AccountSums& a);
   void checkJournal();
+  // Labels name a record in a report; they are made only for one.
+  std::string accountLabel(RecPtr p);
+  std::string patientLabel(RecPtr p);
+  std::string transactionLabel(RecPtr p);
+  std::string journalLabel(RecPtr p);
   void report(const std::string& label, const std::string& what) {
     out_ << label << ": " << what << "\n";
     ++problems_;
   }
   AccountSums* account(std::int64_t acctId) {
-    auto it = byId_.find(acctId);
-    return it == byId_.end() ? nullptr : &accounts_[it->second];
+    const std::size_t* at = byId_.find(acctId);
+    return at ? &accounts_[*at] : nullptr;
   }
 
   std::ostream& out_;
@@ -107,14 +167,15 @@ class Checker {
   long problems_ = 0;
   long patients_ = 0, transactions_ = 0, journalEntries_ = 0;
   std::vector<AccountSums> accounts_;  // in record order
-  std::unordered_map<std::int64_t, std::size_t> byId_;
+  AccountIndex byId_;
   std::unordered_map<RecPtr, Opening> openings_;  // by the account's record pointer
   long withOpening_ = 0;  // accounts that have one
-  std::map<JournalKey, JournalSide> journal_;
+  std::vector<JournalItem> billed_, entries_;  // transactions, journal entries
 };
 
-// Reads every record of an open file in record order; visit(pointer) sees each
-// one in the file's buffer. A read that fails other than at the end is returned.
+// Reads every record of an open file in record order, inside one read scope;
+// visit(pointer) sees each one in the file's buffer. A read that fails other
+// than at the end is returned.
 template <class Visit>
 Status readAll(RecordFile& f, Visit visit) {
   RecordFile::ReadScope scope(f);
@@ -127,58 +188,93 @@ Status readAll(RecordFile& f, Visit visit) {
 }
 
 Status Checker::run() {
-  // All four files are opened before anything is reported.
+  // All four files are opened before anything is reported; each is closed after
+  // its walk, so that one page cache at a time fills.
   for (RecordFile* f : {&ACCOUNT, &PATIENT, &TRANSACT, &EXPENSE})
     if (Status s = f->open(); !s) return s;
   Status s = readAccounts();
+  ACCOUNT.close();
   if (s) s = readOpenings(&openings_);
   if (s) s = readPatients();
+  PATIENT.close();
   if (s) s = readTransactions();
+  TRANSACT.close();
   if (s) s = readJournal();
+  EXPENSE.close();
   if (!s) return s;
   checkTotals();
   checkJournal();
   return Status::OK();
 }
 
+// The record p of f in its buffer again (the buffer may hold another), the file
+// opened again when its walk is over; false when it cannot be read.
+bool reread(RecordFile& f, RecPtr p) {
+  if (!f.isOpen() && !f.open()) return false;
+  return static_cast<bool>(f.getByPointer(p));
+}
+
+std::string Checker::accountLabel(RecPtr p) {
+  std::string label = "ACCOUNT.DAT record " + std::to_string(p);
+  if (!reread(ACCOUNT, p)) return label;
+  return label + " (account " + accountNumberText(ACC.ACCT_ID) + " " + std::string(ACC.LAST.trimmed()) + ", " +
+         std::string(ACC.FIRST.trimmed()) + ")";
+}
+
+std::string Checker::patientLabel(RecPtr p) {
+  std::string label = "PATIENT.DAT record " + std::to_string(p);
+  if (!reread(PATIENT, p)) return label;
+  return label + " (patient " + patientNumberText(PAT.PAT_ID) + " " + std::string(PAT.LAST.trimmed()) + ", " +
+         std::string(PAT.FIRST.trimmed()) + ")";
+}
+
+std::string Checker::transactionLabel(RecPtr p) {
+  std::string label = "TRANSACT.DAT record " + std::to_string(p);
+  if (!reread(TRANSACT, p)) return label;
+  return label + " (patient " + patientNumberText(TRA.PAT_ID) + ", " + dateText(TRA.DATE) + ", type " +
+         quoted(TRA.TYPE.view()) + ", no. " + std::to_string(TRA.TRAN) + ")";
+}
+
+std::string Checker::journalLabel(RecPtr p) {
+  std::string label = "EXPENSE.DAT record " + std::to_string(p);
+  if (!reread(EXPENSE, p)) return label;
+  return label + " (doctor " + std::to_string(EXP.DOC_ID) + ", " + dateText(EXP.DATE) + ", " +
+         quoted(EXP.TYPE.view()) + ", " + EXP.AMOUNT.toString() + ")";
+}
+
 Status Checker::readAccounts() {
+  byId_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, ACCOUNT.records())));
   return readAll(ACCOUNT, [&](RecPtr p) {
-    byId_[ACC.ACCT_ID.raw()] = accounts_.size();
-    AccountSums a;
-    a.ptr = p;
-    a.rec = ACC;
-    accounts_.push_back(a);
+    byId_.put(ACC.ACCT_ID.raw(), accounts_.size());
+    accounts_.push_back({p, ACC.CHARGES, ACC.PAYMENTS, {}, {}});
   });
 }
 
 Status Checker::readPatients() {
   return readAll(PATIENT, [&](RecPtr p) {
     ++patients_;
-    std::string label = "PATIENT.DAT record " + std::to_string(p) + " (patient " + patientNumberText(PAT.PAT_ID) +
-                        " " + std::string(PAT.LAST.trimmed()) + ", " + std::string(PAT.FIRST.trimmed()) + ")";
-    std::int64_t acct = PAT.ACCT_ID.raw();
-    if (!account(acct)) report(label, "PAT:ACCT_ID " + acctText(acct) + " names no account in ACCOUNT.DAT");
-    if (PAT.PAT_ID.raw() / 10 != acct)
-      report(label, "PAT:PAT_ID div 10 is " + acctText(PAT.PAT_ID.raw() / 10) + ", expected PAT:ACCT_ID " + acctText(acct));
+    const std::int64_t acct = PAT.ACCT_ID.raw(), fromId = PAT.PAT_ID.raw() / 10;
+    if (!account(acct)) report(patientLabel(p), "PAT:ACCT_ID " + acctText(acct) + " names no account in ACCOUNT.DAT");
+    if (fromId != acct)
+      report(patientLabel(p), "PAT:PAT_ID div 10 is " + acctText(fromId) + ", expected PAT:ACCT_ID " + acctText(acct));
   });
 }
 
 Status Checker::readTransactions() {
   return readAll(TRANSACT, [&](RecPtr p) {
     ++transactions_;
-    std::string label = "TRANSACT.DAT record " + std::to_string(p) + " (patient " + patientNumberText(TRA.PAT_ID) +
-                        ", " + dateText(TRA.DATE) + ", type " + quoted(TRA.TYPE.view()) + ", no. " +
-                        std::to_string(TRA.TRAN) + ")";
-    std::int64_t acct = TRA.ACCT_ID.raw();
+    const std::int64_t acct = TRA.ACCT_ID.raw(), fromId = TRA.PAT_ID.raw() / 10;
     AccountSums* a = account(acct);
-    if (!a) report(label, "TRA:ACCT_ID " + acctText(acct) + " names no account in ACCOUNT.DAT");
-    if (TRA.PAT_ID.raw() / 10 != acct)
-      report(label, "TRA:PAT_ID div 10 is " + acctText(TRA.PAT_ID.raw() / 10) + ", expected TRA:ACCT_ID " + acctText(acct));
-    bool billed = TRA.STATUS == "*";
+    if (!a) report(transactionLabel(p), "TRA:ACCT_ID " + acctText(acct) + " names no account in ACCOUNT.DAT");
+    if (fromId != acct)
+      report(transactionLabel(p),
+             "TRA:PAT_ID div 10 is " + acctText(fromId) + ", expected TRA:ACCT_ID " + acctText(acct));
+    const bool billed = TRA.STATUS == "*";
     if (!billed && !TRA.STATUS.blank())
-      report(label, "TRA:STATUS is " + quoted(TRA.STATUS.view()) + ", expected blank or \"*\"");
-    TransKind kind = transKind(TRA);
-    if (kind == TransKind::Other) report(label, "TRA:TYPE is " + quoted(TRA.TYPE.view()) + ", expected \"C\", \"P\" or \"A\"");
+      report(transactionLabel(p), "TRA:STATUS is " + quoted(TRA.STATUS.view()) + ", expected blank or \"*\"");
+    const TransKind kind = transKind(TRA);
+    if (kind == TransKind::Other)
+      report(transactionLabel(p), "TRA:TYPE is " + quoted(TRA.TYPE.view()) + ", expected \"C\", \"P\" or \"A\"");
     if (!billed) return;
     if (a) {
       TotalsChange c = postingChange(TRA);
@@ -186,82 +282,94 @@ Status Checker::readTransactions() {
       a->billedPayments += c.payments;
     }
     if (kind == TransKind::Payment || kind == TransKind::Adjustment)
-      journal_[{TRA.DOC_ID, TRA.DATE, TRA.TYPE[0], TRA.AMOUNT.raw()}].billed.emplace_back(p, label);
+      billed_.push_back({TRA.AMOUNT.raw(), TRA.DATE, p, TRA.DOC_ID, TRA.TYPE[0]});
   });
 }
 
 Status Checker::readJournal() {
   return readAll(EXPENSE, [&](RecPtr p) {
     ++journalEntries_;
-    char type = EXP.TYPE[0];
+    const char type = EXP.TYPE[0];
     if (type != 'P' && type != 'A') return;  // written by programs outside the books
-    bool payment = EXP.EXPENSE == journalCategory(TransKind::Payment);
-    bool adjustment = EXP.EXPENSE == journalCategory(TransKind::Adjustment);
+    const bool payment = EXP.EXPENSE == journalCategory(TransKind::Payment);
+    const bool adjustment = EXP.EXPENSE == journalCategory(TransKind::Adjustment);
     if (!payment && !adjustment) return;
-    std::string label = "EXPENSE.DAT record " + std::to_string(p) + " (doctor " + std::to_string(EXP.DOC_ID) + ", " +
-                        dateText(EXP.DATE) + ", " + quoted(EXP.TYPE.view()) + ", " + EXP.AMOUNT.toString() + ")";
     if ((type == 'P') != payment) {
-      report(label, "EXP:EXPENSE " + quoted(EXP.EXPENSE.view()) + " with EXP:TYPE " + quoted(EXP.TYPE.view()) +
-                        ", expected " + (payment ? "\"P\"" : "\"A\""));
+      report(journalLabel(p), "EXP:EXPENSE " + quoted(EXP.EXPENSE.view()) + " with EXP:TYPE " +
+                                  quoted(EXP.TYPE.view()) + ", expected " + (payment ? "\"P\"" : "\"A\""));
       return;
     }
-    journal_[{EXP.DOC_ID, EXP.DATE, type, EXP.AMOUNT.raw()}].entries.emplace_back(p, label);
+    entries_.push_back({EXP.AMOUNT.raw(), EXP.DATE, p, EXP.DOC_ID, type});
   });
 }
 
-void Checker::checkTotals() {
-  for (const AccountSums& a : accounts_) {
-    std::string label = "ACCOUNT.DAT record " + std::to_string(a.ptr) + " (account " + accountNumberText(a.rec.ACCT_ID) +
-                        " " + std::string(a.rec.LAST.trimmed()) + ", " + std::string(a.rec.FIRST.trimmed()) + ")";
-    auto opening = openings_.find(a.ptr);
-    const bool open = opening != openings_.end();
-    if (open) ++withOpening_;
-    Decimal<18, 0> charges = a.billedCharges;
-    Decimal<16, 2> payments = a.billedPayments;
-    if (open) {
-      charges += opening->second.CHARGES;
-      payments += opening->second.PAYMENTS;
-    }
-    if (a.rec.CHARGES != charges)
-      report(label, "ACC:CHARGES is " + a.rec.CHARGES.toString() + ", expected " + charges.toString() + " (" +
-                        (open ? "the opening balance " + opening->second.CHARGES.toString() + " plus " : "") +
-                        "the billed charges in whole dollars, cents cut)");
-    if (a.rec.PAYMENTS != payments)
-      report(label, "ACC:PAYMENTS is " + a.rec.PAYMENTS.toString() + ", expected " + payments.toString() + " (" +
-                        (open ? "the opening balance " + opening->second.PAYMENTS.toString() + " plus " : "") +
-                        "the billed payments less the billed adjustments)");
+// One account's totals against its billed transactions.
+// Totals = opening balance (imported accounts) + billed transactions.
+void Checker::checkAccount(const AccountSums& a) {
+  auto opening = openings_.find(a.ptr);
+  const bool open = opening != openings_.end();
+  if (open) ++withOpening_;
+  Decimal<18, 0> charges = a.billedCharges;
+  Decimal<16, 2> payments = a.billedPayments;
+  if (open) {
+    charges += opening->second.CHARGES;
+    payments += opening->second.PAYMENTS;
   }
+  if (a.charges != charges)
+    report(accountLabel(a.ptr), "ACC:CHARGES is " + a.charges.toString() + ", expected " + charges.toString() + " (" +
+                                    (open ? "the opening balance " + opening->second.CHARGES.toString() + " plus " : "") +
+                                    "the billed charges in whole dollars, cents cut)");
+  if (a.payments != payments)
+    report(accountLabel(a.ptr), "ACC:PAYMENTS is " + a.payments.toString() + ", expected " + payments.toString() +
+                                    " (" +
+                                    (open ? "the opening balance " + opening->second.PAYMENTS.toString() + " plus " : "") +
+                                    "the billed payments less the billed adjustments)");
+}
+
+void Checker::checkTotals() {
+  for (const AccountSums& a : accounts_) checkAccount(a);
 }
 
 void Checker::checkJournal() {
   // Within one key the first billed transactions pair with the first entries, in
-  // record order; what is left over on either side is reported.
-  std::vector<std::pair<RecPtr, std::string>> lacking, unmatched;
-  for (auto& [key, side] : journal_) {
-    std::size_t paired = std::min(side.billed.size(), side.entries.size());
-    std::string what = std::string(key.type == 'P' ? "payment " : "adjustment ") +
-                       Decimal<9, 2>::fromRaw(key.cents).toString() + " of doctor " + std::to_string(key.doc);
-    for (std::size_t i = paired; i < side.billed.size(); ++i) {
-      bool fits = journalFits(Decimal<9, 2>::fromRaw(key.cents));
-      lacking.emplace_back(side.billed[i].first,
-                           side.billed[i].second + ": billed " + what + " has no journal entry in EXPENSE.DAT" +
-                               (fits ? "" : " (the amount does not fit EXP:AMOUNT)"));
-    }
-    for (std::size_t i = paired; i < side.entries.size(); ++i)
-      unmatched.emplace_back(side.entries[i].first,
-                             side.entries[i].second + ": journal entry of a " + what +
-                                 (side.billed.empty() ? " matches no billed transaction in TRANSACT.DAT"
-                                                      : " has no billed transaction left to match (a duplicate entry)"));
-  }
-  auto emit = [&](std::vector<std::pair<RecPtr, std::string>>& lines) {
-    std::sort(lines.begin(), lines.end());
-    for (auto& l : lines) {
-      out_ << l.second << "\n";
-      ++problems_;
-    }
+  // record order; what is left over on either side is reported: first the billed
+  // transactions without an entry, then the entries without one, each in record
+  // order.
+  std::sort(billed_.begin(), billed_.end());
+  std::sort(entries_.begin(), entries_.end());
+  struct Left {
+    RecPtr ptr;
+    const JournalItem* item;
+    bool noneBilled;  // an entry whose key no billed transaction has
   };
-  emit(lacking);
-  emit(unmatched);
+  std::vector<Left> lacking, unmatched;
+  auto b = billed_.begin(), e = entries_.begin();
+  while (b != billed_.end() || e != entries_.end()) {
+    const auto key = b != billed_.end() && (e == entries_.end() || b->key() <= e->key()) ? b->key() : e->key();
+    auto bEnd = b, eEnd = e;
+    while (bEnd != billed_.end() && bEnd->key() == key) ++bEnd;
+    while (eEnd != entries_.end() && eEnd->key() == key) ++eEnd;
+    const std::ptrdiff_t paired = std::min(bEnd - b, eEnd - e);
+    for (auto i = b + paired; i != bEnd; ++i) lacking.push_back({i->ptr, &*i, false});
+    for (auto i = e + paired; i != eEnd; ++i) unmatched.push_back({i->ptr, &*i, b == bEnd});
+    b = bEnd, e = eEnd;
+  }
+  auto what = [](const JournalItem& k) {
+    return std::string(k.type == 'P' ? "payment " : "adjustment ") + Decimal<9, 2>::fromRaw(k.cents).toString() +
+           " of doctor " + std::to_string(k.doc);
+  };
+  auto byPointer = [](const Left& x, const Left& y) { return x.ptr < y.ptr; };
+  std::sort(lacking.begin(), lacking.end(), byPointer);
+  std::sort(unmatched.begin(), unmatched.end(), byPointer);
+  for (const Left& l : lacking) {
+    const bool fits = journalFits(Decimal<9, 2>::fromRaw(l.item->cents));
+    report(transactionLabel(l.ptr), "billed " + what(*l.item) + " has no journal entry in EXPENSE.DAT" +
+                                        (fits ? "" : " (the amount does not fit EXP:AMOUNT)"));
+  }
+  for (const Left& l : unmatched)
+    report(journalLabel(l.ptr), "journal entry of a " + what(*l.item) +
+                                    (l.noneBilled ? " matches no billed transaction in TRANSACT.DAT"
+                                                  : " has no billed transaction left to match (a duplicate entry)"));
 }
 
 void Checker::summary() const {

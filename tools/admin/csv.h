@@ -8,8 +8,12 @@
 // inside an unquoted field, anything but a comma or a line end after a closing
 // quote, and a quote left open at the end are errors. Lines are counted as physical
 // lines from 1, so a quoted field that spans lines counts each of them.
+// A reader over a stream reads it a chunk at a time: it holds the record being
+// read and at most a chunk beyond it, however long the text.
 #pragma once
 
+#include <cstddef>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +22,9 @@ namespace kvt::admin {
 
 // The record's text with its CR LF.
 std::string csvRecord(const std::vector<std::string>& fields);
+// Appends one field as it stands in a record (quoted when it must be); alone: the
+// field is the record's only one.
+void appendCsvField(std::string& out, std::string_view field, bool alone = false);
 
 struct CsvRow {
   std::vector<std::string> fields;
@@ -26,7 +33,11 @@ struct CsvRow {
 
 class CsvReader {
  public:
+  // The whole text, which must outlive the reader.
   explicit CsvReader(std::string_view text) : text_(text) {}
+  // Reads in as far as the records need; in must outlive the reader. A stream that
+  // fails to read (not its end) is an error at the line reached.
+  explicit CsvReader(std::istream& in) : in_(&in), end_(false) {}
 
   // Reads the next record into row; false at the end of the text or on an error
   // (then failed() is true, error() says what and errorLine() where).
@@ -35,10 +46,20 @@ class CsvReader {
   const std::string& error() const { return error_; }  // "quote inside an unquoted field"
   int errorLine() const { return errorLine_; }
 
- private:
-  bool fail(int line, const std::string& what);
+  static constexpr std::size_t kChunk = 64 * 1024;
 
-  std::string_view text_;
+ private:
+  enum class Parse { Record, End, Error, More };  // More: the record goes on past the text read
+  Parse parse(CsvRow& row);
+  // Keeps the text from pos_ on and appends the next chunk of the stream; at the
+  // stream's end (or without a stream) end_ becomes true.
+  void refill();
+  Parse fail(int line, const std::string& what);
+
+  std::istream* in_ = nullptr;
+  std::string buffer_;    // a stream's text not yet read as records
+  std::string_view text_;  // the text at hand: all of it, or buffer_
+  bool end_ = true;       // nothing follows text_
   std::size_t pos_ = 0;
   int line_ = 1;
   std::string error_;

@@ -1,17 +1,30 @@
 // kvt-admin export and import: any data or settings file as CSV (csv.h), one
 // column per field in layout order and the memo last, values as field_text.h
-// writes them. An import checks every row before it writes anything and then adds
-// all rows in one transaction, or leaves the file exactly as it was.
+// writes them.
+//
+// Both stream: export writes each record as it reads it; import reads its CSV a
+// chunk at a time and handles one row after another (Importer::importRow): the
+// row's text becomes a record, is checked, and goes into the file. Every row is
+// checked and every problem reported by its CSV line; the rows go in inside one
+// hold, which ends with all of them written or none:
+//  - into a file without records, by a bulk load (store.h, BulkLoad): no key index
+//    is kept up to date meanwhile, and a unique key's duplicates are found when
+//    the indexes are built at the end;
+//  - into a file with records, by ordinary adds in one Transaction, each row's
+//    unique keys looked up first among the records there and those added before;
+//  - a settings file takes one row, which replaces its settings record.
+// Memory does not grow with the CSV: a row at a time, and the CSV line of each
+// added record as runs of consecutive lines (LineMap).
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "runtime/bytefile.h"
@@ -68,84 +81,132 @@ std::vector<std::string> columnNames(const Layout& l) {
   return names;
 }
 
-std::vector<std::string> rowText(const Layout& l, const void* rec) {
-  std::vector<std::string> row;
-  for (const FieldDesc& f : l.fields) row.push_back(fieldText(f, rec));
-  if (l.memo) row.push_back(memoText(*l.memo, rec));
-  return row;
+// ---------------------------------------------------------------------------------
+// Export.
+
+// Appends the CSV record of rec.
+void appendRow(std::string& out, const Layout& l, const void* rec) {
+  const bool alone = l.fields.size() + (l.memo ? 1 : 0) == 1;
+  bool first = true;
+  for (const FieldDesc& f : l.fields) {
+    if (!first) out += ',';
+    first = false;
+    appendCsvField(out, fieldText(f, rec), alone);
+  }
+  if (l.memo) {
+    if (!first) out += ',';
+    appendCsvField(out, memoText(*l.memo, rec), alone);
+  }
+  out += "\r\n";
 }
 
-// The whole CSV of a file's records.
-Status exportText(const Layout& l, std::string* csv) {
+// Writes the file's records to out as they are read, in pieces of about a chunk.
+// opened() runs once the file is open, before anything is written; false from it
+// ends the export (with an OK status: the caller reports why).
+template <class Opened>
+Status exportTo(const Layout& l, std::ostream& out, Opened opened) {
   AnyRecord rec(l);
-  *csv = csvRecord(columnNames(l));
+  std::string text = csvRecord(columnNames(l));
   if (l.byteFile) {
     ByteFile file;
     Status s = file.open(l.fileName);
     if (s) s = file.readRecord(l, rec.data());
-    if (s) *csv += csvRecord(rowText(l, rec.data()));
-    return s;
+    if (!s) return s;
+    if (!opened()) return Status::OK();
+    appendRow(text, l, rec.data());
+    out << text;
+    return Status::OK();
   }
   RecordFile file(l, rec.data());
   Status s = file.open();
   if (!s) return s;
+  if (!opened()) return Status::OK();
   RecordFile::ReadScope snapshot(file);
   file.setPhysical();
   for (;;) {
     s = file.next();
-    if (s.isEndOfFile()) return Status::OK();
-    if (!s) return s;
-    *csv += csvRecord(rowText(l, rec.data()));
-  }
-}
-
-// A key's value in a form where equal keys are equal strings: text components at
-// their full (blank-padded) width, letters folded for case-insensitive keys.
-std::string keyValue(const Layout& l, const KeyDesc& k, const void* rec) {
-  std::string v;
-  for (int i : k.fields) {
-    const FieldDesc& f = l.fields[static_cast<std::size_t>(i)];
-    if (f.isText()) {
-      for (char c : f.getText(rec)) v += k.nocase && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    } else {
-      std::int64_t n = f.getInt(rec);
-      v.append(reinterpret_cast<const char*>(&n), sizeof n);
+    if (!s) break;
+    appendRow(text, l, rec.data());
+    if (text.size() >= CsvReader::kChunk) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+      if (!out) return Status::OK();
     }
   }
-  return v;
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  return s.isEndOfFile() ? Status::OK() : s;
 }
 
-struct Row {
-  AnyRecord rec;
-  int line;
-};
+// ---------------------------------------------------------------------------------
+// Import.
 
-// The settings files hold one record that the programs read (record 1); an import
-// replaces it rather than adding a second one nobody reads.
-bool isSettingsRecord(const Layout& l) { return l.byteFile || l.keys.empty(); }
+// The CSV line of each record an import added, by record pointer. Records are
+// added in CSV order with consecutive pointers, and rows on consecutive lines, so
+// a run of them is one entry; a row spanning lines or an empty line starts a new one.
+class LineMap {
+ public:
+  void add(RecPtr p, int line) {
+    if (!runs_.empty() && p == runs_.back().last + 1 && line - p == runs_.back().lineLessPointer) {
+      ++runs_.back().last;
+      return;
+    }
+    runs_.push_back({p, p, static_cast<long>(line) - p});
+  }
+  // The line of record p, or 0 when the import did not add it.
+  int lineOf(RecPtr p) const {
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), p, [](RecPtr v, const Run& r) { return v < r.first; });
+    if (it == runs_.begin() || p > std::prev(it)->last) return 0;
+    return static_cast<int>(p + std::prev(it)->lineLessPointer);
+  }
+
+ private:
+  struct Run {
+    RecPtr first, last;
+    long lineLessPointer;
+  };
+  std::vector<Run> runs_;  // in pointer order
+};
 
 class Importer {
  public:
   Importer(const Layout& l, std::string csvName, std::ostream& err)
-      : l_(l), csvName_(std::move(csvName)), err_(err) {}
+      : l_(l), csvName_(std::move(csvName)), err_(err), row_(l), buffer_(l) {}
 
-  int run(std::string_view text);
+  int run(std::istream& csv);
 
  private:
+  // Settings: a settings file (no keys) holds one record that the programs read
+  // (record 1); an import replaces it rather than adding a second one nobody reads.
+  enum class Way { Bulk, Adds, Settings };
+
   void problem(int line, std::string what) { problems_.push_back({line, std::move(what)}); }
   bool readHeader(CsvReader& reader);
-  void readRows(CsvReader& reader);
-  void checkDuplicatesInCsv();
-  int writeRecords();
-  int writeByteFile();
-  int failed(bool removeNewFile);
+  Status openFile();
+  Status beginWrites();
+  void importRow(const CsvRow& csv);
+  bool rowRecord(const CsvRow& csv);
+  void writeRow(int line);
+  void checkUniqueKeys(int line);
+  void reportDuplicates(const std::vector<BulkLoad::Duplicate>& duplicates);
+  int endWrites();
+  int writeByteFile(CsvReader& reader);
+  int failed();
 
   const Layout& l_;
   std::string csvName_;
   std::ostream& err_;
   std::vector<int> target_;  // per CSV column: the field index, or fields.size() for the memo
-  std::vector<Row> rows_;
-  int dataRows_ = 0;  // rows read, good or bad
+  AnyRecord row_;            // the row being imported
+  AnyRecord buffer_;         // the file's record buffer
+  std::unique_ptr<RecordFile> file_;
+  std::unique_ptr<BulkLoad> load_;
+  std::unique_ptr<Transaction> txn_;
+  Way way_ = Way::Adds;
+  bool created_ = false;   // the file was made by this import (and goes when it fails)
+  bool replaced_ = false;  // Settings: the settings record there is replaced
+  int dataRows_ = 0;       // rows read, good or bad
+  long added_ = 0;
+  LineMap lines_;
   std::vector<std::pair<int, std::string>> problems_;
   OpeningImport opening_;  // accounts' totals kept as opening balances (opening.h)
 };
@@ -177,46 +238,178 @@ bool Importer::readHeader(CsvReader& reader) {
   return problems_.empty();
 }
 
-void Importer::readRows(CsvReader& reader) {
+// The row's fields into row_; false (the problems reported) when a field is refused.
+bool Importer::rowRecord(const CsvRow& csv) {
+  if (csv.fields.size() != target_.size()) {
+    problem(csv.line,
+            std::to_string(csv.fields.size()) + " fields, the header has " + std::to_string(target_.size()));
+    return false;
+  }
+  l_.clear(row_.data());
+  bool good = true;
+  for (std::size_t c = 0; c < csv.fields.size(); ++c) {
+    const std::size_t t = static_cast<std::size_t>(target_[c]);
+    std::string reason;
+    const bool ok = t < l_.fields.size() ? setFieldText(l_.fields[t], row_.data(), csv.fields[c], &reason)
+                                         : setMemoText(*l_.memo, row_.data(), csv.fields[c], &reason);
+    if (!ok) {
+      problem(csv.line, (t < l_.fields.size() ? l_.fields[t].name : l_.memo->name) + ": " + reason);
+      good = false;
+    }
+  }
+  return good;
+}
+
+// The file, opened or made; created_ tells which.
+Status Importer::openFile() {
+  file_ = std::make_unique<RecordFile>(l_, buffer_.data());
+  Status s = file_->open();
+  if (s.isFileNotFound()) {
+    s = file_->create();
+    created_ = static_cast<bool>(s);
+  }
+  return s;
+}
+
+// The hold the rows go in under, and the way they go in.
+Status Importer::beginWrites() {
+  // Accounts go in one by one, in one transaction with their opening balances.
+  if (Status s = opening_.prepare(l_); !s) return s;
+  if (!l_.keys.empty() && !opening_.file()) {
+    load_ = std::make_unique<BulkLoad>(*file_);
+    if (Status s = load_->begin(); !s) return s;
+    if (load_->loading()) {
+      way_ = Way::Bulk;
+      return Status::OK();
+    }
+    load_.reset();  // records there: added one by one
+  }
+  way_ = l_.keys.empty() ? Way::Settings : Way::Adds;
+  txn_ = opening_.file() ? std::make_unique<Transaction>(std::initializer_list<RecordFile*>{file_.get(), opening_.file()})
+                         : std::make_unique<Transaction>(std::initializer_list<RecordFile*>{file_.get()});
+  Status s = txn_->begin();
+  if (s && way_ == Way::Settings) {
+    file_->setPhysical();
+    replaced_ = static_cast<bool>(file_->next());
+  }
+  return s;
+}
+
+// One data row of the CSV: its record, checked, into the file.
+void Importer::importRow(const CsvRow& csv) {
+  ++dataRows_;
+  if (!rowRecord(csv)) return;
+  writeRow(csv.line);
+}
+
+// Unique keys of row_ against the records there, looked up through the keys.
+// Those this import added are named by their CSV line.
+void Importer::checkUniqueKeys(int line) {
+  for (std::size_t k = 0; k < l_.keys.size(); ++k) {
+    if (!l_.keys[k].unique) continue;
+    std::memcpy(buffer_.data(), row_.data(), l_.structSize);
+    Status s = file_->getByKey(static_cast<int>(k));
+    if (s) {
+      const int first = lines_.lineOf(file_->pointer());
+      problem(line, l_.keys[k].name + ": duplicate of " +
+                        (first > 0 ? "line " + std::to_string(first)
+                                   : "record " + std::to_string(file_->pointer()) + " of " + l_.fileName));
+    } else if (!s.isNotFound()) {
+      problem(line, s.text());
+    }
+  }
+}
+
+// row_ into the file. After a problem the rows still go in, to find the
+// duplicates among them; nothing of it is kept.
+void Importer::writeRow(int line) {
+  if (way_ == Way::Adds) {
+    const std::size_t before = problems_.size();
+    checkUniqueKeys(line);
+    if (problems_.size() != before) return;
+  }
+  std::memcpy(buffer_.data(), row_.data(), l_.structSize);
+  Status s = way_ == Way::Bulk ? load_->add() : replaced_ ? file_->put() : file_->add();
+  if (s && way_ == Way::Adds) s = opening_.added(file_->pointer(), buffer_.data());
+  if (!s) {
+    problem(line, s.text());
+    return;
+  }
+  ++added_;
+  if (way_ != Way::Settings) lines_.add(file_->pointer(), line);
+}
+
+void Importer::reportDuplicates(const std::vector<BulkLoad::Duplicate>& duplicates) {
+  for (const BulkLoad::Duplicate& d : duplicates)
+    problem(lines_.lineOf(d.record),
+            l_.keys[static_cast<std::size_t>(d.key)].name + ": duplicate of line " +
+                std::to_string(lines_.lineOf(d.first)));
+}
+
+// Ends the hold: everything written, or (after any problem) nothing.
+int Importer::endWrites() {
+  if (way_ == Way::Settings && dataRows_ != 1 && problems_.empty())
+    problem(0, std::to_string(dataRows_) + " data rows; " + l_.fileName + " takes exactly one");
+  Status s;
+  if (way_ == Way::Bulk) {
+    s = load_->finish(problems_.empty());
+    if (s.isDuplicateKey()) reportDuplicates(load_->duplicates());
+    else if (!s) problem(0, s.text());
+  } else if (problems_.empty()) {
+    s = txn_->commit();
+    if (!s) problem(0, s.text());
+  } else {
+    txn_->rollback();
+  }
+  if (!problems_.empty()) return failed();
+  txn_.reset();
+  file_->close();
+  opening_.finish(true);
+  if (replaced_)
+    err_ << l_.fileName << ": settings record replaced from " << csvName_ << "\n";
+  else
+    err_ << l_.fileName << ": " << added_ << (added_ == 1 ? " record" : " records") << " added from " << csvName_
+         << "\n";
+  if (opening_.kept() > 0)
+    err_ << Opening::layout().fileName << ": the totals of " << opening_.kept()
+         << (opening_.kept() == 1 ? " account" : " accounts") << " kept as opening balances\n";
+  return 0;
+}
+
+int Importer::writeByteFile(CsvReader& reader) {
   CsvRow csv;
   while (reader.next(csv)) {
     ++dataRows_;
-    if (csv.fields.size() != target_.size()) {
-      problem(csv.line, std::to_string(csv.fields.size()) + " fields, the header has " +
-                            std::to_string(target_.size()));
-      continue;
-    }
-    Row row{AnyRecord(l_), csv.line};
-    bool good = true;
-    for (std::size_t c = 0; c < csv.fields.size(); ++c) {
-      std::size_t t = static_cast<std::size_t>(target_[c]);
-      std::string reason;
-      bool ok = t < l_.fields.size() ? setFieldText(l_.fields[t], row.rec.data(), csv.fields[c], &reason)
-                                     : setMemoText(*l_.memo, row.rec.data(), csv.fields[c], &reason);
-      if (!ok) {
-        problem(csv.line, (t < l_.fields.size() ? l_.fields[t].name : l_.memo->name) + ": " + reason);
-        good = false;
-      }
-    }
-    if (good) rows_.push_back(std::move(row));
+    if (rowRecord(csv) && dataRows_ == 1) std::memcpy(buffer_.data(), row_.data(), l_.structSize);
   }
   if (reader.failed()) problem(reader.errorLine(), reader.error());
-}
-
-void Importer::checkDuplicatesInCsv() {
-  for (const KeyDesc& k : l_.keys) {
-    if (!k.unique) continue;
-    std::unordered_map<std::string, int> firstLine;
-    for (const Row& row : rows_) {
-      auto [it, added] = firstLine.emplace(keyValue(l_, k, row.rec.data()), row.line);
-      if (!added) problem(row.line, k.name + ": duplicate of line " + std::to_string(it->second));
-    }
+  if (dataRows_ != 1 && problems_.empty())
+    problem(0, std::to_string(dataRows_) + " data rows; " + l_.fileName + " takes exactly one");
+  if (!problems_.empty()) return failed();
+  ByteFile file;
+  Status s = file.open(l_.fileName);
+  bool created = false;
+  if (s.isFileNotFound()) {
+    s = file.create(l_.fileName);
+    created = static_cast<bool>(s);
   }
+  if (s) s = file.writeRecord(l_, buffer_.data());
+  file.close();
+  if (!s) {
+    problem(0, s.text());
+    if (created) std::filesystem::remove(l_.fileName);
+    return failed();
+  }
+  err_ << l_.fileName << ": settings written from " << csvName_ << "\n";
+  return 0;
 }
 
-int Importer::failed(bool removeNewFile) {
+int Importer::failed() {
+  load_.reset();  // abandons a load still going
+  txn_.reset();   // rolls back
   opening_.finish(false);
-  if (removeNewFile) {
+  if (file_) file_->close();
+  if (created_) {
     std::error_code ec;
     std::filesystem::remove(l_.fileName, ec);
     std::filesystem::remove(l_.fileName + "-journal", ec);
@@ -228,126 +421,26 @@ int Importer::failed(bool removeNewFile) {
     if (line > 0) err_ << ":" << line;
     err_ << ": " << what << "\n";
   }
-  err_ << "kvt-admin: nothing imported; " << l_.fileName << (removeNewFile ? " not created" : " left unchanged")
-       << "\n";
+  err_ << "kvt-admin: nothing imported; " << l_.fileName << (created_ ? " not created" : " left unchanged") << "\n";
   return 1;
 }
 
-int Importer::writeRecords() {
-  if (isSettingsRecord(l_) && dataRows_ != 1 && problems_.empty())
-    problem(0, std::to_string(dataRows_) + " data rows; " + l_.fileName + " takes exactly one");
-  AnyRecord buffer(l_);
-  RecordFile file(l_, buffer.data());
-  Status s = file.open();
-  bool created = false;
-  if (s.isFileNotFound() && problems_.empty()) {
-    s = file.create();
-    created = static_cast<bool>(s);
-  }
-  if (s.isFileNotFound()) return failed(false);  // the rows' problems are reported
-  if (!s) {
+int Importer::run(std::istream& csv) {
+  CsvReader reader(csv);
+  if (!readHeader(reader)) return failed();
+  if (l_.byteFile) return writeByteFile(reader);
+  if (Status s = openFile(); !s) {
     problem(0, s.text());
-    return failed(created);
+    return failed();
   }
-
-  // Accounts imported with totals keep them as opening balances, written in the
-  // same transaction.
-  std::vector<const void*> records;
-  for (const Row& row : rows_) records.push_back(row.rec.data());
-  if (problems_.empty()) s = opening_.prepare(l_, records);
-  if (!s) {
+  if (Status s = beginWrites(); !s) {
     problem(0, s.text());
-    file.close();
-    return failed(created);
+    return failed();
   }
-  Transaction tx = opening_.file() ? Transaction({&file, opening_.file()}) : Transaction({&file});
-  s = tx.begin();
-  if (!s) {
-    problem(0, s.text());
-    file.close();
-    return failed(created);
-  }
-  // Unique keys against the records already there, looked up through the keys.
-  for (const Row& row : rows_) {
-    for (std::size_t k = 0; k < l_.keys.size(); ++k) {
-      if (!l_.keys[k].unique) continue;
-      std::memcpy(buffer.data(), row.rec.data(), l_.structSize);
-      s = file.getByKey(static_cast<int>(k));
-      if (s) {
-        problem(row.line, l_.keys[k].name + ": duplicate of record " + std::to_string(file.pointer()) + " of " +
-                              l_.fileName);
-      } else if (!s.isNotFound()) {
-        problem(row.line, s.text());
-      }
-    }
-  }
-  if (!problems_.empty()) {
-    tx.rollback();
-    file.close();
-    return failed(created);
-  }
-  bool replaced = false;
-  if (isSettingsRecord(l_)) {
-    file.setPhysical();
-    replaced = static_cast<bool>(file.next());
-  }
-  for (const Row& row : rows_) {
-    std::memcpy(buffer.data(), row.rec.data(), l_.structSize);
-    s = replaced ? file.put() : file.add();
-    if (s && !replaced) s = opening_.added(file.pointer(), buffer.data());
-    if (!s) {
-      problem(row.line, s.text());
-      tx.rollback();
-      file.close();
-      return failed(created);
-    }
-  }
-  s = tx.commit();
-  if (!s) {
-    problem(0, s.text());
-    file.close();
-    return failed(created);
-  }
-  file.close();
-  opening_.finish(true);
-  if (replaced)
-    err_ << l_.fileName << ": settings record replaced from " << csvName_ << "\n";
-  else
-    err_ << l_.fileName << ": " << rows_.size() << (rows_.size() == 1 ? " record" : " records") << " added from "
-         << csvName_ << "\n";
-  if (opening_.kept() > 0)
-    err_ << Opening::layout().fileName << ": the totals of " << opening_.kept()
-         << (opening_.kept() == 1 ? " account" : " accounts") << " kept as opening balances\n";
-  return 0;
-}
-
-int Importer::writeByteFile() {
-  if (isSettingsRecord(l_) && dataRows_ != 1 && problems_.empty())
-    problem(0, std::to_string(dataRows_) + " data rows; " + l_.fileName + " takes exactly one");
-  if (!problems_.empty()) return failed(false);
-  ByteFile file;
-  Status s = file.open(l_.fileName);
-  bool created = false;
-  if (s.isFileNotFound()) {
-    s = file.create(l_.fileName);
-    created = static_cast<bool>(s);
-  }
-  if (s) s = file.writeRecord(l_, rows_.front().rec.data());
-  file.close();
-  if (!s) {
-    problem(0, s.text());
-    return failed(created);
-  }
-  err_ << l_.fileName << ": settings written from " << csvName_ << "\n";
-  return 0;
-}
-
-int Importer::run(std::string_view text) {
-  CsvReader reader(text);
-  if (!readHeader(reader)) return failed(false);
-  readRows(reader);
-  checkDuplicatesInCsv();
-  return l_.byteFile ? writeByteFile() : writeRecords();
+  CsvRow row;
+  while (reader.next(row)) importRow(row);
+  if (reader.failed()) problem(reader.errorLine(), reader.error());
+  return endWrites();
 }
 
 }  // namespace
@@ -360,27 +453,42 @@ int cmdExport(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.empty() || args.size() > 2) return wrongCall(err, "export takes FILE and an optional CSV");
   const Layout* l = findLayout(args[0], err);
   if (!l) return 2;
-  if (args.size() == 2) {
+  if (args.size() == 1) {
+    Status s = exportTo(*l, out, [] { return true; });
+    out.flush();
+    if (!s) {
+      err << "kvt-admin: " << s.text() << "\n";
+      return 1;
+    }
+    return out ? 0 : 1;
+  }
+  const std::string& path = args[1];
+  {
     std::error_code ec;
-    if (std::filesystem::equivalent(args[1], l->fileName, ec))
+    if (std::filesystem::equivalent(path, l->fileName, ec))
       return wrongCall(err, "the CSV would overwrite " + l->fileName);
   }
-  std::string csv;
-  Status s = exportText(*l, &csv);
+  // The CSV is made only once the file opens, and removed again when the export
+  // fails half way.
+  std::ofstream csv;
+  Status s = exportTo(*l, csv, [&] {
+    csv.open(path, std::ios::binary | std::ios::trunc);
+    return static_cast<bool>(csv);
+  });
+  const bool opened = csv.is_open();
+  if (opened) csv.close();
+  const bool written = opened && csv;
+  const int writeError = errno;
+  if (opened && (!s || !written)) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
   if (!s) {
     err << "kvt-admin: " << s.text() << "\n";
     return 1;
   }
-  if (args.size() == 1) {
-    out << csv;
-    out.flush();
-    return out ? 0 : 1;
-  }
-  std::ofstream file(args[1], std::ios::binary | std::ios::trunc);
-  if (file) file << csv;
-  if (file) file.close();
-  if (!file) {
-    err << "kvt-admin: cannot write " << args[1] << ": " << std::strerror(errno) << "\n";
+  if (!written) {
+    err << "kvt-admin: cannot write " << path << ": " << std::strerror(writeError) << "\n";
     return 1;
   }
   return 0;
@@ -397,13 +505,11 @@ int cmdImport(const Args& args, std::ostream& out, std::ostream& err) {
   if (isAdminFile(*l))
     return wrongCall(err, l->fileName + " is written by kvt-admin itself (an import of ACCOUNT.DAT keeps the totals)");
   std::ifstream in(args[1], std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
   if (!in) {
     err << "kvt-admin: cannot read " << args[1] << ": " << std::strerror(errno) << "\n";
     return 1;
   }
-  return Importer(*l, args[1], err).run(text.view());
+  return Importer(*l, args[1], err).run(in);
 }
 
 }  // namespace kvt::admin

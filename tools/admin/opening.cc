@@ -45,13 +45,10 @@ bool hasTotals(const Account& a) { return a.CHARGES.raw() != 0 || a.PAYMENTS.raw
 
 }  // namespace
 
-Status OpeningImport::prepare(const Layout& target, const std::vector<const void*>& records) {
+Status OpeningImport::prepare(const Layout& target) {
   if (&target != &Account::layout()) return Status::OK();
-  bool any = false;
-  for (const void* r : records) any = any || hasTotals(*static_cast<const Account*>(r));
-  if (!any) return Status::OK();
   Status s = file_.open();
-  if (s.code() == kFileNotFound) {
+  if (s.isFileNotFound()) {
     s = file_.create();
     created_ = static_cast<bool>(s);
   }
@@ -75,8 +72,8 @@ Status OpeningImport::added(RecPtr p, const void* account) {
 
 void OpeningImport::finish(bool imported) {
   file_.close();
-  if (!imported) {
-    kept_ = 0;
+  if (!imported) kept_ = 0;
+  if (kept_ == 0) {
     if (created_) {
       ::unlink(Opening::layout().fileName.c_str());
       ::unlink((Opening::layout().fileName + "-journal").c_str());

@@ -46,15 +46,15 @@ Status readOpenings(std::unordered_map<RecPtr, Opening>* out);
 // The opening balances that an import into ACCOUNT.DAT writes beside the accounts.
 class OpeningImport {
  public:
-  // Before the import writes: for ACCOUNT.DAT records of which any has totals,
-  // opens OPENING.DAT, creating it when missing. For any other file, nothing.
-  Status prepare(const Layout& target, const std::vector<const void*>& records);
+  // Before an import into ACCOUNT.DAT writes: opens OPENING.DAT, creating it
+  // when missing. For any other file, nothing.
+  Status prepare(const Layout& target);
   // The file to take into the import's transaction; nullptr when none.
   RecordFile* file() { return used_ ? &file_ : nullptr; }
   // Inside the transaction: the account record just added at pointer p.
   Status added(RecPtr p, const void* account);
   // After the import: closes the file; one that prepare() created is removed
-  // again when the import failed.
+  // again when the import failed or kept no opening balance.
   void finish(bool imported);
   int kept() const { return kept_; }
 
