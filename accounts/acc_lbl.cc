@@ -28,8 +28,8 @@ std::string labelCity(const Account& a) {
 
 void ACC_LBL() {
   const std::string margin(4, ' ');
-  const Report::Section label = {margin + labelName(ACC), margin + std::string(ACC.ADDRESS.view()),
-                                 margin + labelCity(ACC), "", "", ""};
+  const Report::Section label = {
+      margin + labelName(ACC), margin + std::string(ACC.ADDRESS.view()), margin + labelCity(ACC), "", "", ""};
   printOut([&label](PrintJob& job) { job.open(0).print(label); });
 }
 

@@ -67,10 +67,8 @@ bool isScrollKey(Key k) {
     case Key::PgUp:
     case Key::PgDn:
     case Key::CtrlPgUp:
-    case Key::CtrlPgDn:
-      return true;
-    default:
-      return false;
+    case Key::CtrlPgDn: return true;
+    default: return false;
   }
 }
 

@@ -33,8 +33,7 @@ void tellTies(const AccountTies& t) {
   if (t.transactions) what.push_back("transactions");
   if (t.balance) what.push_back("a balance");
   std::string list;
-  for (std::size_t i = 0; i < what.size(); ++i)
-    list += (i == 0 ? "" : i + 1 == what.size() ? " and " : ", ") + what[i];
+  for (std::size_t i = 0; i < what.size(); ++i) list += (i == 0 ? "" : i + 1 == what.size() ? " and " : ", ") + what[i];
   look::notice("Not deleted: the account still has " + list + " - Press any key", true);
 }
 

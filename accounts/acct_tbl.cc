@@ -40,10 +40,8 @@ bool fileReady(RecordFile& f, const char* what) {
   if (f.isOpen()) return true;
   Status st = f.open();
   if (st) return true;
-  if (st.isFileNotFound())
-    look::notice("No " + std::string(what) + " in file - Press any key to Continue ...", true);
-  else
-    look::notice(st.text() + " - Press any key", true);
+  if (st.isFileNotFound()) look::notice("No " + std::string(what) + " in file - Press any key to Continue ...", true);
+  else look::notice(st.text() + " - Press any key", true);
   return false;
 }
 

@@ -65,9 +65,7 @@ Form::Check insuranceCode(Form& form, Short Account::*code) {
 }
 
 // An account on file keeps its number while anything names it.
-bool numberLocked(const Form& form) {
-  return requestCode != kRequestAdd && tiesOf(form.startCopy<Account>()).any();
-}
+bool numberLocked(const Form& form) { return requestCode != kRequestAdd && tiesOf(form.startCopy<Account>()).any(); }
 
 // The account number: nine digits, unique, and kept while patients,
 // transactions or a balance name the account, so that they keep their account.
@@ -147,10 +145,8 @@ void ACCT_UPD() {
               console::beep();
               return false;
             }
-            if (k == Key::F3)
-              ACC_PAT();
-            else
-              ACCT_HDR();
+            if (k == Key::F3) ACC_PAT();
+            else ACCT_HDR();
             return true;
           },
       // An account that patients, transactions or a balance still name is not

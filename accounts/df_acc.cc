@@ -72,39 +72,23 @@ void DF_ACC(const std::vector<std::string>& lines, const LedgerTotals& totals) {
     showPage(lines, top);
     const int previous = top;
     switch (console::waitKey()) {
-      case Key::Up:
-        top = std::max(1, top - 1);
-        break;
+      case Key::Up: top = std::max(1, top - 1); break;
       case Key::Down:
         if (top + 1 <= n) ++top;
         break;
-      case Key::PgUp:
-        top = std::max(1, top - kRows);
-        break;
+      case Key::PgUp: top = std::max(1, top - kRows); break;
       // Forward a page, never past the last page (a view moved further by Down stays).
-      case Key::PgDn:
-        top = std::max(top, std::min(top + kRows, lastPage));
-        break;
-      case Key::Home:
-        top = 1;
-        break;
-      case Key::End:
-        top = lastPage;
-        break;
+      case Key::PgDn: top = std::max(top, std::min(top + kRows, lastPage)); break;
+      case Key::Home: top = 1; break;
+      case Key::End: top = lastPage; break;
       case Key::Left:
       case Key::Right:
       case Key::CtrlLeft:
-      case Key::CtrlRight:
-        console::beep();
-        break;
-      case Key::F4:
-        ACLG_LPT();
-        break;
+      case Key::CtrlRight: console::beep(); break;
+      case Key::F4: ACLG_LPT(); break;
       case Key::Esc:
-      case Key::F10:
-        return;
-      default:
-        break;
+      case Key::F10: return;
+      default: break;
     }
     if (top > n) top = previous;
   }

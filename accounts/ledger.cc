@@ -61,9 +61,7 @@ bool Ledger::next(LedgerLine* l) {
       totals_.balanceCents += l->amountCents;
       totals_.paymentCents -= l->amountCents;
       break;
-    case TransKind::Other:
-      l->word = "***";
-      break;
+    case TransKind::Other: l->word = "***"; break;
   }
   l->balanceCents = totals_.balanceCents;
   return true;

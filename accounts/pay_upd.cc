@@ -101,14 +101,16 @@ void PAY_UPD() {
                   .check([](Form& form, Key) { return TRA.TYPE.blank() ? form.refuse() : Form::Check::Next; }),
               F::entry(row(6), col(26), Picture::number(2).zeroFill(), &Transact::DOC_ID, kEntry)
                   .check([](Form& form, Key) { return doctor(form); }),
-              F::entry(row(7), col(26), Picture::date(8), &Transact::DATE, kEntry).check([](Form& form, Key) {
-                if (TRA.DATE == 0 || !paymentDateAccepted(TRA.DATE)) return form.refuse();
-                if (TRA.TRAN == 0) {
-                  TRA.TRAN = 1;
-                  form.show(&Transact::TRAN);
-                }
-                return Form::Check::Next;
-              }).recheckAtSave(),
+              F::entry(row(7), col(26), Picture::date(8), &Transact::DATE, kEntry)
+                  .check([](Form& form, Key) {
+                    if (TRA.DATE == 0 || !paymentDateAccepted(TRA.DATE)) return form.refuse();
+                    if (TRA.TRAN == 0) {
+                      TRA.TRAN = 1;
+                      form.show(&Transact::TRAN);
+                    }
+                    return Form::Check::Next;
+                  })
+                  .recheckAtSave(),
               F::entry(row(8), col(26), Picture::number(1), &Transact::TRAN, kEntry)
                   .check([&owner](Form& form, Key) { return transactionNumber(form, owner); })
                   .recheckAtSave(),

@@ -7,7 +7,8 @@ namespace kvt::acc {
 
 bool openFiles() {
   // In this order; a missing file is created empty.
-  if (!openOrCreateFiles("KVT_ACC", {&ACCOUNT_DAT, &TRANSACT_DAT, &EXPENSE_DAT, &INSURCO_DAT, &PRINT_SET, &INV_MSG_DAT}))
+  if (!openOrCreateFiles("KVT_ACC",
+                         {&ACCOUNT_DAT, &TRANSACT_DAT, &EXPENSE_DAT, &INSURCO_DAT, &PRINT_SET, &INV_MSG_DAT}))
     return false;
   // The letterhead is not created here: the procedures that read it meet the
   // runtime's error when it is missing.

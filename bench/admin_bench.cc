@@ -157,8 +157,9 @@ std::vector<std::string> plainSchema(const std::string& scratch) {
     if (Status s = f.create(); !s) failHard("TRANSACT.DAT: " + s.text());
   });
   Sql s(scratch + "/TRANSACT.DAT");
-  sqlite3_stmt* q = s.prepare("SELECT sql FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%' AND sql IS NOT NULL "
-                              "ORDER BY type='index', rowid");
+  sqlite3_stmt* q = s.prepare(
+      "SELECT sql FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%' AND sql IS NOT NULL "
+      "ORDER BY type='index', rowid");
   while (s.row(q)) {
     std::string text = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
     const std::string virtualPointer = ", p INTEGER AS (ptr) VIRTUAL";
@@ -284,8 +285,8 @@ class BigOffice {
     import += "COMMIT;\n";
     writeAll(importSql(), import);
     std::string check;
-    for (auto [file, name] : {std::pair{"ACCOUNT.DAT", "acc"}, {"PATIENT.DAT", "pat"}, {"TRANSACT.DAT", "tra"},
-                              {"EXPENSE.DAT", "exp"}})
+    for (auto [file, name] :
+         {std::pair{"ACCOUNT.DAT", "acc"}, {"PATIENT.DAT", "pat"}, {"TRANSACT.DAT", "tra"}, {"EXPENSE.DAT", "exp"}})
       check += "ATTACH '" + dir_ + "/" + file + "' AS " + name + ";\n" + pragmas(name, false);
     writeAll(checkSql(), check + kCheckSql);
     if (!std::filesystem::exists(kvtCsv()))
@@ -385,7 +386,10 @@ void BM_Check(benchmark::State& state) {
   BigOffice& o = BigOffice::of(static_cast<int>(state.range(0)));
   const std::string kvtOut = o.work() + "/check-kvt.out", sqlOut = o.work() + "/check-sqlite3.out";
   paired(
-      state, o, [&] { return runJob({o.kvtAdmin(), "check"}, o.dir(), "/dev/null", kvtOut); },
+      state, o,
+      [&] {
+        return runJob({o.kvtAdmin(), "check"}, o.dir(), "/dev/null", kvtOut);
+      },
       [&] {
         return runJob({"sqlite3", ":memory:"}, o.dir(), o.checkSql(), sqlOut, o.work() + "/check-sqlite3.err");
       });

@@ -64,7 +64,8 @@ double median(std::vector<double> v) {
 // The value at quantile q of sorted values.
 double quantile(const std::vector<double>& sorted, double q) {
   if (sorted.empty()) return 0;
-  return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5))];
+  return sorted[std::min(sorted.size() - 1,
+                         static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5))];
 }
 
 std::string booksText(const Books& b) {
@@ -328,8 +329,10 @@ void BM_BillAll(benchmark::State& state) {
     const Books bareBooks = readBooks(bareDir);
 
     std::string wrong;
-    if (storeBooks != bareBooks) wrong = "store and bare books differ: store " + booksText(storeBooks) + "; bare " + booksText(bareBooks);
-    else if (storeBooks != expected) wrong = "the books are not the expected ones: " + booksText(storeBooks) + "; expected " + booksText(expected);
+    if (storeBooks != bareBooks)
+      wrong = "store and bare books differ: store " + booksText(storeBooks) + "; bare " + booksText(bareBooks);
+    else if (storeBooks != expected)
+      wrong = "the books are not the expected ones: " + booksText(storeBooks) + "; expected " + booksText(expected);
     else if (bareFileCommits != b.commits) wrong = "the change counter does not count the commits";
     if (!wrong.empty()) {
       state.SkipWithError(wrong.c_str());
@@ -497,9 +500,9 @@ void BM_FillPending(benchmark::State& state) {
   });
   if (!error.empty()) return state.SkipWithError(error.c_str());
   if (entries != static_cast<std::size_t>(dirs.office().transactions) || bareEntries != entries)
-    return state.SkipWithError(("the pending list holds " + std::to_string(entries) + " entries, the SELECT " +
-                                std::to_string(bareEntries))
-                                   .c_str());
+    return state.SkipWithError(
+        ("the pending list holds " + std::to_string(entries) + " entries, the SELECT " + std::to_string(bareEntries))
+            .c_str());
   state.counters["entries"] = static_cast<double>(entries);
   state.counters["median_ms"] = median(ms);
   state.counters["bare_ms"] = median(bareMs);
@@ -512,9 +515,9 @@ void BM_FillPending(benchmark::State& state) {
 // A second station while BILL_ALL runs.
 
 struct HoldFigures {
-  long holds = 0;     // holds made (and the account rewritten)
-  long failures = 0;  // holds or writes that failed; -1: the station did not start
-  long waited = 0;    // holds that waited more than 1 ms
+  long holds = 0;                             // holds made (and the account rewritten)
+  long failures = 0;                          // holds or writes that failed; -1: the station did not start
+  long waited = 0;                            // holds that waited more than 1 ms
   double maxMs = 0, p99Ms = 0, medianMs = 0;  // waits for the hold
   double maxHeldMs = 0;                       // hold, read and write, at most
 };
@@ -594,7 +597,8 @@ void BM_BillAllContended(benchmark::State& state) {
     close(control[0]);
     close(result[1]);
     auto signal = [&](char c) { [[maybe_unused]] ssize_t n = write(control[1], &c, 1); };
-    const StoreRun s = storeBillAll(dir, [&] { signal('g'); }, [&] { signal('s'); });
+    const StoreRun s = storeBillAll(
+        dir, [&] { signal('g'); }, [&] { signal('s'); });
     close(control[1]);
     HoldFigures f;
     std::size_t got = 0;

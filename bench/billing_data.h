@@ -134,8 +134,7 @@ std::int64_t readRecord(sqlite3_stmt* s, R& rec) {
     if (f.isText())
       f.setText(&rec, {reinterpret_cast<const char*>(sqlite3_column_text(s, col)),
                        static_cast<std::size_t>(sqlite3_column_bytes(s, col))});
-    else
-      f.setInt(&rec, sqlite3_column_int64(s, col));
+    else f.setInt(&rec, sqlite3_column_int64(s, col));
     ++col;
   }
   if (l.memo)
@@ -169,11 +168,11 @@ inline void buildOffice(const Office& o) {
   static const char* const kLast[] = {"Smith",  "Johnson", "Williams", "Brown",  "Jones",  "Garcia",
                                       "Miller", "Davis",   "Martinez", "Wilson", "Taylor", "Thomas",
                                       "Moore",  "Jackson", "White",    "Harris", "Clark",  "Lewis"};
-  static const char* const kFirst[] = {"James",  "Mary",   "Robert", "Linda",   "John",   "Susan",
+  static const char* const kFirst[] = {"James",   "Mary",  "Robert", "Linda",   "John",   "Susan",
                                        "Michael", "Karen", "David",  "Nancy",   "Thomas", "Lisa",
-                                       "Daniel", "Betty",  "Paul",   "Dorothy", "Mark",   "Helen"};
-  static const char* const kTexts[] = {"Office visit", "Follow-up visit", "Laboratory work", "Injection",
-                                       "Payment - thank you", "Insurance payment", "Adjustment", "X-ray"};
+                                       "Daniel",  "Betty", "Paul",   "Dorothy", "Mark",   "Helen"};
+  static const char* const kTexts[] = {"Office visit",        "Follow-up visit",   "Laboratory work", "Injection",
+                                       "Payment - thank you", "Insurance payment", "Adjustment",      "X-ray"};
   auto pick = [](std::mt19937_64& rng, std::size_t n) { return static_cast<std::size_t>(rng() % n); };
   std::mt19937_64 rng(20260101);
   std::vector<std::int64_t> ids(static_cast<std::size_t>(o.accounts));

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_common.h"
 #include "accounts/accounts.h"
+#include "bench/bench_common.h"
 #include "runtime/console.h"
 #include "runtime/headless.h"
 
@@ -43,53 +43,53 @@ const std::vector<std::int64_t> kSizes = {100, 100'000};
 // ---- the data ------------------------------------------------------------------
 
 const char* const kLast[] = {
-    "Smith",     "Johnson",   "Williams",  "Brown",     "Jones",     "Garcia",    "Miller",    "Davis",
-    "Rodriguez", "Martinez",  "Hernandez", "Lopez",     "Gonzalez",  "Wilson",    "Anderson",  "Thomas",
-    "Taylor",    "Moore",     "Jackson",   "Martin",    "Lee",       "Perez",     "Thompson",  "White",
-    "Harris",    "Sanchez",   "Clark",     "Ramirez",   "Lewis",     "Robinson",  "Walker",    "Young",
-    "Allen",     "King",      "Wright",    "Scott",     "Torres",    "Nguyen",    "Hill",      "Flores",
-    "Green",     "Adams",     "Nelson",    "Baker",     "Hall",      "Rivera",    "Campbell",  "Mitchell",
-    "Carter",    "Roberts",   "Gomez",     "Phillips",  "Evans",     "Turner",    "Diaz",      "Parker",
-    "Cruz",      "Edwards",   "Collins",   "Reyes",     "Stewart",   "Morris",    "Morales",   "Murphy",
-    "Cook",      "Rogers",    "Gutierrez", "Ortiz",     "Morgan",    "Cooper",    "Peterson",  "Bailey",
-    "Reed",      "Kelly",     "Howard",    "Ramos",     "Kim",       "Cox",       "Ward",      "Richardson",
-    "Watson",    "Brooks",    "Chavez",    "Wood",      "James",     "Bennett",   "Gray",      "Mendoza",
-    "Ruiz",      "Hughes",    "Price",     "Alvarez",   "Castillo",  "Sanders",   "Patel",     "Myers",
-    "Long",      "Ross",      "Foster",    "Jimenez",   "Powell",    "Jenkins",   "Perry",     "Russell",
-    "Sullivan",  "Bell",      "Coleman",   "Butler",    "Henderson", "Barnes",    "Gonzales",  "Fisher",
-    "Vasquez",   "Simmons",   "Romero",    "Jordan",    "Patterson", "Alexander", "Hamilton",  "Graham",
-    "Reynolds",  "Griffin",   "Wallace",   "Moreno",    "West",      "Cole",      "Hayes",     "Bryant",
-    "Herrera",   "Gibson",    "Ellis",     "Tran",      "Medina",    "Aguilar",   "Stevens",   "Murray",
-    "Ford",      "Castro",    "Marshall",  "Owens",     "Harrison",  "Fernandez", "McDonald",  "Woods",
-    "Washington","Kennedy",   "Wells",     "Vargas",    "Henry",     "Chen",      "Freeman",   "Webb",
-    "Tucker",    "Guzman",    "Burns",     "Crawford",  "Olson",     "Simpson",   "Porter",    "Hunter",
-    "Gordon",    "Mendez",    "Silva",     "Shaw",      "Snyder",    "Mason",     "Dixon",     "Munoz",
-    "Hunt",      "Hicks",     "Holmes",    "Palmer",    "Wagner",    "Black",     "Robertson", "Boyd",
-    "Rose",      "Stone",     "Salazar",   "Fox",       "Warren",    "Mills",     "Meyer",     "Rice",
-    "Schmidt",   "Garza",     "Daniels",   "Ferguson",  "Nichols",   "Stephens",  "Soto",      "Weaver",
-    "Ryan",      "Gardner",   "Payne",     "Grant",     "Dunn",      "Kelley",    "Spencer",   "Hawkins",
+    "Smith",      "Johnson",   "Williams", "Brown",     "Jones",    "Garcia",   "Miller",    "Davis",      "Rodriguez",
+    "Martinez",   "Hernandez", "Lopez",    "Gonzalez",  "Wilson",   "Anderson", "Thomas",    "Taylor",     "Moore",
+    "Jackson",    "Martin",    "Lee",      "Perez",     "Thompson", "White",    "Harris",    "Sanchez",    "Clark",
+    "Ramirez",    "Lewis",     "Robinson", "Walker",    "Young",    "Allen",    "King",      "Wright",     "Scott",
+    "Torres",     "Nguyen",    "Hill",     "Flores",    "Green",    "Adams",    "Nelson",    "Baker",      "Hall",
+    "Rivera",     "Campbell",  "Mitchell", "Carter",    "Roberts",  "Gomez",    "Phillips",  "Evans",      "Turner",
+    "Diaz",       "Parker",    "Cruz",     "Edwards",   "Collins",  "Reyes",    "Stewart",   "Morris",     "Morales",
+    "Murphy",     "Cook",      "Rogers",   "Gutierrez", "Ortiz",    "Morgan",   "Cooper",    "Peterson",   "Bailey",
+    "Reed",       "Kelly",     "Howard",   "Ramos",     "Kim",      "Cox",      "Ward",      "Richardson", "Watson",
+    "Brooks",     "Chavez",    "Wood",     "James",     "Bennett",  "Gray",     "Mendoza",   "Ruiz",       "Hughes",
+    "Price",      "Alvarez",   "Castillo", "Sanders",   "Patel",    "Myers",    "Long",      "Ross",       "Foster",
+    "Jimenez",    "Powell",    "Jenkins",  "Perry",     "Russell",  "Sullivan", "Bell",      "Coleman",    "Butler",
+    "Henderson",  "Barnes",    "Gonzales", "Fisher",    "Vasquez",  "Simmons",  "Romero",    "Jordan",     "Patterson",
+    "Alexander",  "Hamilton",  "Graham",   "Reynolds",  "Griffin",  "Wallace",  "Moreno",    "West",       "Cole",
+    "Hayes",      "Bryant",    "Herrera",  "Gibson",    "Ellis",    "Tran",     "Medina",    "Aguilar",    "Stevens",
+    "Murray",     "Ford",      "Castro",   "Marshall",  "Owens",    "Harrison", "Fernandez", "McDonald",   "Woods",
+    "Washington", "Kennedy",   "Wells",    "Vargas",    "Henry",    "Chen",     "Freeman",   "Webb",       "Tucker",
+    "Guzman",     "Burns",     "Crawford", "Olson",     "Simpson",  "Porter",   "Hunter",    "Gordon",     "Mendez",
+    "Silva",      "Shaw",      "Snyder",   "Mason",     "Dixon",    "Munoz",    "Hunt",      "Hicks",      "Holmes",
+    "Palmer",     "Wagner",    "Black",    "Robertson", "Boyd",     "Rose",     "Stone",     "Salazar",    "Fox",
+    "Warren",     "Mills",     "Meyer",    "Rice",      "Schmidt",  "Garza",    "Daniels",   "Ferguson",   "Nichols",
+    "Stephens",   "Soto",      "Weaver",   "Ryan",      "Gardner",  "Payne",    "Grant",     "Dunn",       "Kelley",
+    "Spencer",    "Hawkins",
 };
 const char* const kFirst[] = {
-    "James",   "Mary",     "Robert",  "Patricia", "John",    "Jennifer", "Michael", "Linda",   "David",
-    "Elizabeth","William", "Barbara", "Richard",  "Susan",   "Joseph",   "Jessica", "Thomas",  "Sarah",
-    "Charles", "Karen",    "Daniel",  "Lisa",     "Matthew", "Nancy",    "Anthony", "Betty",   "Mark",
-    "Margaret","Donald",   "Sandra",  "Steven",   "Ashley",  "Paul",     "Kimberly","Andrew",  "Emily",
-    "Joshua",  "Donna",    "Kenneth", "Michelle", "Kevin",   "Carol",    "Brian",   "Amanda",  "George",
-    "Dorothy", "Timothy",  "Melissa", "Ronald",   "Deborah", "Edward",   "Stephanie","Jason",  "Rebecca",
-    "Jeffrey", "Sharon",   "Ryan",    "Laura",    "Jacob",   "Cynthia",  "Gary",    "Kathleen","Nicholas",
-    "Amy",     "Eric",     "Angela",  "Jonathan", "Shirley", "Stephen",  "Anna",    "Larry",   "Brenda",
-    "Justin",  "Pamela",   "Scott",   "Emma",     "Brandon", "Nicole",   "Benjamin","Helen",   "Samuel",
-    "Samantha","Gregory",  "Katherine","Alexander","Christine","Frank",  "Debra",   "Patrick", "Rachel",
-    "Raymond", "Carolyn",  "Jack",    "Janet",    "Dennis",  "Catherine","Jerry",   "Maria",   "Tyler",
+    "James",     "Mary",    "Robert",    "Patricia",  "John",      "Jennifer",  "Michael",   "Linda",    "David",
+    "Elizabeth", "William", "Barbara",   "Richard",   "Susan",     "Joseph",    "Jessica",   "Thomas",   "Sarah",
+    "Charles",   "Karen",   "Daniel",    "Lisa",      "Matthew",   "Nancy",     "Anthony",   "Betty",    "Mark",
+    "Margaret",  "Donald",  "Sandra",    "Steven",    "Ashley",    "Paul",      "Kimberly",  "Andrew",   "Emily",
+    "Joshua",    "Donna",   "Kenneth",   "Michelle",  "Kevin",     "Carol",     "Brian",     "Amanda",   "George",
+    "Dorothy",   "Timothy", "Melissa",   "Ronald",    "Deborah",   "Edward",    "Stephanie", "Jason",    "Rebecca",
+    "Jeffrey",   "Sharon",  "Ryan",      "Laura",     "Jacob",     "Cynthia",   "Gary",      "Kathleen", "Nicholas",
+    "Amy",       "Eric",    "Angela",    "Jonathan",  "Shirley",   "Stephen",   "Anna",      "Larry",    "Brenda",
+    "Justin",    "Pamela",  "Scott",     "Emma",      "Brandon",   "Nicole",    "Benjamin",  "Helen",    "Samuel",
+    "Samantha",  "Gregory", "Katherine", "Alexander", "Christine", "Frank",     "Debra",     "Patrick",  "Rachel",
+    "Raymond",   "Carolyn", "Jack",      "Janet",     "Dennis",    "Catherine", "Jerry",     "Maria",    "Tyler",
     "Heather",
 };
-const char* const kStreet[] = {"Main St", "Oak Ave", "Elm St", "Maple Dr", "Cedar Ln", "Pine St",
-                               "Lake Rd", "Hill St", "Park Ave", "Church St", "Mill Rd", "River Rd"};
+const char* const kStreet[] = {"Main St", "Oak Ave", "Elm St",   "Maple Dr",  "Cedar Ln", "Pine St",
+                               "Lake Rd", "Hill St", "Park Ave", "Church St", "Mill Rd",  "River Rd"};
 const char* const kCity[] = {"Springfield", "Riverton", "Fairview", "Greenville", "Madison",
-                             "Georgetown", "Salem", "Franklin", "Clinton", "Ashland"};
+                             "Georgetown",  "Salem",    "Franklin", "Clinton",    "Ashland"};
 
 template <class T, std::size_t N>
-constexpr std::size_t countOf(const T (&)[N]) { return N; }
+constexpr std::size_t countOf(const T (&)[N]) {
+  return N;
+}
 
 std::vector<RecordFile*> programFiles() {
   using namespace acc;

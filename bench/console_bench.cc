@@ -25,7 +25,8 @@ struct Stack {
   Stack() {
     windows.push_back(Window::fullScreen(kBlue));
     screen().box(2, 1, 23, 80, BoxStyle::Double, kBlue);
-    for (int r = 7; r <= 22; ++r) screen().text(r, 3, "SMITH, JOHN                   12 MAIN ST, SPRINGFIELD     $1,234.56", kBlue);
+    for (int r = 7; r <= 22; ++r)
+      screen().text(r, 3, "SMITH, JOHN                   12 MAIN ST, SPRINGFIELD     $1,234.56", kBlue);
     windows.emplace_back(5, 14, 18, 53, Attr{Color::LightGrey, Color::Blue});
     screen().box(5, 14, 22, 66, BoxStyle::Single, kBlue);
     windows.emplace_back(10, 28, 6, 26, Attr{Color::Black, Color::Cyan});

@@ -105,9 +105,15 @@ const std::string& superbill200() {
       s.resize(5, '\0');
       return s;
     };
-    const std::string BOLDON = code("\x1B" "E"), BOLDOFF = code("\x1B" "F"), SUBON = code("\x1BS1"),
-                      SSOFF = code("\x1BT"), CPI10 = code("\x12\x1BP"), CPI12 = code("\x12\x1BM"),
-                      CPI17 = code("\x0F"), BLACK = code("\x1Br0"), MAGENTA = code("\x1Br1"), CYAN = code("\x1Br2");
+    const std::string BOLDON = code(
+                          "\x1B"
+                          "E"),
+                      BOLDOFF = code(
+                          "\x1B"
+                          "F"),
+                      SUBON = code("\x1BS1"), SSOFF = code("\x1BT"), CPI10 = code("\x12\x1BP"),
+                      CPI12 = code("\x12\x1BM"), CPI17 = code("\x0F"), BLACK = code("\x1Br0"), MAGENTA = code("\x1Br1"),
+                      CYAN = code("\x1Br2");
     const std::string rule(76, '_');
     std::string b = CYAN + "\n";
     for (const char* logo : {"          MAPLE GROVE FAMILY PRACTICE", "        1420 West Elm Street, Suite 200",
@@ -129,7 +135,10 @@ const std::string& superbill200() {
     b += "\r  " + rule + "\n\r\r";  // 21 lines
     b += "  " + CPI12 + "Diagnosti" + CPI10 + "c\n\r\r";
     auto checkBoxes = [&](const char* kind, int line) {
-      std::string l = "\x1B" "0 " + CPI12 + " " + CPI17 + "   ";
+      std::string l =
+          "\x1B"
+          "0 " +
+          CPI12 + " " + CPI17 + "   ";
       for (int i = 0; i < 4; ++i) {
         char text[40];
         std::snprintf(text, sizeof text, "%c%05d  %-20.20s", kind[0], line * 4 + i, "Description of it");
@@ -138,15 +147,22 @@ const std::string& superbill200() {
       return l + "  " + CPI10 + "\n\r\r";
     };
     for (int i = 0; i < 82; ++i) b += checkBoxes("D", i);
-    b += "\x1B" "0 " + CPI12 + " " + CPI17 + "   " + CYAN + "[_] " + SUBON + "_______ ____________________" + SSOFF +
-         "  " + CPI10 + "\n";
-    b += "\r" + CPI10 + " \x1B" "2\n";
+    b += "\x1B"
+         "0 " +
+         CPI12 + " " + CPI17 + "   " + CYAN + "[_] " + SUBON + "_______ ____________________" + SSOFF + "  " + CPI10 +
+         "\n";
+    b += "\r" + CPI10 +
+         " \x1B"
+         "2\n";
     b += "\r  " + CPI12 + "Procedur" + CPI10 + "e\n\r\r";
     for (int i = 0; i < 81; ++i) b += checkBoxes("P", i);
-    b += "\r" + CPI10 + " \x1B" "2 " + rule + "\n\n";
+    b += "\r" + CPI10 +
+         " \x1B"
+         "2 " +
+         rule + "\n\n";
     b += "\r  " + CPI12 + "Medication:" + CPI10 + "\n\r  " + rule + "\n\n";
-    b += "\r  " + CPI12 + "Next Appt.:" + CPI10 + " ___________  ________                " + CPI12 + "Signed: " +
-         CPI10 + "______________________\n";
+    b += "\r  " + CPI12 + "Next Appt.:" + CPI10 + " ___________  ________                " + CPI12 +
+         "Signed: " + CPI10 + "______________________\n";
     for (int i = 0; i < 5; ++i) b += "\r\n";
     b += BLACK + " " + CPI10 + "\n\r\r";  // 200 lines
     return b;

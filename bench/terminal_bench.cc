@@ -32,14 +32,13 @@ namespace {
 
 using testing::Pty;
 
-
 constexpr Color kColors[][2] = {
-    {Color::White, Color::Blue},     {Color::Yellow, Color::Black},   {Color::Cyan, Color::Black},
+    {Color::White, Color::Blue},      {Color::Yellow, Color::Black},    {Color::Cyan, Color::Black},
     {Color::Black, Color::LightGrey}, {Color::LightGreen, Color::Blue}, {Color::LightRed, Color::Black},
-    {Color::White, Color::Red},      {Color::LightGrey, Color::Black},
+    {Color::White, Color::Red},       {Color::LightGrey, Color::Black},
 };
-constexpr glyph::Glyph kGlyphs[] = {glyph::DH, glyph::DV, glyph::LightShade, glyph::SH, glyph::FullBlock,
-                                    'A', 'm', '7', glyph::TriangleRight, 0x82 /* e acute */};
+constexpr glyph::Glyph kGlyphs[] = {glyph::DH, glyph::DV, glyph::LightShade,    glyph::SH, glyph::FullBlock, 'A',
+                                    'm',       '7',       glyph::TriangleRight, 0x82 /* e acute */};
 
 // A busy screen: each cell a glyph, runs of `run` cells in one of eight colour
 // pairs (some blinking). Variants 0 and 1 differ in every cell, glyph and colour.

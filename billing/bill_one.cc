@@ -44,7 +44,8 @@ void BILL_ALL() {
     if (run.stopped().empty()) run.finish();
   }
   if (!tellNotBilled(run))
-    look::notice({{10, "All PENDING ACCOUNTS were billed"}, {43, "...", false, true}, {47, "Press any key to continue"}});
+    look::notice(
+        {{10, "All PENDING ACCOUNTS were billed"}, {43, "...", false, true}, {47, "Press any key to continue"}});
 }
 
 }  // namespace kvt::bil

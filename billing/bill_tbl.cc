@@ -125,10 +125,8 @@ void BILL_TBL() {
     Status st = f->open();
     if (!st) {
       // Never created here: without patients or accounts there is nothing to bill.
-      if (st.isFileNotFound())
-        nothingToBill();
-      else
-        look::notice(st.text() + " - Press any key", true);
+      if (st.isFileNotFound()) nothingToBill();
+      else look::notice(st.text() + " - Press any key", true);
       leave();
       return;
     }

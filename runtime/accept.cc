@@ -115,10 +115,8 @@ void Fields::select(int n) {
 // ---- values ----------------------------------------------------------------
 
 void Fields::formatEdit(Field& f) {
-  if (f.picture->kind() == Picture::Kind::Text)
-    f.edit = f.picture->format(std::string_view(f.textValue));
-  else
-    f.edit = f.picture->format(f.numberValue);
+  if (f.picture->kind() == Picture::Kind::Text) f.edit = f.picture->format(std::string_view(f.textValue));
+  else f.edit = f.picture->format(f.numberValue);
 }
 
 bool Fields::takeEdit(Field& f) {
@@ -178,12 +176,9 @@ std::string Fields::editText(int n) const {
 
 void Fields::setChoice(int n, int c) {
   Field& f = at(n);
-  if (f.kind == Kind::Menu)
-    f.choice = std::clamp(c, 1, int(f.items.size()));
-  else if (f.kind == Kind::List)
-    f.choice = std::clamp(c, 1, f.rows);
-  else
-    throw std::logic_error("field " + std::to_string(n) + " has no choice");
+  if (f.kind == Kind::Menu) f.choice = std::clamp(c, 1, int(f.items.size()));
+  else if (f.kind == Kind::List) f.choice = std::clamp(c, 1, f.rows);
+  else throw std::logic_error("field " + std::to_string(n) + " has no choice");
   show(n);
 }
 
@@ -203,9 +198,7 @@ void Fields::show(int n) {
   Field& f = at(n);
   Screen& s = screen();
   switch (f.kind) {
-    case Kind::Entry:
-      s.text(f.row, f.col, f.edit, f.attr);
-      break;
+    case Kind::Entry: s.text(f.row, f.col, f.edit, f.attr); break;
     case Kind::Text:
       for (int r = 0; r < f.rows; ++r)
         s.text(f.row + r, f.col, std::string_view(f.edit).substr(size_t(r * f.cols), size_t(f.cols)), f.attr);
@@ -214,12 +207,9 @@ void Fields::show(int n) {
       for (size_t i = 0; i < f.items.size(); ++i)
         s.text(f.items[i].row, f.items[i].col, f.items[i].text, int(i) + 1 == f.choice ? f.attr2 : f.attr);
       break;
-    case Kind::Pause:
-      s.text(f.row, f.col, f.pauseText, f.attr);
-      break;
+    case Kind::Pause: s.text(f.row, f.col, f.pauseText, f.attr); break;
     case Kind::Hidden:
-    case Kind::List:
-      break;
+    case Kind::List: break;
   }
 }
 
@@ -263,19 +253,12 @@ void Fields::placeCursor(int n) {
   Field& f = at(n);
   Screen& s = screen();
   switch (f.kind) {
-    case Kind::Entry:
-      s.showCursor(f.row, f.col + std::min(pos_, std::max(f.cols - 1, 0)));
-      break;
-    case Kind::Text:
-      s.showCursor(f.row + pos_ / f.cols, f.col + pos_ % f.cols);
-      break;
+    case Kind::Entry: s.showCursor(f.row, f.col + std::min(pos_, std::max(f.cols - 1, 0))); break;
+    case Kind::Text: s.showCursor(f.row + pos_ / f.cols, f.col + pos_ % f.cols); break;
     case Kind::Menu:
-    case Kind::Pause:
-      s.hideCursor();
-      break;
+    case Kind::Pause: s.hideCursor(); break;
     case Kind::Hidden:
-    case Kind::List:
-      break;
+    case Kind::List: break;
   }
 }
 
@@ -445,15 +428,9 @@ Fields::Outcome Fields::editEntry(int n, Key k) {
       if (previousVisible(n) == 0) return Outcome::Stay;
       finishEarly(n);
       return Outcome::Back;
-    case Key::Left:
-      pos_ = backward(std::min(pos_, f.cols));
-      break;
-    case Key::Right:
-      pos_ = forward(pos_);
-      break;
-    case Key::Home:
-      pos_ = start();
-      break;
+    case Key::Left: pos_ = backward(std::min(pos_, f.cols)); break;
+    case Key::Right: pos_ = forward(pos_); break;
+    case Key::Home: pos_ = start(); break;
     case Key::End: {
       size_t last = f.edit.find_last_not_of(' ');
       pos_ = last == std::string::npos ? start() : std::min(int(last) + 1, f.cols);
@@ -485,11 +462,8 @@ Fields::Outcome Fields::editEntry(int n, Key k) {
       removeAt(pos_);
       redraw();
       break;
-    case Key::Ins:
-      insert_ = !insert_;
-      break;
-    default:
-      return Outcome::Stay;
+    case Key::Ins: insert_ = !insert_; break;
+    default: return Outcome::Stay;
   }
   fresh_ = false;
   return Outcome::Stay;
@@ -506,24 +480,14 @@ Fields::Outcome Fields::editMenu(int n, Key k) {
   switch (k) {
     case Key::Up:
     case Key::Left:
-    case Key::ShiftTab:
-      move(f.choice - 1);
-      return Outcome::Stay;
+    case Key::ShiftTab: move(f.choice - 1); return Outcome::Stay;
     case Key::Down:
-    case Key::Right:
-      move(f.choice + 1);
-      return Outcome::Stay;
-    case Key::Home:
-      move(1);
-      return Outcome::Stay;
-    case Key::End:
-      move(items);
-      return Outcome::Stay;
+    case Key::Right: move(f.choice + 1); return Outcome::Stay;
+    case Key::Home: move(1); return Outcome::Stay;
+    case Key::End: move(items); return Outcome::Stay;
     case Key::Enter:
-    case Key::Tab:
-      return Outcome::Complete;
-    default:
-      break;
+    case Key::Tab: return Outcome::Complete;
+    default: break;
   }
   if (isPrintable(k)) {
     int c = std::toupper(static_cast<unsigned char>(charOf(k)));
@@ -574,33 +538,51 @@ Fields::Outcome Fields::editText(int n, Key k) {
       f.edit[lineAt(r) + size_t(c)] = ch;
     }
     if (c < f.cols - 1) ++c;
-    else if (r < f.rows - 1) { ++r; c = 0; }
+    else if (r < f.rows - 1) {
+      ++r;
+      c = 0;
+    }
     redraw();
   } else {
     switch (k) {
       case Key::Left:
         if (c > 0) --c;
-        else if (r > 0) { --r; c = f.cols - 1; }
+        else if (r > 0) {
+          --r;
+          c = f.cols - 1;
+        }
         break;
       case Key::Right:
         if (c < f.cols - 1) ++c;
-        else if (r < f.rows - 1) { ++r; c = 0; }
+        else if (r < f.rows - 1) {
+          ++r;
+          c = 0;
+        }
         break;
       case Key::Up:
-        if (r > 0) { --r; break; }
+        if (r > 0) {
+          --r;
+          break;
+        }
         if (previousVisible(n) == 0) break;
         return Outcome::Back;
       case Key::ShiftTab:
         if (previousVisible(n) == 0) break;
         return Outcome::Back;
       case Key::Down:
-        if (r < f.rows - 1) { ++r; break; }
+        if (r < f.rows - 1) {
+          ++r;
+          break;
+        }
         return Outcome::Complete;
       case Key::Enter:
-        if (r < f.rows - 1) { ++r; c = 0; break; }
+        if (r < f.rows - 1) {
+          ++r;
+          c = 0;
+          break;
+        }
         return Outcome::Complete;
-      case Key::Tab:
-        return Outcome::Complete;
+      case Key::Tab: return Outcome::Complete;
       case Key::Home: c = 0; break;
       case Key::End: {
         std::string_view line = std::string_view(f.edit).substr(lineAt(r), size_t(f.cols));
@@ -611,18 +593,21 @@ Fields::Outcome Fields::editText(int n, Key k) {
       case Key::PgUp: r = 0; break;
       case Key::PgDn: r = f.rows - 1; break;
       case Key::Backspace:
-        if (c > 0) { --c; removeAt(r, c); redraw(); }
-        else if (r > 0) { --r; c = f.cols - 1; }
+        if (c > 0) {
+          --c;
+          removeAt(r, c);
+          redraw();
+        } else if (r > 0) {
+          --r;
+          c = f.cols - 1;
+        }
         break;
       case Key::Del:
         removeAt(r, c);
         redraw();
         break;
-      case Key::Ins:
-        insert_ = !insert_;
-        break;
-      default:
-        break;
+      case Key::Ins: insert_ = !insert_; break;
+      default: break;
     }
   }
   pos_ = r * f.cols + c;

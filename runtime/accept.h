@@ -148,13 +148,13 @@ class Fields {
     Attr attr, attr2;
     std::optional<Picture> picture;
     EntryOptions options;
-    std::string edit;          // entry: the edit text; text block: rows*cols chars
-    std::string textValue;     // entry with a text picture
+    std::string edit;       // entry: the edit text; text block: rows*cols chars
+    std::string textValue;  // entry with a text picture
     std::int64_t numberValue = 0;
     std::vector<MenuItem> items;
-    int choice = 1;            // menu item or list bar line
-    int filled = 0;            // list lines filled
-    int lineRows = 1;          // list: screen rows of one line
+    int choice = 1;    // menu item or list bar line
+    int filled = 0;    // list lines filled
+    int lineRows = 1;  // list: screen rows of one line
     std::string pauseText;
   };
   enum class Outcome { Stay, Complete, Return, Back };
@@ -184,8 +184,8 @@ class Fields {
   Key key_ = Key::None;
   std::optional<Key> typeAhead_;
   // Editing state of the field being accepted; it starts afresh on every accept().
-  int pos_ = 0;         // entry: cursor index; text: row * cols + col
-  bool fresh_ = true;   // entry: no key typed or moved yet
+  int pos_ = 0;        // entry: cursor index; text: row * cols + col
+  bool fresh_ = true;  // entry: no key typed or moved yet
   bool insert_ = false;
   std::vector<Attr> barSaved_;  // attributes under the painted bar
   int barRow_ = 0;              // first screen row of the painted bar (0: none)

@@ -44,8 +44,7 @@ Status ByteFile::open(std::string_view name) {
   name_ = std::string(name);
   int fd = ::open(name_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
   bool writable = fd >= 0;
-  if (fd < 0 && (errno == EACCES || errno == EROFS))
-    fd = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return failErrno(errno);
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -108,7 +107,8 @@ void ByteFile::close() {
 
 Status ByteFile::checkAccess(std::int64_t position) {
   if (fd_ < 0) return fail(kNotOpen);
-  if (position < 1) throw std::logic_error(name_ + ": position " + std::to_string(position) + " is before the first byte");
+  if (position < 1)
+    throw std::logic_error(name_ + ": position " + std::to_string(position) + " is before the first byte");
   return Status::OK();
 }
 

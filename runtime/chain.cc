@@ -27,8 +27,7 @@ std::string programFolder() {
 
 std::string chain(std::string_view program) {
   std::string name(program);
-  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
-    return "not a program name";
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return "not a program name";
   if (gHook) return gHook(name);
   std::string path = programFolder() + "/" + name;
   if (access(path.c_str(), X_OK) != 0) {

@@ -35,7 +35,10 @@ void advance(int seconds) {
   long total = static_cast<long>(gMoment.seconds) + seconds;
   long days = total / 86400;
   total %= 86400;
-  if (total < 0) { total += 86400; --days; }
+  if (total < 0) {
+    total += 86400;
+    --days;
+  }
   gMoment.day += static_cast<Date>(days);
   gMoment.seconds = static_cast<int>(total);
 }

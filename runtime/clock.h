@@ -9,8 +9,8 @@
 namespace kvt::clock {
 
 struct Moment {
-  Date day = 0;      // day number
-  int seconds = 0;   // seconds since midnight, 0..86399
+  Date day = 0;     // day number
+  int seconds = 0;  // seconds since midnight, 0..86399
 };
 
 Moment now();

@@ -41,9 +41,7 @@ int daysInMonth(int year, int month) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-bool validCalendarDate(int year, int month, int day) {
-  return day >= 1 && day <= daysInMonth(year, month);
-}
+bool validCalendarDate(int year, int month, int day) { return day >= 1 && day <= daysInMonth(year, month); }
 
 std::optional<Date> dayNumber(int year, int month, int day) {
   if (!validCalendarDate(year, month, day)) return std::nullopt;

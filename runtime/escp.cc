@@ -16,8 +16,23 @@ constexpr int kSixth = kUnitsPerInch / 6;  // the line spacing at the start
 
 // Byte values of the control codes.
 enum : unsigned char {
-  NUL = 0x00, BEL = 0x07, BS = 0x08, HT = 0x09, LF = 0x0A, VT = 0x0B, FF = 0x0C, CR = 0x0D,
-  SO = 0x0E, SI = 0x0F, DC1 = 0x11, DC2 = 0x12, DC3 = 0x13, DC4 = 0x14, CAN = 0x18, ESC = 0x1B, DEL = 0x7F,
+  NUL = 0x00,
+  BEL = 0x07,
+  BS = 0x08,
+  HT = 0x09,
+  LF = 0x0A,
+  VT = 0x0B,
+  FF = 0x0C,
+  CR = 0x0D,
+  SO = 0x0E,
+  SI = 0x0F,
+  DC1 = 0x11,
+  DC2 = 0x12,
+  DC3 = 0x13,
+  DC4 = 0x14,
+  CAN = 0x18,
+  ESC = 0x1B,
+  DEL = 0x7F,
 };
 
 // A parameter that the printer takes as a binary value or as its digit.
@@ -164,10 +179,16 @@ struct Interpreter::State {
   // One control byte (below 0x20, or DEL) other than ESC.
   void control(unsigned char c) {
     switch (c) {
-      case NUL: case BEL: case DC1: case DC3: case CAN: case DEL: return;
+      case NUL:
+      case BEL:
+      case DC1:
+      case DC3:
+      case CAN:
+      case DEL: return;
       case BS: x = std::max(leftMargin, x - style().advance()); return;
       case HT: tab(); return;
-      case LF: case VT: lineFeed(); return;
+      case LF:
+      case VT: lineFeed(); return;
       case FF: endPage(); return;
       case CR: x = leftMargin; return;
       case SO: wideLine = true; return;
@@ -205,7 +226,10 @@ struct Interpreter::State {
     auto need = [&](std::size_t k) { return n >= k; };
     switch (cmd) {
       // No parameter.
-      case '@': reset(); x = 0; return 2;
+      case '@':
+        reset();
+        x = 0;
+        return 2;
       case 'E': emphasized = true; return 2;
       case 'F': emphasized = false; return 2;
       case 'G': doubleStrike = true; return 2;
@@ -222,12 +246,45 @@ struct Interpreter::State {
       case SO: wideLine = true; return 2;
       case SI: condensed = true; return 2;
       // Paper handling and character sets that change nothing on the page.
-      case 'O': case '8': case '9': case '<': case '6': case '7': case '=': case '>': case '#': return 2;
+      case 'O':
+      case '8':
+      case '9':
+      case '<':
+      case '6':
+      case '7':
+      case '=':
+      case '>':
+      case '#': return 2;
 
       // One parameter.
-      case 'W': case 'w': case 'S': case '-': case 'r': case '3': case 'A': case '+': case 'J': case 'N':
-      case 'l': case 'Q': case '!': case 'x': case 'k': case 't': case 'R': case 'U': case 's': case 'p':
-      case 'a': case 'I': case ' ': case 'i': case '/': case 'j': case 'h': case 'm':
+      case 'W':
+      case 'w':
+      case 'S':
+      case '-':
+      case 'r':
+      case '3':
+      case 'A':
+      case '+':
+      case 'J':
+      case 'N':
+      case 'l':
+      case 'Q':
+      case '!':
+      case 'x':
+      case 'k':
+      case 't':
+      case 'R':
+      case 'U':
+      case 's':
+      case 'p':
+      case 'a':
+      case 'I':
+      case ' ':
+      case 'i':
+      case '/':
+      case 'j':
+      case 'h':
+      case 'm':
         if (!need(3)) return 0;
         oneParameter(cmd, p[2]);
         return 3;
@@ -253,12 +310,17 @@ struct Interpreter::State {
         x = std::clamp(x + d * (kUnitsPerInch / 120), leftMargin, rightMargin);
         return 4;
       }
-      case 'c': case 'e': case 'f': case '?':
+      case 'c':
+      case 'e':
+      case 'f':
+      case '?':
         if (!need(4)) return 0;
         return 4;
 
       // Tab stops up to a NUL: ESC D (32 at most), ESC B (16), ESC b c (16).
-      case 'D': case 'B': case 'b': {
+      case 'D':
+      case 'B':
+      case 'b': {
         const std::size_t first = cmd == 'b' ? 3 : 2;
         const std::size_t most = cmd == 'D' ? 32 : 16;
         for (std::size_t i = first; i < n; ++i)
@@ -270,12 +332,16 @@ struct Interpreter::State {
       }
 
       // Data that cannot be shown: its length comes from its header.
-      case 'K': case 'L': case 'Y': case 'Z':
+      case 'K':
+      case 'L':
+      case 'Y':
+      case 'Z':
         if (!need(4)) return 0;
         skipData = std::size_t(p[2] + 256 * p[3]);
         ++doc.skipped;
         return 4;
-      case '*': case '^': {
+      case '*':
+      case '^': {
         if (!need(5)) return 0;
         const unsigned char m = p[2];
         const std::size_t perColumn = cmd == '^' ? 2 : m >= 70 ? 6 : m >= 32 ? 3 : 1;
@@ -292,9 +358,7 @@ struct Interpreter::State {
       case ESC:  // a lone ESC before another sequence
         ++doc.skipped;
         return 1;
-      default:
-        ++doc.skipped;
-        return 2;
+      default: ++doc.skipped; return 2;
     }
   }
 

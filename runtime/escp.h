@@ -101,10 +101,10 @@ struct Paper {
   int width = 0;     // of the sheet, in units (A4 to the nearest unit)
   int height = 0;
   double points[2] = {0, 0};  // of the sheet exactly, in 1/72 inch: width, height
-  int left = 0;      // the printable area's offset on the sheet
+  int left = 0;               // the printable area's offset on the sheet
   int top = 0;
-  int printWidth = 0;   // 8 inches
-  int formLength = 0;   // the default form length (rule 2 of the page)
+  int printWidth = 0;  // 8 inches
+  int formLength = 0;  // the default form length (rule 2 of the page)
 
   static Paper letter();
   static Paper a4();

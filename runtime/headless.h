@@ -36,11 +36,26 @@ class Headless : public Backend {
   void suspend() override { ++suspends_; }
   void resume() override { ++resumes_; }
 
-  Headless& key(Key k) { queue_.push_back({Item::Kind::Key, k, {}}); return *this; }
-  Headless& keys(std::initializer_list<Key> ks) { for (Key k : ks) key(k); return *this; }
-  Headless& type(std::string_view chars) { for (char c : chars) key(keyOf(c)); return *this; }
-  Headless& tick(int seconds = 1) { for (int i = 0; i < seconds; ++i) queue_.push_back({Item::Kind::Tick, Key::None, {}}); return *this; }
-  Headless& then(std::function<void()> fn) { queue_.push_back({Item::Kind::Action, Key::None, std::move(fn)}); return *this; }
+  Headless& key(Key k) {
+    queue_.push_back({Item::Kind::Key, k, {}});
+    return *this;
+  }
+  Headless& keys(std::initializer_list<Key> ks) {
+    for (Key k : ks) key(k);
+    return *this;
+  }
+  Headless& type(std::string_view chars) {
+    for (char c : chars) key(keyOf(c));
+    return *this;
+  }
+  Headless& tick(int seconds = 1) {
+    for (int i = 0; i < seconds; ++i) queue_.push_back({Item::Kind::Tick, Key::None, {}});
+    return *this;
+  }
+  Headless& then(std::function<void()> fn) {
+    queue_.push_back({Item::Kind::Action, Key::None, std::move(fn)});
+    return *this;
+  }
 
   int beeps() const { return beeps_; }
   int presents() const { return presents_; }

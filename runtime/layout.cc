@@ -53,10 +53,22 @@ std::int64_t FieldDesc::getInt(const void* rec) const {
   const char* p = static_cast<const char*>(rec) + offset;
   switch (kind) {
     case FieldKind::Long:
-    case FieldKind::Date: { Long v; std::memcpy(&v, p, 4); return v; }
-    case FieldKind::Short: { Short v; std::memcpy(&v, p, 2); return v; }
+    case FieldKind::Date: {
+      Long v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case FieldKind::Short: {
+      Short v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
     case FieldKind::Byte: return static_cast<std::uint8_t>(*p);
-    case FieldKind::Decimal: { std::int64_t v; std::memcpy(&v, p, 8); return v; }
+    case FieldKind::Decimal: {
+      std::int64_t v;
+      std::memcpy(&v, p, 8);
+      return v;
+    }
     case FieldKind::Str: return 0;
   }
   return 0;
@@ -67,8 +79,16 @@ bool FieldDesc::setInt(void* rec, std::int64_t v) const {
   char* p = static_cast<char*>(rec) + offset;
   switch (kind) {
     case FieldKind::Long:
-    case FieldKind::Date: { Long x = static_cast<Long>(v); std::memcpy(p, &x, 4); break; }
-    case FieldKind::Short: { Short x = static_cast<Short>(v); std::memcpy(p, &x, 2); break; }
+    case FieldKind::Date: {
+      Long x = static_cast<Long>(v);
+      std::memcpy(p, &x, 4);
+      break;
+    }
+    case FieldKind::Short: {
+      Short x = static_cast<Short>(v);
+      std::memcpy(p, &x, 2);
+      break;
+    }
     case FieldKind::Byte: *p = static_cast<char>(static_cast<std::uint8_t>(v)); break;
     case FieldKind::Decimal: std::memcpy(p, &v, 8); break;
     case FieldKind::Str: break;
@@ -76,9 +96,7 @@ bool FieldDesc::setInt(void* rec, std::int64_t v) const {
   return true;
 }
 
-std::string_view FieldDesc::getText(const void* rec) const {
-  return {static_cast<const char*>(rec) + offset, width};
-}
+std::string_view FieldDesc::getText(const void* rec) const { return {static_cast<const char*>(rec) + offset, width}; }
 
 void FieldDesc::setText(void* rec, std::string_view t) const {
   char* p = static_cast<char*>(rec) + offset;
@@ -87,9 +105,7 @@ void FieldDesc::setText(void* rec, std::string_view t) const {
   std::memset(p + n, ' ', width - n);
 }
 
-std::string_view MemoDesc::getText(const void* rec) const {
-  return {static_cast<const char*>(rec) + offset, length};
-}
+std::string_view MemoDesc::getText(const void* rec) const { return {static_cast<const char*>(rec) + offset, length}; }
 
 void MemoDesc::setText(void* rec, std::string_view t) const {
   char* p = static_cast<char*>(rec) + offset;
@@ -173,8 +189,7 @@ bool Layout::fromImage(void* rec, const std::uint8_t* p) const {
   return true;
 }
 
-LayoutBuilder::LayoutBuilder(std::string fileName, std::string prefix, std::size_t structSize,
-                             std::size_t recordLength)
+LayoutBuilder::LayoutBuilder(std::string fileName, std::string prefix, std::size_t structSize, std::size_t recordLength)
     : declared_(recordLength) {
   layout_.fileName = std::move(fileName);
   layout_.prefix = std::move(prefix);
@@ -187,8 +202,8 @@ LayoutBuilder& LayoutBuilder::field(FieldDesc f) {
   return *this;
 }
 
-LayoutBuilder& LayoutBuilder::key(std::string name, std::initializer_list<std::string_view> components,
-                                  KeyRule rule, KeyCase c) {
+LayoutBuilder& LayoutBuilder::key(std::string name, std::initializer_list<std::string_view> components, KeyRule rule,
+                                  KeyCase c) {
   KeyDesc k;
   k.name = std::move(name);
   k.unique = rule == KeyRule::Unique;
@@ -221,8 +236,8 @@ LayoutBuilder& LayoutBuilder::byteFile() {
 Layout LayoutBuilder::build() {
   if (layout_.byteFile && !layout_.keys.empty()) layoutFault(layout_.fileName, "a byte file has no keys");
   if (layout_.recordLength() != declared_)
-    layoutFault(layout_.fileName, "record image is " + std::to_string(layout_.recordLength()) +
-                                      " bytes, declared " + std::to_string(declared_));
+    layoutFault(layout_.fileName, "record image is " + std::to_string(layout_.recordLength()) + " bytes, declared " +
+                                      std::to_string(declared_));
   return std::move(layout_);
 }
 

@@ -27,8 +27,8 @@ enum class FieldKind : std::uint8_t { Str, Long, Short, Byte, Decimal, Date };
 struct FieldDesc {
   std::string name;  // without the file's prefix: "ACCT_ID"
   FieldKind kind = FieldKind::Long;
-  std::uint32_t offset = 0;  // in the record struct
-  std::uint16_t width = 0;   // Str: characters; other kinds: bytes in the struct
+  std::uint32_t offset = 0;                   // in the record struct
+  std::uint16_t width = 0;                    // Str: characters; other kinds: bytes in the struct
   std::uint8_t intDigits = 0, decDigits = 0;  // Decimal only
 
   bool isText() const { return kind == FieldKind::Str; }
@@ -70,12 +70,12 @@ struct Layout {
   std::vector<KeyDesc> keys;
   std::optional<MemoDesc> memo;
 
-  std::size_t recordLength() const;  // the record image, memo excluded
+  std::size_t recordLength() const;             // the record image, memo excluded
   int fieldIndex(std::string_view name) const;  // -1 when absent
   int keyIndex(std::string_view name) const;    // -1 when absent
   std::string qualifiedName(int field) const;   // "ACC:ACCT_ID"
 
-  void clear(void* rec) const;  // texts blank, numbers 0, memo blank
+  void clear(void* rec) const;                     // texts blank, numbers 0, memo blank
   bool equal(const void* a, const void* b) const;  // field by field, memo included
   std::vector<std::uint8_t> image(const void* rec) const;
   // false when the image is malformed (a packed decimal that is not one).
@@ -164,7 +164,7 @@ class LayoutBuilder {
   LayoutBuilder& memo(MemoDesc m);
   LayoutBuilder& ownerPassword();
   LayoutBuilder& byteFile();  // fields laid end to end as the file's bytes; no keys
-  Layout build();  // aborts with a message on a fault of the description
+  Layout build();             // aborts with a message on a fault of the description
 
  private:
   Layout layout_;

@@ -84,8 +84,14 @@ class Sha256 {
       b = a;
       a = t1 + t2;
     }
-    h_[0] += a; h_[1] += b; h_[2] += c; h_[3] += d;
-    h_[4] += e; h_[5] += f; h_[6] += g; h_[7] += h;
+    h_[0] += a;
+    h_[1] += b;
+    h_[2] += c;
+    h_[3] += d;
+    h_[4] += e;
+    h_[5] += f;
+    h_[6] += g;
+    h_[7] += h;
   }
 
   std::uint32_t h_[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
@@ -139,8 +145,7 @@ Digest hmacSha256(const void* key, std::size_t keyLength, const void* data, std:
   return Hmac(key, keyLength).mac(data, length);
 }
 
-Digest pbkdf2Sha256(std::string_view password, const std::uint8_t* salt, std::size_t saltLength,
-                    int iterations) {
+Digest pbkdf2Sha256(std::string_view password, const std::uint8_t* salt, std::size_t saltLength, int iterations) {
   Hmac prf(password.data(), password.size());
   const std::uint8_t blockIndex[4] = {0, 0, 0, 1};  // one block: 32 bytes are all we derive
   Digest u = prf.mac(salt, saltLength, blockIndex, sizeof blockIndex);

@@ -22,8 +22,7 @@ inline constexpr int kOwnerKeyIterations = 20000;
 Digest sha256(const void* data, std::size_t length);
 Digest hmacSha256(const void* key, std::size_t keyLength, const void* data, std::size_t length);
 // The first 32 bytes of PBKDF2-HMAC-SHA-256. REQUIRES: iterations >= 1.
-Digest pbkdf2Sha256(std::string_view password, const std::uint8_t* salt, std::size_t saltLength,
-                    int iterations);
+Digest pbkdf2Sha256(std::string_view password, const std::uint8_t* salt, std::size_t saltLength, int iterations);
 
 // n bytes from the kernel's random source (getrandom). Throws std::system_error
 // when the system has none to give.

@@ -93,8 +93,8 @@ bool load(Face& f, int weight, std::string* family) {
     const std::string utf8 = glyph::utf8Of(glyph::unicodeOf(glyph::Glyph(b)));
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
-    if (cairo_scaled_font_text_to_glyphs(sf, 0, 0, utf8.data(), int(utf8.size()), &glyphs, &count, nullptr,
-                                         nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+    if (cairo_scaled_font_text_to_glyphs(sf, 0, 0, utf8.data(), int(utf8.size()), &glyphs, &count, nullptr, nullptr,
+                                         nullptr) == CAIRO_STATUS_SUCCESS &&
         count == 1)
       f.glyphOf[std::size_t(b)] = glyphs[0].index;
     cairo_glyph_free(glyphs);
@@ -162,10 +162,8 @@ Placement placementOf(const Style& s, const Font& f) {
   }
   Placement p;
   cairo_matrix_init(&p.matrix, sx, 0, s.italic ? -kItalicSlant * sy : 0, sy, 0, 0);
-  if (s.script == Script::Sub)
-    p.baseline = top + height - f.descent * sy;
-  else
-    p.baseline = top + f.ascent * sy;
+  if (s.script == Script::Sub) p.baseline = top + height - f.descent * sy;
+  else p.baseline = top + f.ascent * sy;
   p.underline = p.baseline + f.descent * sy * 0.5;
   return p;
 }
@@ -210,8 +208,7 @@ void drawPage(cairo_t* cr, const escp::Document& doc, const escp::Page& page, bo
       if (asText)
         cairo_show_text_glyphs(cr, text.data(), int(text.size()), glyphs.data(), int(glyphs.size()), clusters.data(),
                                int(clusters.size()), cairo_text_cluster_flags_t(0));
-      else
-        cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+      else cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
     }
     i = end;
   }
@@ -261,8 +258,7 @@ std::string pdf(const escp::Document& doc) {
   font();
   std::string out;
   const double toPoints = 72.0 / kUnitsPerInch;
-  Surface surface(
-      cairo_pdf_surface_create_for_stream(append, &out, doc.paper.points[0], doc.paper.points[1]));
+  Surface surface(cairo_pdf_surface_create_for_stream(append, &out, doc.paper.points[0], doc.paper.points[1]));
   check(cairo_surface_status(surface.get()), "PDF surface");
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "kvt-print");
   Context cr(cairo_create(surface.get()));

@@ -65,8 +65,7 @@ int digitsValue(std::string_view s) {
 
 // Appends one decimal digit to an accumulated magnitude; false on overflow.
 bool appendDigit(std::uint64_t& acc, char c) {
-  return !__builtin_mul_overflow(acc, 10u, &acc) &&
-         !__builtin_add_overflow(acc, static_cast<unsigned>(c - '0'), &acc);
+  return !__builtin_mul_overflow(acc, 10u, &acc) && !__builtin_add_overflow(acc, static_cast<unsigned>(c - '0'), &acc);
 }
 
 // The signed value of a magnitude, when it fits (INT64_MIN included).
@@ -98,8 +97,7 @@ std::optional<TypedDate> splitSlashed(std::string_view s) {
     if (i < 2) s.remove_prefix(slash + 1);
   }
   if (parts[0].size() > 2 || parts[1].size() > 2) return std::nullopt;
-  TypedDate t{digitsValue(parts[0]), digitsValue(parts[1]), digitsValue(parts[2]),
-              static_cast<int>(parts[2].size())};
+  TypedDate t{digitsValue(parts[0]), digitsValue(parts[1]), digitsValue(parts[2]), static_cast<int>(parts[2].size())};
   if (t.month < 0 || t.day < 0 || t.year < 0) return std::nullopt;
   return t;
 }
@@ -113,8 +111,7 @@ std::optional<TypedDate> splitDigits(std::string_view s) {
   return t;
 }
 
-const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 }  // namespace
 
@@ -130,8 +127,7 @@ Picture Picture::text(int width) {
 Picture Picture::number(int intDigits, int decimals) {
   if (intDigits < 1 || intDigits > kMaxIntDigits)
     throw std::invalid_argument("number picture: integer digits must be 1..15");
-  if (decimals < 0 || decimals > kMaxDecimals)
-    throw std::invalid_argument("number picture: decimals must be 0..6");
+  if (decimals < 0 || decimals > kMaxDecimals) throw std::invalid_argument("number picture: decimals must be 0..6");
   Picture p(Kind::Number);
   p.intDigits_ = intDigits;
   p.decimals_ = decimals;
@@ -142,8 +138,7 @@ Picture Picture::pattern(std::string_view mask) {
   int digits = 0;
   for (char c : mask) digits += c == '#';
   if (digits == 0) throw std::invalid_argument("pattern picture: the mask has no '#'");
-  if (digits > kMaxPatternDigits)
-    throw std::invalid_argument("pattern picture: the mask has more than 18 '#'");
+  if (digits > kMaxPatternDigits) throw std::invalid_argument("pattern picture: the mask has more than 18 '#'");
   Picture p(Kind::Pattern);
   p.mask_ = std::string(mask);
   p.width_ = static_cast<int>(mask.size());
@@ -277,12 +272,9 @@ std::string Picture::formatDate(std::int64_t value) const {
   const CalendarDate c = calendarDate(static_cast<Date>(value));
   if (c.year < 1 || c.year > 9999) return stars(width_);
   char buf[32];
-  if (kind_ == Kind::LongDate)
-    std::snprintf(buf, sizeof buf, "%s %2d,%04d", kMonthNames[c.month - 1], c.day, c.year);
-  else if (width_ == 8)
-    std::snprintf(buf, sizeof buf, "%2d/%02d/%02d", c.month, c.day, c.year % 100);
-  else
-    std::snprintf(buf, sizeof buf, "%2d/%02d/%04d", c.month, c.day, c.year);
+  if (kind_ == Kind::LongDate) std::snprintf(buf, sizeof buf, "%s %2d,%04d", kMonthNames[c.month - 1], c.day, c.year);
+  else if (width_ == 8) std::snprintf(buf, sizeof buf, "%2d/%02d/%02d", c.month, c.day, c.year % 100);
+  else std::snprintf(buf, sizeof buf, "%2d/%02d/%04d", c.month, c.day, c.year);
   return buf;
 }
 
@@ -368,8 +360,7 @@ std::optional<std::int64_t> Picture::parsePattern(std::string_view edited) const
 std::optional<std::int64_t> Picture::parseDate(std::string_view edited) const {
   const std::string_view s = trimBlanks(edited);
   if (s.empty()) return 0;
-  const std::optional<TypedDate> t =
-      s.find('/') != std::string_view::npos ? splitSlashed(s) : splitDigits(s);
+  const std::optional<TypedDate> t = s.find('/') != std::string_view::npos ? splitSlashed(s) : splitDigits(s);
   if (!t) return std::nullopt;
 
   int year = t->year;
@@ -386,16 +377,14 @@ std::optional<std::int64_t> Picture::parseDate(std::string_view edited) const {
 // ---- Typing ----
 
 bool Picture::isLiteral(int pos) const {
-  return kind_ == Kind::Pattern && pos >= 0 && pos < width_ &&
-         mask_[static_cast<std::size_t>(pos)] != '#';
+  return kind_ == Kind::Pattern && pos >= 0 && pos < width_ && mask_[static_cast<std::size_t>(pos)] != '#';
 }
 
 bool Picture::accepts(int pos, char c) const {
   if (pos < 0 || pos >= width()) return false;
   switch (kind_) {
     case Kind::Text: return c >= 32 && c <= 126;
-    case Kind::Number:
-      return isDigit(c) || c == '.' || c == '-' || c == '$' || c == ',' || c == ' ';
+    case Kind::Number: return isDigit(c) || c == '.' || c == '-' || c == '$' || c == ',' || c == ' ';
     case Kind::Pattern: return !isLiteral(pos) && isDigit(c);
     case Kind::Date: return isDigit(c) || c == '/' || c == ' ';
     case Kind::LongDate: return false;

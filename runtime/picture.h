@@ -119,7 +119,7 @@ class Picture {
   Kind kind() const { return kind_; }
   int width() const;
   int decimals() const { return decimals_; }
-  int intDigits() const { return intDigits_; }    // a Pattern: its number of '#'
+  int intDigits() const { return intDigits_; }       // a Pattern: its number of '#'
   const std::string& mask() const { return mask_; }  // a Pattern's mask, else empty
 
   std::string format(std::int64_t value) const;

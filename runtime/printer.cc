@@ -133,8 +133,7 @@ class FileSink final : public DescriptorSink {
     if (errno != ENOENT) return notReady(name_ + ": " + errnoText(errno));
     // Missing: ready when open() will be able to create it.
     std::string dir = parentOf(path_);
-    if (::access(dir.c_str(), W_OK | X_OK) != 0)
-      return notReady(name_ + ": cannot be created: " + errnoText(errno));
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) return notReady(name_ + ": cannot be created: " + errnoText(errno));
     return {};
   }
 
@@ -227,7 +226,6 @@ class DeviceSink final : public DescriptorSink {
     if (fd < 0) throw Error(name_ + ": " + errnoText(errno));
     fd_ = fd;
   }
-
 };
 
 // ---------------------------------------------------------------------------
@@ -476,8 +474,8 @@ std::string programName() {
   std::string name;
   for (const char* p = program_invocation_short_name; p && *p && name.size() < 32; ++p) {
     const char c = *p;
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                       c == '_' || c == '-';
+    const bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     name += plain ? c : '_';
   }
   if (name.empty() || name[0] == '.') name.insert(0, "printout");
@@ -489,8 +487,8 @@ std::string printoutStem() {
   const clock::Moment now = clock::now();
   const CalendarDate d = calendarDate(now.day);
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", d.year % 10000, d.month, d.day,
-                now.seconds / 3600, now.seconds / 60 % 60, now.seconds % 60);
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", d.year % 10000, d.month, d.day, now.seconds / 3600,
+                now.seconds / 60 % 60, now.seconds % 60);
   return std::string(stamp) + "-" + programName();
 }
 

@@ -14,8 +14,22 @@
 namespace kvt {
 
 enum class Color : std::uint8_t {
-  Black, Blue, Green, Cyan, Red, Magenta, Brown, LightGrey,
-  DarkGrey, LightBlue, LightGreen, LightCyan, LightRed, LightMagenta, Yellow, White,
+  Black,
+  Blue,
+  Green,
+  Cyan,
+  Red,
+  Magenta,
+  Brown,
+  LightGrey,
+  DarkGrey,
+  LightBlue,
+  LightGreen,
+  LightCyan,
+  LightRed,
+  LightMagenta,
+  Yellow,
+  White,
 };
 
 // Attribute byte: bits 0-3 foreground (16 colours), bits 4-6 background (the
@@ -25,7 +39,11 @@ class Attr {
   constexpr Attr() = default;
   constexpr Attr(Color fg, Color bg, bool blink = false)
       : v_(std::uint8_t((int(fg) & 15) | ((int(bg) & 7) << 4) | (blink ? 0x80 : 0))) {}
-  static constexpr Attr fromByte(std::uint8_t b) { Attr a; a.v_ = b; return a; }
+  static constexpr Attr fromByte(std::uint8_t b) {
+    Attr a;
+    a.v_ = b;
+    return a;
+  }
   constexpr std::uint8_t byte() const { return v_; }
   constexpr Color fg() const { return Color(v_ & 15); }
   constexpr Color bg() const { return Color((v_ >> 4) & 7); }

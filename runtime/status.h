@@ -29,7 +29,7 @@ enum ErrorCode : int {
   kOk = 0,
   kFileNotFound = 2,
   kAccessDenied = 5,
-  kEndOfFile = 33,       // next/previous/skip with nothing after/before the cursor
+  kEndOfFile = 33,  // next/previous/skip with nothing after/before the cursor
   kRecordNotFound = 35,
   kNotOpen = 37,
   kDuplicateKey = 40,
@@ -37,7 +37,7 @@ enum ErrorCode : int {
   kLayoutMismatch = 47,  // a data file whose table does not match the record layout
   kBadPassword = 48,
   kFileExists = 52,
-  kFileBusy = 56,        // another station kept the file held past the busy timeout
+  kFileBusy = 56,  // another station kept the file held past the busy timeout
   kIoError = 90,
 };
 

@@ -80,7 +80,7 @@ namespace {
 int gBusyTimeoutMs = 10000;
 constexpr int kCacheKiB = 32768;     // each file's page cache (configure())
 constexpr int kScanCacheKiB = 1024;  // the cache of a scanKey() (a ring)
-std::uint64_t gWriteTxns = 0;  // numbers the write transactions of the process
+std::uint64_t gWriteTxns = 0;        // numbers the write transactions of the process
 const char kFormat[] = "kvt-store 1";
 const char kDefaultOwnerPassword[] = "PLOVIKR";
 
@@ -203,7 +203,8 @@ std::string placeholders(std::size_t n, std::size_t from = 1) {
 
 std::vector<std::string> schemaStatements(const Layout& l) {
   std::string t = "CREATE TABLE \"rec\"(ptr INTEGER PRIMARY KEY AUTOINCREMENT";
-  for (const FieldDesc& f : l.fields) t += ", " + quoted(f.name) + (f.isText() ? " TEXT NOT NULL" : " INTEGER NOT NULL");
+  for (const FieldDesc& f : l.fields)
+    t += ", " + quoted(f.name) + (f.isText() ? " TEXT NOT NULL" : " INTEGER NOT NULL");
   if (l.memo) t += ", " + quoted(l.memo->name) + " TEXT NOT NULL";
   t += ", p INTEGER AS (ptr) VIRTUAL) STRICT";
   std::vector<std::string> out{t};
@@ -232,7 +233,6 @@ int execSql(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c
 
 }  // namespace
 
-
 // ---------------------------------------------------------------------------------
 // Channels, cursors, statements.
 
@@ -240,12 +240,30 @@ namespace {
 // The prepared statements of a file, one set per order.
 enum class Op : int {
   // One-record keyset steps (LIMIT 1 OFFSET n) from the cursor's boundary record.
-  First, Last, NextGt, NextGe, PrevLt, PrevLe,
+  First,
+  Last,
+  NextGt,
+  NextGe,
+  PrevLt,
+  PrevLe,
   // The same ranges without a limit: the stepping statement of a walk in a read scope.
-  WalkFirst, WalkLast, WalkGt, WalkGe, WalkLt, WalkLe,
+  WalkFirst,
+  WalkLast,
+  WalkGt,
+  WalkGe,
+  WalkLt,
+  WalkLe,
   // A key's fields and pointers from its index alone (scanKey).
   ScanKey,
-  CountLt, GetEq, ByPtr, Insert, Update, Delete, Count, CountUpTo, kCount
+  CountLt,
+  GetEq,
+  ByPtr,
+  Insert,
+  Update,
+  Delete,
+  Count,
+  CountUpTo,
+  kCount
 };
 
 // Transaction control, prepared once per connection: each hold, write and read
@@ -269,7 +287,8 @@ struct Channel {
   int run(Txn t) {
     static const char* const kSql[] = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
     sqlite3_stmt*& s = txn[static_cast<int>(t)];
-    if (!s && sqlite3_prepare_v3(db, kSql[static_cast<int>(t)], -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+    if (!s &&
+        sqlite3_prepare_v3(db, kSql[static_cast<int>(t)], -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
       return sqlite3_errcode(db);
     int rc = sqlite3_step(s);
     sqlite3_reset(s);
@@ -304,7 +323,7 @@ struct Cursor {
 struct Group {
   sqlite3* db = nullptr;
   BusyState busy;
-  std::vector<RecordFile*> members;  // in the transaction's order
+  std::vector<RecordFile*> members;                // in the transaction's order
   std::vector<std::unique_ptr<Channel>> channels;  // parallel to members
   Transaction* active = nullptr;
   ~Group() {
@@ -388,7 +407,8 @@ std::string statementSql(const Layout& l, const std::string& schema, Op op, int 
     case Op::GetEq: {
       std::string w;
       const KeyDesc& k = l.keys[static_cast<std::size_t>(order)];
-      for (std::size_t i = 0; i < k.fields.size(); ++i) w += (i ? " AND " : "") + cols[i] + "=?" + std::to_string(i + 1);
+      for (std::size_t i = 0; i < k.fields.size(); ++i)
+        w += (i ? " AND " : "") + cols[i] + "=?" + std::to_string(i + 1);
       return sel + " WHERE " + w + asc + " LIMIT 1";
     }
     case Op::ByPtr: return sel + " WHERE ptr=?1";
@@ -563,7 +583,8 @@ Status openConnection(const std::string& path, sqlite3** db, BusyState* busy) {
 
 bool readMetaBlob(sqlite3* db, const char* name, std::vector<std::uint8_t>* out) {
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT value FROM \"kvt_meta\" WHERE name=?1", -1, &st, nullptr) != SQLITE_OK) return false;
+  if (sqlite3_prepare_v2(db, "SELECT value FROM \"kvt_meta\" WHERE name=?1", -1, &st, nullptr) != SQLITE_OK)
+    return false;
   sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
   bool ok = sqlite3_step(st) == SQLITE_ROW;
   if (ok) {
@@ -669,9 +690,7 @@ struct RecordFile::Impl {
     cursor.where = where;
   }
   Status setRecord(int key, RecPtr pointer);
-  bool atEnd(bool forward) const {
-    return forward ? cursor.where == Cursor::End : cursor.where == Cursor::Start;
-  }
+  bool atEnd(bool forward) const { return forward ? cursor.where == Cursor::End : cursor.where == Cursor::Start; }
   Op stepOp(bool forward, bool walk) const;
   sqlite3_stmt* stepStatement(bool forward, int offset);
   Status move(bool forward, int count, bool read);
@@ -713,8 +732,8 @@ struct RecordFile::Impl {
   State state = State::Closed;
   std::string path;
   std::unique_ptr<Channel> own;
-  Channel* active = nullptr;  // own, or the file's channel of its active Transaction
-  std::unique_ptr<WaitMark> mark;  // while open (design note 6)
+  Channel* active = nullptr;         // own, or the file's channel of its active Transaction
+  std::unique_ptr<WaitMark> mark;    // while open (design note 6)
   const BulkLoad* loader = nullptr;  // while Loading
   Cursor cursor;
   // The walk of a read scope (design note 6): a statement stepping from the
@@ -758,15 +777,12 @@ Status RecordFile::Impl::sqlFail(int rc, const char* what) const {
       if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return fail(kDuplicateKey, "");
       return fail(kBadFile, detail);
     case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-      return fail(kBadFile, "not a data file of this system: " + msg);
+    case SQLITE_CORRUPT: return fail(kBadFile, "not a data file of this system: " + msg);
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
-    case SQLITE_AUTH:
-      return fail(kAccessDenied, detail);
-    default:
-      return fail(kIoError, detail);
+    case SQLITE_AUTH: return fail(kAccessDenied, detail);
+    default: return fail(kIoError, detail);
   }
 }
 
@@ -828,7 +844,8 @@ Status RecordFile::Impl::openFile(std::string_view password, bool withPassword) 
 
 Status RecordFile::Impl::checkSchema() {
   sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(own->db, "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL", -1, &st, nullptr);
+  int rc =
+      sqlite3_prepare_v2(own->db, "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL", -1, &st, nullptr);
   if (rc != SQLITE_OK) return sqlFail(rc, "read schema");
   std::set<std::string> found;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -841,7 +858,8 @@ Status RecordFile::Impl::checkSchema() {
   std::vector<std::string> want = schemaStatements(layout);
   for (const std::string& w : want) {
     if (!found.count(w))
-      return fail(kLayoutMismatch, "its table does not match the record layout: " + indexName(w) + " missing or different");
+      return fail(kLayoutMismatch,
+                  "its table does not match the record layout: " + indexName(w) + " missing or different");
     found.erase(w);
   }
   if (!found.empty())
@@ -1290,14 +1308,14 @@ sqlite3_stmt* RecordFile::Impl::changedUpdate(int* bound) {
     int at = 1;
     for (std::size_t i = 0; i < changed.size(); ++i) {
       if (!changed[i]) continue;
-      sets += (at > 1 ? "," : "") + quoted(i < n ? layout.fields[i].name : layout.memo->name) + "=?" +
-              std::to_string(at);
+      sets +=
+          (at > 1 ? "," : "") + quoted(i < n ? layout.fields[i].name : layout.memo->name) + "=?" + std::to_string(at);
       ++at;
     }
     // Nothing changed: the statement still finds the record (and counts it).
     if (sets.empty()) sets = "ptr=ptr";
-    s = prepareOn(*active, "UPDATE " + quoted(active->schema) + ".\"rec\" SET " + sets + " WHERE ptr=?" +
-                               std::to_string(at));
+    s = prepareOn(*active,
+                  "UPDATE " + quoted(active->schema) + ".\"rec\" SET " + sets + " WHERE ptr=?" + std::to_string(at));
     if (!s) return nullptr;
   }
   int at = 1;
@@ -1415,8 +1433,8 @@ Status RecordFile::Impl::findDuplicates(int key, std::vector<BulkLoad::Duplicate
   int rc = sqlite3_prepare_v2(own->db, sql.c_str(), -1, &st, nullptr);
   if (rc == SQLITE_OK) {
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-      duplicates->push_back({key, static_cast<RecPtr>(sqlite3_column_int64(st, 0)),
-                             static_cast<RecPtr>(sqlite3_column_int64(st, 1))});
+      duplicates->push_back(
+          {key, static_cast<RecPtr>(sqlite3_column_int64(st, 0)), static_cast<RecPtr>(sqlite3_column_int64(st, 1))});
   }
   sqlite3_finalize(st);
   return rc == SQLITE_DONE ? Status::OK() : sqlFail(rc, "find duplicates");

@@ -156,7 +156,9 @@ class RecordFile {
   // their own name, so that neither is taken for the other.
   // REQUIRES: any state; Closed gives error 37.
   template <class R>
-  Status get(KeyId<R> k) { return getByKey(keyIndex(k)); }
+  Status get(KeyId<R> k) {
+    return getByKey(keyIndex(k));
+  }
   Status get(FileKey k) { return getByKey(keyIndex(k)); }
   Status getByKey(int key);
   Status getByPointer(RecPtr pointer);
@@ -170,10 +172,22 @@ class RecordFile {
   void setEnd(int key);
   void setPhysical();
   Status setPhysical(RecPtr pointer);
-  template <class R> void set(KeyId<R> k) { set(keyIndex(k)); }
-  template <class R> void setValue(KeyId<R> k) { setValue(keyIndex(k)); }
-  template <class R> Status setRecord(KeyId<R> k, RecPtr p) { return setRecord(keyIndex(k), p); }
-  template <class R> void setEnd(KeyId<R> k) { setEnd(keyIndex(k)); }
+  template <class R>
+  void set(KeyId<R> k) {
+    set(keyIndex(k));
+  }
+  template <class R>
+  void setValue(KeyId<R> k) {
+    setValue(keyIndex(k));
+  }
+  template <class R>
+  Status setRecord(KeyId<R> k, RecPtr p) {
+    return setRecord(keyIndex(k), p);
+  }
+  template <class R>
+  void setEnd(KeyId<R> k) {
+    setEnd(keyIndex(k));
+  }
   void set(FileKey k) { set(keyIndex(k)); }
   void setValue(FileKey k) { setValue(keyIndex(k)); }
   Status setRecord(FileKey k, RecPtr p) { return setRecord(keyIndex(k), p); }
@@ -213,10 +227,16 @@ class RecordFile {
   // A position outside the file is error 35.
   // REQUIRES: any state; Closed gives error 37.
   // REQUIRES (position): a current record.
-  Status position(int key, std::int64_t* position);  // of the current record
+  Status position(int key, std::int64_t* position);    // of the current record
   Status getPosition(int key, std::int64_t position);  // reads the record there
-  template <class R> Status position(KeyId<R> k, std::int64_t* pos) { return position(keyIndex(k), pos); }
-  template <class R> Status getPosition(KeyId<R> k, std::int64_t pos) { return getPosition(keyIndex(k), pos); }
+  template <class R>
+  Status position(KeyId<R> k, std::int64_t* pos) {
+    return position(keyIndex(k), pos);
+  }
+  template <class R>
+  Status getPosition(KeyId<R> k, std::int64_t pos) {
+    return getPosition(keyIndex(k), pos);
+  }
   Status position(FileKey k, std::int64_t* pos) { return position(keyIndex(k), pos); }
   Status getPosition(FileKey k, std::int64_t pos) { return getPosition(keyIndex(k), pos); }
 

@@ -211,12 +211,18 @@ constexpr std::array<short, 8> kAnsiOf{COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, 
 // An ASCII stand-in for a glyph whose Unicode form the locale cannot show.
 wchar_t standIn(char32_t cp) {
   switch (cp) {
-    case U'\u2500': case U'\u2550': return L'-';
-    case U'\u2502': case U'\u2551': return L'|';
-    case U'\u2191': case U'\u25B2': return L'^';
-    case U'\u2193': case U'\u25BC': return L'v';
-    case U'\u2192': case U'\u25BA': return L'>';
-    case U'\u2190': case U'\u25C4': return L'<';
+    case U'\u2500':
+    case U'\u2550': return L'-';
+    case U'\u2502':
+    case U'\u2551': return L'|';
+    case U'\u2191':
+    case U'\u25B2': return L'^';
+    case U'\u2193':
+    case U'\u25BC': return L'v';
+    case U'\u2192':
+    case U'\u25BA': return L'>';
+    case U'\u2190':
+    case U'\u25C4': return L'<';
     case U'\u00A0': return L' ';
     default: break;
   }
@@ -227,8 +233,8 @@ wchar_t standIn(char32_t cp) {
 
 std::string tooSmallText(int rows, int cols) {
   return "This program needs a terminal of " + std::to_string(Screen::kCols) + " columns by " +
-         std::to_string(Screen::kRows) + " rows; this one has " + std::to_string(cols) + " by " +
-         std::to_string(rows) + ". Please enlarge it.";
+         std::to_string(Screen::kRows) + " rows; this one has " + std::to_string(cols) + " by " + std::to_string(rows) +
+         ". Please enlarge it.";
 }
 
 // Words of text in lines of at most width columns (a longer word is cut).

@@ -126,13 +126,13 @@ class TerminalBackend : public Backend {
   std::unique_ptr<Curses> curses_;
   term::KeyMap keys_;
   Cell shadow_[Screen::kRows][Screen::kCols];
-  const Screen* last_ = nullptr;     // the screen of the last present
+  const Screen* last_ = nullptr;  // the screen of the last present
   std::uint64_t lastVersion_ = 0;
-  bool full_ = true;                 // the next present draws every cell
+  bool full_ = true;  // the next present draws every cell
   bool suspended_ = false;
-  int cursorShown_ = -1;             // curs_set state we asked for, -1 unknown
+  int cursorShown_ = -1;                   // curs_set state we asked for, -1 unknown
   int messageRows_ = 0, messageCols_ = 0;  // the size the too-small message is drawn for
-  bool wasDropped_ = false;          // readOne read something that is no Key
+  bool wasDropped_ = false;                // readOne read something that is no Key
 };
 
 // Installs a TerminalBackend on the process's terminal into the console.

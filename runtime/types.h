@@ -36,8 +36,14 @@ struct Str {
   Str() { clear(); }
   Str(std::string_view s) { assign(s); }  // NOLINT: implicit, as assignment of a text
   Str(const char* s) { assign(s); }       // NOLINT
-  Str& operator=(std::string_view s) { assign(s); return *this; }
-  Str& operator=(const char* s) { assign(s); return *this; }
+  Str& operator=(std::string_view s) {
+    assign(s);
+    return *this;
+  }
+  Str& operator=(const char* s) {
+    assign(s);
+    return *this;
+  }
 
   void assign(std::string_view s) {
     std::size_t n = s.size() < N ? s.size() : N;
@@ -46,7 +52,8 @@ struct Str {
   }
   void clear() { std::memset(v, ' ', N); }
   bool blank() const {
-    for (char c : v) if (c != ' ') return false;
+    for (char c : v)
+      if (c != ' ') return false;
     return true;
   }
   std::string_view view() const { return {v, N}; }
@@ -63,8 +70,7 @@ struct Str {
   friend bool operator==(const Str& a, const Str& b) { return std::memcmp(a.v, b.v, N) == 0; }
   friend std::strong_ordering operator<=>(const Str& a, const Str& b) {
     int c = std::memcmp(a.v, b.v, N);
-    return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater
-                                                      : std::strong_ordering::equal;
+    return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
   }
   // Compares with a text as if the text were blank padded (or cut) to N.
   friend bool operator==(const Str& a, std::string_view b) { return a == Str(b); }
@@ -165,7 +171,10 @@ class Decimal {
   // no thousands separators). Fails on more decimals than D or a value out of range.
   static std::optional<Decimal> parse(std::string_view t) {
     bool neg = false;
-    if (!t.empty() && (t[0] == '-' || t[0] == '+')) { neg = t[0] == '-'; t.remove_prefix(1); }
+    if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+      neg = t[0] == '-';
+      t.remove_prefix(1);
+    }
     if (t.empty()) return std::nullopt;
     std::int64_t raw = 0;
     int decimals = -1, digits = 0;
@@ -204,12 +213,13 @@ class Decimal {
   Decimal operator-() const { return fromRaw(-raw_); }
 
   template <int I2, int D2>
-  friend bool operator==(Decimal a, Decimal<I2, D2> b) { return compare(a, b) == 0; }
+  friend bool operator==(Decimal a, Decimal<I2, D2> b) {
+    return compare(a, b) == 0;
+  }
   template <int I2, int D2>
   friend std::strong_ordering operator<=>(Decimal a, Decimal<I2, D2> b) {
     int c = compare(a, b);
-    return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater
-                                                      : std::strong_ordering::equal;
+    return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
   }
 
  private:
@@ -236,8 +246,8 @@ class Decimal {
     return x < y ? -1 : x > y ? 1 : 0;
   }
   static std::string rangeText(long double v) {
-    return "value " + std::to_string(static_cast<double>(v)) + " does not fit DECIMAL(" +
-           std::to_string(I) + "," + std::to_string(D) + ")";
+    return "value " + std::to_string(static_cast<double>(v)) + " does not fit DECIMAL(" + std::to_string(I) + "," +
+           std::to_string(D) + ")";
   }
 
   std::int64_t raw_ = 0;

@@ -26,15 +26,20 @@ Window::Window(int top, int left, int rows, int cols, std::optional<Attr> fill)
   cursorCol_ = s.cursorCol();
   saved_.reserve(size_t(rows * cols));
   for (int r = top; r < top + rows; ++r)
-    for (int c = left; c < left + cols; ++c)
-      saved_.push_back(Screen::onScreen(r, c) ? s.at(r, c) : Cell{});
+    for (int c = left; c < left + cols; ++c) saved_.push_back(Screen::onScreen(r, c) ? s.at(r, c) : Cell{});
   stack().push_back(serial_);
   if (fill) s.fill(top, left, rows, cols, glyph::Blank, *fill);
 }
 
 Window::Window(Window&& o) noexcept
-    : top_(o.top_), left_(o.left_), rows_(o.rows_), cols_(o.cols_), saved_(std::move(o.saved_)),
-      cursorVisible_(o.cursorVisible_), cursorRow_(o.cursorRow_), cursorCol_(o.cursorCol_),
+    : top_(o.top_),
+      left_(o.left_),
+      rows_(o.rows_),
+      cols_(o.cols_),
+      saved_(std::move(o.saved_)),
+      cursorVisible_(o.cursorVisible_),
+      cursorRow_(o.cursorRow_),
+      cursorCol_(o.cursorCol_),
       serial_(o.serial_) {
   o.open_ = false;
 }
@@ -58,13 +63,9 @@ void Window::restore() {
 
 int Window::depth() { return int(stack().size()); }
 
-void Window::text(int r, int c, std::string_view g, Attr a) const {
-  screen().text(screenRow(r), screenCol(c), g, a);
-}
+void Window::text(int r, int c, std::string_view g, Attr a) const { screen().text(screenRow(r), screenCol(c), g, a); }
 
-void Window::center(int r, std::string_view s, Attr a) const {
-  screen().center(screenRow(r), left_, cols_, s, a);
-}
+void Window::center(int r, std::string_view s, Attr a) const { screen().center(screenRow(r), left_, cols_, s, a); }
 
 void Window::paint(int r, int c, int rows, int cols, Attr a) const {
   screen().paint(screenRow(r), screenCol(c), rows, cols, a);

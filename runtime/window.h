@@ -29,7 +29,9 @@ class Window {
   // window's area is filled with blanks of that attribute.
   Window(int top, int left, int rows, int cols, std::optional<Attr> fill = std::nullopt);
   // The whole screen.
-  static Window fullScreen(std::optional<Attr> fill = std::nullopt) { return Window(1, 1, Screen::kRows, Screen::kCols, fill); }
+  static Window fullScreen(std::optional<Attr> fill = std::nullopt) {
+    return Window(1, 1, Screen::kRows, Screen::kCols, fill);
+  }
   ~Window();
   Window(Window&& other) noexcept;
   Window(const Window&) = delete;

@@ -14,12 +14,8 @@ jobs="${KVT_JOBS:-$(nproc)}"
 failed=()
 bash scripts/deps.sh
 
-# The files the format check covers. Until the whole tree has been formatted
-# once, only the files already formatted are named here; with none named
-# (formatted=()) the check covers every tracked *.cc and *.h file.
-formatted=(tests/testing/faulty_vfs.h tests/testing/faulty_vfs.cc tests/testing/faulty_vfs_test.cc
-  tests/billing/posting_faults_test.cc)
-bash scripts/format-check.sh "${formatted[@]}" || failed+=("format check")
+# The format check covers every tracked *.cc and *.h file.
+bash scripts/format-check.sh || failed+=("format check")
 
 bash scripts/build.sh
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600) || failed+=("tests")

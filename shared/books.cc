@@ -12,9 +12,7 @@ TransKind transKind(const Transact& t) {
   }
 }
 
-Decimal<11, 0> chargeDollars(Decimal<9, 2> amount) {
-  return Decimal<11, 0>::convert(amount, Rounding::Cut);
-}
+Decimal<11, 0> chargeDollars(Decimal<9, 2> amount) { return Decimal<11, 0>::convert(amount, Rounding::Cut); }
 
 TotalsChange postingChange(const Transact& t) {
   TotalsChange c;
@@ -36,9 +34,7 @@ void postToAccount(Account& acc, const Transact& t) {
   acc.PAYMENTS = payments;
 }
 
-std::int64_t balanceCents(const Account& acc) {
-  return acc.CHARGES.raw() * 100 - acc.PAYMENTS.raw();
-}
+std::int64_t balanceCents(const Account& acc) { return acc.CHARGES.raw() * 100 - acc.PAYMENTS.raw(); }
 
 std::string accountNumberText(Decimal<11, 0> acctId) {
   std::int64_t v = acctId.raw();

@@ -10,9 +10,7 @@
 
 namespace kvt {
 
-std::size_t MemoryList::locate(std::string_view) const {
-  throw std::logic_error("this memory list has no locator");
-}
+std::size_t MemoryList::locate(std::string_view) const { throw std::logic_error("this memory list has no locator"); }
 
 bool MemoryList::update(Request, RecPtr, RecPtr) { return false; }
 
@@ -54,8 +52,7 @@ Browse::Browse(Setup setup) : s_(std::move(setup)) {
   pager_ = s_.memory ? makeMemoryPager(*page_, *s_.file, *s_.memory) : makeFilePager(*page_, *s_.file, *s_.key);
   hiddenFirst_ = fields_.hidden();
   if (s_.locator)
-    locatorEntry_ =
-        fields_.entry(s_.locator->row, s_.locator->col, Picture::text(s_.locator->size), s_.locator->attr);
+    locatorEntry_ = fields_.entry(s_.locator->row, s_.locator->col, Picture::text(s_.locator->size), s_.locator->attr);
   hiddenBefore_ = fields_.hidden();
   listField_ = fields_.list(page_->rowOf(1), s_.barLeft, s_.pageRows, s_.barWidth, s_.bar, s_.rowsPerLine);
 }

@@ -176,9 +176,9 @@ class Browse {
     std::function<void()> form{};
     bool insert = true, remove = true;
     EnterMode enter = EnterMode::Change;
-    bool f2Selects = true;         // F2 on the list acts as Enter (false: it keeps the list selected)
-    bool escLeaves = true;         // Esc on the hidden first field leaves the table
-    bool upToLocator = false;      // the hidden field before the list goes back on Up, not Esc
+    bool f2Selects = true;     // F2 on the list acts as Enter (false: it keeps the list selected)
+    bool escLeaves = true;     // Esc on the hidden first field leaves the table
+    bool upToLocator = false;  // the hidden field before the list goes back on Up, not Esc
     bool clearMessageEachKey = false;
 
     // The table's own keys, handled before the field pass.

@@ -126,8 +126,7 @@ class FilePager final : public Browse::Pager {
         page_.bar = 1;
         fillPage();
         break;
-      default:
-        break;
+      default: break;
     }
   }
 

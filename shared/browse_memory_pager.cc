@@ -97,8 +97,7 @@ class MemoryPager final : public Browse::Pager {
         page_.bar = 1;
         showPage();
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -129,10 +128,8 @@ class MemoryPager final : public Browse::Pager {
       if (pos > n) break;
       const RecPtr p = list_.pointer(pos);
       // A record that is gone leaves its line blank.
-      if (f_.getByPointer(p))
-        page_.s.showLine(page_.rowOf(int(line)));
-      else
-        page_.blankLine(int(line));
+      if (f_.getByPointer(p)) page_.s.showLine(page_.rowOf(int(line)));
+      else page_.blankLine(int(line));
       if (page_.show != 0 && p == page_.show) bar = int(line);
     }
     page_.bar = bar;

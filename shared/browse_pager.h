@@ -20,9 +20,9 @@ struct PageState {
   RecPtr show = 0;
 
   int rowOf(int line) const { return s.top + (line - 1) * s.rowsPerLine; }
-  void blank() const;          // the whole scroll rectangle
+  void blank() const;  // the whole scroll rectangle
   void blankLine(int line) const;
-  void scroll(int n) const;    // n > 0: up, the last line freed
+  void scroll(int n) const;  // n > 0: up, the last line freed
 };
 
 class Browse::Pager {

@@ -58,8 +58,8 @@ void Form::loadField(const Binding& b) {
   }
   const FieldDesc& d = layout.fields[std::size_t(b.recordField)];
   if (b.row->kind_ == FormField::Kind::Choice) {
-    const std::string code = d.isText() ? std::string(d.getText(rec).substr(0, 1))
-                                        : std::string(1, char('0' + d.getInt(rec)));
+    const std::string code =
+        d.isText() ? std::string(d.getText(rec).substr(0, 1)) : std::string(1, char('0' + d.getInt(rec)));
     const std::size_t at = b.row->codes_.find(code);
     fields_.setChoice(b.field, at == std::string::npos ? 1 : int(at) + 1);
   } else if (d.isText()) {

@@ -271,8 +271,8 @@ class Form {
   Fields fields_;
   std::vector<Binding> bindings_;
   int pause_ = 0, save_ = 0, confirm_ = 0;
-  int checking_ = 0;         // the data field whose check runs
-  bool ownWrites_ = false;   // saveNow() wrote the record
+  int checking_ = 0;        // the data field whose check runs
+  bool ownWrites_ = false;  // saveNow() wrote the record
   RecPtr savedPointer_ = 0;
   std::vector<char> copy_;
 };

@@ -15,7 +15,7 @@ namespace kvt {
 struct Loading {
   std::string_view text;  // "Loading MAIN MENU"
   int textCol = 31;
-  int dotsCol = 49;       // the blinking "..." (0: the text carries its own dots)
+  int dotsCol = 49;  // the blinking "..." (0: the text carries its own dots)
 };
 
 // Returns only when the hand-over failed.

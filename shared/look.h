@@ -35,9 +35,9 @@ void triangleBand(int row, int left, int right, std::string_view title, int col)
 struct Piece {
   int col;
   std::string_view text;
-  bool key = false;    // legend: a key name
-  bool blink = false;  // notice: the text blinks
-  bool bright = false; // notice: bright white in place of yellow
+  bool key = false;     // legend: a key name
+  bool blink = false;   // notice: the text blinks
+  bool bright = false;  // notice: bright white in place of yellow
 };
 
 // Fixed texts of a layout (the labels of a form), each at its row and column.

@@ -1,10 +1,10 @@
 // Billing a pending transaction (see posting.h).
 #include "shared/posting.h"
 
-#include <stdexcept>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <thread>
 
 #include "shared/books.h"
 
@@ -57,8 +57,7 @@ Status Posting::begin() {
   if (f_.patient)
     txn_ = std::make_unique<Transaction>(
         std::initializer_list<RecordFile*>{&f_.account, f_.patient, &f_.transact, &f_.expense});
-  else
-    txn_ = std::make_unique<Transaction>(std::initializer_list<RecordFile*>{&f_.account, &f_.transact, &f_.expense});
+  else txn_ = std::make_unique<Transaction>(std::initializer_list<RecordFile*>{&f_.account, &f_.transact, &f_.expense});
   return txn_->begin();
 }
 

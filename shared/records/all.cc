@@ -6,10 +6,10 @@ namespace kvt {
 
 const std::vector<const Layout*>& allLayouts() {
   static const std::vector<const Layout*> all = {
-      &Account::layout(),   &Patient::layout(),   &Transact::layout(),      &Expense::layout(),
-      &Doctor::layout(),    &InsuranceCo::layout(), &InvoiceMsg::layout(),  &Procedure::layout(),
-      &Diagnosis::layout(), &Medication::layout(), &Definition::layout(),   &SuperbillLine::layout(),
-      &Contact::layout(),   &LogoSet::layout(),   &PrintSet::layout(),      &CommSet::layout(),
+      &Account::layout(),   &Patient::layout(),     &Transact::layout(),   &Expense::layout(),
+      &Doctor::layout(),    &InsuranceCo::layout(), &InvoiceMsg::layout(), &Procedure::layout(),
+      &Diagnosis::layout(), &Medication::layout(),  &Definition::layout(), &SuperbillLine::layout(),
+      &Contact::layout(),   &LogoSet::layout(),     &PrintSet::layout(),   &CommSet::layout(),
   };
   return all;
 }

@@ -10,8 +10,7 @@ using Form = AccountsTest;
 
 // Types an account into a fresh add form, from its hidden first field up to the
 // pause (not confirmed).
-void typeAccount(Headless& io, const std::string& ssn, const std::string& ins1 = "1",
-                 const std::string& ins2 = "0") {
+void typeAccount(Headless& io, const std::string& ssn, const std::string& ins1 = "1", const std::string& ins2 = "0") {
   io.type("Mary").key(Key::Enter).type("Quinn").key(Key::Enter).type("f");
   io.type(ssn).key(Key::Enter).type("12 Elm St").key(Key::Enter).type("Auburn").key(Key::Enter);
   io.type("il").key(Key::Enter).type("62615").key(Key::Enter).type("12").key(Key::Enter);

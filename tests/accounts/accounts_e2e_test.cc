@@ -20,12 +20,12 @@ namespace kvt {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TmuxSession;
 using testing::barOn;
 using testing::barRow;
 using testing::kFirstLine;
 using testing::kPageRows;
 using testing::listRowOf;
+using testing::TmuxSession;
 
 const std::string kBin = KVT_BIN_DIR;
 constexpr int kTitleRow = 6;  // the account form's title
@@ -89,16 +89,23 @@ TEST_F(AccountsEndToEnd, AddsFindsChangesAndDeletesAnAccountFromTheMenu) {
   EXPECT_NE(t.row(15).find("State      : IL        Zip : 62615-4321"), std::string::npos) << t.captureText();
   EXPECT_NE(t.row(16).find("Phone      : (217) 555-0199"), std::string::npos) << t.captureText();
   t.sendKey("Enter");
-  ASSERT_TRUE(barOn(t, "Zylberman Zoe                 12 Quarry Lane, Auburn                $0.00"))
-      << t.captureText();
+  ASSERT_TRUE(barOn(t, "Zylberman Zoe                 12 Quarry Lane, Auburn                $0.00")) << t.captureText();
 
   {
     const auto added = withAccountId(exportAccounts(), kId);
     ASSERT_EQ(added.size(), 1u);
-    const std::map<std::string, std::string> want = {
-        {"FIRST", "Zoe"},          {"LAST", "Zylberman"},      {"SEX", "F"},          {"ADDRESS", "12 Quarry Lane"},
-        {"CITY", "Auburn"},        {"STATE", "IL"},            {"ZIP", "62615"},      {"ZIP4", "4321"},
-        {"PHONE", "2175550199"},   {"EMPLOYMENT", "Quarry Works"}, {"INSURANCE1", "1"}, {"INSURANCE2", "2"}};
+    const std::map<std::string, std::string> want = {{"FIRST", "Zoe"},
+                                                     {"LAST", "Zylberman"},
+                                                     {"SEX", "F"},
+                                                     {"ADDRESS", "12 Quarry Lane"},
+                                                     {"CITY", "Auburn"},
+                                                     {"STATE", "IL"},
+                                                     {"ZIP", "62615"},
+                                                     {"ZIP4", "4321"},
+                                                     {"PHONE", "2175550199"},
+                                                     {"EMPLOYMENT", "Quarry Works"},
+                                                     {"INSURANCE1", "1"},
+                                                     {"INSURANCE2", "2"}};
     for (const auto& [name, value] : want) EXPECT_EQ(added[0].at(name), value) << name;
   }
 

@@ -62,7 +62,13 @@ TEST_F(BillAccount, F3PostsEveryPendingTransactionOfTheAccountWithoutVisits) {
   EXPECT_EQ(pending, 1);
 
   ASSERT_EQ(EXPENSE_DAT.records(), 2);
-  struct Entry { int doc; Date date; const char* type; const char* word; std::int64_t cents; };
+  struct Entry {
+    int doc;
+    Date date;
+    const char* type;
+    const char* word;
+    std::int64_t cents;
+  };
   const Entry want[] = {{2, day(2026, 12, 2), "P", "PAYMENT ", 3000}, {3, day(2026, 12, 3), "A", "ADJUST. ", 500}};
   EXPENSE_DAT.setPhysical();
   for (const Entry& w : want) {

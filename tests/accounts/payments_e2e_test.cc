@@ -72,8 +72,7 @@ TEST(PaymentsEndToEnd, APaymentIsPostedAndBilledFromTheAccountTable) {
   t.sendKey("Enter");
   t.sendText("Copay, end to end");
   t.sendKey("Enter");
-  ASSERT_TRUE(TmuxSession::waitUntil([&] { return t.row(16).find("$25.00") != std::string::npos; }))
-      << t.captureText();
+  ASSERT_TRUE(TmuxSession::waitUntil([&] { return t.row(16).find("$25.00") != std::string::npos; })) << t.captureText();
   t.sendKey("Enter");
   const std::string line = " " + today + " 1 01 Copay, end to end";
   ASSERT_TRUE(TmuxSession::waitUntil([&] { return t.captureText().find(line) != std::string::npos; }))

@@ -61,8 +61,8 @@ class PaymentsTest : public AccountsTest {
   static Date day(int y, int m, int d) { return dayNumber(y, m, d).value(); }
 
   // The payment form's window stands at screen row 7, column 2.
-  static constexpr int kTitleRow = 8, kTypeRow = 10, kDoctorRow = 12, kDateRow = 13, kTranRow = 14,
-                       kAmountRow = 16, kDescrRow = 17, kEntryCol = 27, kFirstLineRow = 11;
+  static constexpr int kTitleRow = 8, kTypeRow = 10, kDoctorRow = 12, kDateRow = 13, kTranRow = 14, kAmountRow = 16,
+                       kDescrRow = 17, kEntryCol = 27, kFirstLineRow = 11;
 
   bool withDoctorFile = true;
 };

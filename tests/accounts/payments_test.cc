@@ -202,7 +202,7 @@ TEST_F(Payments, AnUnknownDoctorOpensTheDoctorListOnTheLastDoctorAccepted) {
   // field is passed again from there.
   io->key(Key::Up).type("9").key(Key::Enter).key(Key::F10).then([&] {
     EXPECT_EQ(at(11, 17, 44), "                                            ");  // the list is gone
-    EXPECT_FALSE(screen().cursorVisible());  // on the Type menu
+    EXPECT_FALSE(screen().cursorVisible());                                     // on the Type menu
   });
   io->key(Key::Enter).then([&] { EXPECT_TRUE(cursorAt(kDoctorRow, kEntryCol)); });
   io->key(Key::F10).key(Key::F10);

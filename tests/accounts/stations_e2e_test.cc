@@ -28,8 +28,9 @@ class StationsEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     admin("init");
-    testing::writeFile("ins.csv", "CODE,NAME,ADDRESS,CITY,STATE,ZIP,ZIP4,PHONE,CONTACT,FORM\n"
-                                  "1,Heartland Blue Plan,1 Main,Chicago,IL,60601,0,0,,B\n");
+    testing::writeFile("ins.csv",
+                       "CODE,NAME,ADDRESS,CITY,STATE,ZIP,ZIP4,PHONE,CONTACT,FORM\n"
+                       "1,Heartland Blue Plan,1 Main,Chicago,IL,60601,0,0,,B\n");
     testing::writeFile("acc.csv",
                        "ACCT_ID,ADDRESS,CITY,STATE,ZIP,ZIP4,PHONE,FIRST,LAST,SEX,EMPLOYMENT,CHARGES,PAYMENTS,"
                        "INSURANCE1,INSURANCE2\n"
@@ -93,10 +94,12 @@ TEST_F(StationsEndToEnd, TheSecondToSaveSeesTheFirstAndADeletedAccountComesBack)
 
 TEST_F(StationsEndToEnd, APaymentTheOtherStationBilledMeanwhileStaysAsBilled) {
   KVT_REQUIRE_TMUX();
-  testing::writeFile("doc.csv", "FIRST,LAST,LICENCE,DDA_NO,REC_ID,ADDRESS,CITY,STATE,ZIP,ZIP4,PHONE,BLUE_CROSS,MEDICARE,"
-                                "INSURANCE\nEllen,Hartwell,,,1,,,,0,0,0,,,\n");
-  testing::writeFile("tra.csv", "PAT_ID,ACCT_ID,DOC_ID,INS_CODE,DATE,TYPE,TRAN,STATUS,AMOUNT,DESCR\n"
-                                "1112233330,111223333,1,0,2026-11-02,P,1,,30.00,Copay\n");
+  testing::writeFile("doc.csv",
+                     "FIRST,LAST,LICENCE,DDA_NO,REC_ID,ADDRESS,CITY,STATE,ZIP,ZIP4,PHONE,BLUE_CROSS,MEDICARE,"
+                     "INSURANCE\nEllen,Hartwell,,,1,,,,0,0,0,,,\n");
+  testing::writeFile("tra.csv",
+                     "PAT_ID,ACCT_ID,DOC_ID,INS_CODE,DATE,TYPE,TRAN,STATUS,AMOUNT,DESCR\n"
+                     "1112233330,111223333,1,0,2026-11-02,P,1,,30.00,Copay\n");
   admin("import DOCTOR.DAT doc.csv");
   admin("import TRANSACT.DAT tra.csv");
   TmuxSession a, b;
@@ -147,7 +150,8 @@ bool messageOnFile(const std::string& text) {
 
 TEST_F(StationsEndToEnd, TheSecondToSaveAMessageSeesTheFirstStationsText) {
   KVT_REQUIRE_TMUX();
-  testing::writeFile("msg.csv", "MSG,DESCRIPTION,MESSAGE\nAPPT,Appointments,Call to book.\nBILL,Billing reminder,Bills are due.\n");
+  testing::writeFile(
+      "msg.csv", "MSG,DESCRIPTION,MESSAGE\nAPPT,Appointments,Call to book.\nBILL,Billing reminder,Bills are due.\n");
   admin("import INV_MSG.DAT msg.csv");
   TmuxSession a, b;
   start(a);

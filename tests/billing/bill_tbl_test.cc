@@ -18,7 +18,7 @@ TEST_F(Table, LinesInAccountAndDateOrderWithTheirColumns) {
   addTransaction({222334444, 1, day(2026, 3, 9), "P", 1050});
   addTransaction({222334444, 0, day(2026, 3, 2), "A", 500});
   addTransaction({111223333, 0, day(2026, 1, 5), "C", 123456});
-  addTransaction({999887777, 0, day(2026, 2, 1), "C", 7000});  // an account that is not there
+  addTransaction({999887777, 0, day(2026, 2, 1), "C", 7000});       // an account that is not there
   addTransaction({111223333, 0, day(2025, 12, 1), "C", 100, "*"});  // billed: not listed
   io->then([&] {
     EXPECT_EQ(at(1, 18, 47), "B I L L I N G   P E N D I N G   A C C O U N T S");
@@ -72,9 +72,8 @@ TEST_F(Table, F5BillsEverythingAndTellsWhatCouldNotBeBilled) {
   addAccount(111223333, "Baker", "Ann");
   for (int i = 1; i <= 20; ++i) addTransaction({111223333, 0, day(2026, 5, i), "P", 100 * i});
   addTransaction({111223333, 1, day(2026, 5, 1), "P", 10000000});  // beyond the journal
-  io->key(Key::F5).then([&] {
-    EXPECT_EQ(at(24, 7, 74), "1 not billed: amount above 99,999.99 (journal limit) - Press any key      ");
-  });
+  io->key(Key::F5).then(
+      [&] { EXPECT_EQ(at(24, 7, 74), "1 not billed: amount above 99,999.99 (journal limit) - Press any key      "); });
   io->key(Key::Enter);
   EXPECT_EQ(runTable(), "KVT_MNU");
   ASSERT_TRUE(ACCOUNT_DAT.open() && TRANSACT_DAT.open());
@@ -85,9 +84,8 @@ TEST_F(Table, F5BillsEverythingAndTellsWhatCouldNotBeBilled) {
 
   // The one left is refused again by F3, and stays listed.
   io->then([&] { EXPECT_EQ(at(22, 75, 4), "   1"); });
-  io->key(Key::F3).then([&] {
-    EXPECT_EQ(at(24, 8, 73), "Not billed: amount above 99,999.99 (journal limit) - Press any key       ");
-  });
+  io->key(Key::F3).then(
+      [&] { EXPECT_EQ(at(24, 8, 73), "Not billed: amount above 99,999.99 (journal limit) - Press any key       "); });
   io->key(Key::Enter).then([&] {
     EXPECT_EQ(at(22, 75, 4), "   1");
     EXPECT_EQ(at(5, 67, 10), "**********");  // more than the column shows

@@ -145,11 +145,11 @@ class BillingTest : public ::testing::Test {
 };
 
 // The books agree: kvt-admin check passes on the office directory.
-#define EXPECT_BOOKS_AGREE()                          \
-  do {                                                \
-    int rc_ = -1;                                     \
-    std::string report_ = check(&rc_);                \
-    EXPECT_EQ(rc_, 0) << report_;                     \
+#define EXPECT_BOOKS_AGREE()           \
+  do {                                 \
+    int rc_ = -1;                      \
+    std::string report_ = check(&rc_); \
+    EXPECT_EQ(rc_, 0) << report_;      \
   } while (0)
 
 }  // namespace kvt::bil

@@ -87,8 +87,7 @@ Key KeyMix::next() {
       continue;
     }
     switch (w.pick) {
-      case Pick::Fixed:
-        return w.key;
+      case Pick::Fixed: return w.key;
       case Pick::Burst: {
         const std::uint64_t b = draw();
         burstDigits_ = b & 1;

@@ -170,14 +170,10 @@ std::string sanitizerReport(const std::string& said) {
 
 std::string eventName(int e) {
   switch (e) {
-    case kTick:
-      return "(tick)";
-    case kPrinterNotReady:
-      return "[printer not ready]";
-    case kPrinterOpenFailed:
-      return "[printout failed to start]";
-    case kPrinterWriteFailed:
-      return "[printer stopped]";
+    case kTick: return "(tick)";
+    case kPrinterNotReady: return "[printer not ready]";
+    case kPrinterOpenFailed: return "[printout failed to start]";
+    case kPrinterWriteFailed: return "[printer stopped]";
     default: {
       const std::string name = keyName(Key(e));
       return name == " " ? "Space" : name;
@@ -212,10 +208,8 @@ std::string symbolise(void* const* frames, int depth) {
       while (std::fgets(line, sizeof line, p)) {
         std::string l = line;
         if (!l.empty() && l.back() == '\n') l.pop_back();
-        if (l.rfind(" (inlined by) ", 0) == 0 && !resolved.empty())
-          resolved.back() += "\n        " + l.substr(1);
-        else
-          resolved.push_back(l);
+        if (l.rfind(" (inlined by) ", 0) == 0 && !resolved.empty()) resolved.back() += "\n        " + l.substr(1);
+        else resolved.push_back(l);
       }
       pclose(p);
     }
@@ -241,24 +235,15 @@ std::string symbolise(void* const* frames, int depth) {
 
 std::string kindText(Outcome::Kind k) {
   switch (k) {
-    case Outcome::Kind::Done:
-      return "done";
-    case Outcome::Kind::Crashed:
-      return "the program crashed";
-    case Outcome::Kind::Escaped:
-      return "an exception escaped the program";
-    case Outcome::Kind::Stopped:
-      return "the program stopped (ProgramStop) with a healthy office";
-    case Outcome::Kind::StartFailed:
-      return "the program's start-up failed";
-    case Outcome::Kind::Hung:
-      return "the program hung";
-    case Outcome::Kind::HeldAtKey:
-      return "the program held a file while it waited for a key";
-    case Outcome::Kind::Undefined:
-      return "the sanitizer reported undefined behaviour";
-    case Outcome::Kind::OfficeFailed:
-      return "the office could not be made ready for the next run";
+    case Outcome::Kind::Done: return "done";
+    case Outcome::Kind::Crashed: return "the program crashed";
+    case Outcome::Kind::Escaped: return "an exception escaped the program";
+    case Outcome::Kind::Stopped: return "the program stopped (ProgramStop) with a healthy office";
+    case Outcome::Kind::StartFailed: return "the program's start-up failed";
+    case Outcome::Kind::Hung: return "the program hung";
+    case Outcome::Kind::HeldAtKey: return "the program held a file while it waited for a key";
+    case Outcome::Kind::Undefined: return "the sanitizer reported undefined behaviour";
+    case Outcome::Kind::OfficeFailed: return "the office could not be made ready for the next run";
   }
   return "?";
 }

@@ -222,10 +222,8 @@ TEST(KeyMix, HoldsEveryKeyOfTheSuiteAndKeepsTheLeavingKeysRare) {
   const long draws = 200000;
   for (long i = 0; i < draws; ++i) {
     const Key k = mix.next();
-    if (isPrintable(k))
-      ++printable;
-    else
-      ++seen[k];
+    if (isPrintable(k)) ++printable;
+    else ++seen[k];
   }
   for (Key k : {Key::Enter, Key::Tab,   Key::Backspace, Key::Esc,  Key::Ins,      Key::Del,      Key::Up, Key::Down,
                 Key::Left,  Key::Right, Key::PgUp,      Key::PgDn, Key::CtrlPgUp, Key::CtrlPgDn, Key::F1, Key::F2,

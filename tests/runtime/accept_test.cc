@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/clock.h"
-#include "runtime/date.h"
 #include "runtime/console.h"
+#include "runtime/date.h"
 #include "runtime/headless.h"
 
 namespace kvt {
@@ -276,7 +276,10 @@ TEST_F(AcceptTest, TextBlocksEditLinesAndCompleteAtTheEnd) {
   int t = f.text(4, 5, 3, 10, kEntry);
   io->type("ab").key(Key::Enter).type("cd").key(Key::Down).key(Key::Home).type("e").key(Key::Enter);
   EXPECT_EQ(f.accept(), Key::Enter);
-  EXPECT_EQ(f.text(t), "ab        " "cd        " "e         ");
+  EXPECT_EQ(f.text(t),
+            "ab        "
+            "cd        "
+            "e         ");
   EXPECT_EQ(screen().glyphsAt(5, 5, 2), "cd");
 }
 

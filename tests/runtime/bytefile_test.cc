@@ -142,9 +142,7 @@ TEST(ByteFileTest, ReadsByPositionWithBlanksBeyondTheEnd) {
     std::string bytes;
   };
   const Case cases[] = {
-      {1, 9, "024002305"}, {6, 1, "2"},        {7, 3, "305"},
-      {8, 5, "05   "},     {10, 3, "   "},     {1000, 2, "  "},
-      {1, 0, ""},
+      {1, 9, "024002305"}, {6, 1, "2"}, {7, 3, "305"}, {8, 5, "05   "}, {10, 3, "   "}, {1000, 2, "  "}, {1, 0, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(read(f, c.position, c.length), c.bytes) << "at " << c.position;
 
@@ -182,7 +180,9 @@ TEST(ByteFileTest, RecordsRoundTripAsTheirImageAtPositionOne) {
   comm.AREA_CODE = "305";
   comm.DIAL_PREFIX = "9";
   ASSERT_TRUE(f.writeRecord(commLayout(), &comm).ok());
-  EXPECT_EQ(readFile("COMM.SET"), "024002305" "9  ");
+  EXPECT_EQ(readFile("COMM.SET"),
+            "024002305"
+            "9  ");
 
   CommSettings back;
   back.BAUD_RATE = "XXXXX";

@@ -120,25 +120,42 @@ class CupsTest : public ::testing::Test {
       std::filesystem::create_directories(d + "/" + sub);
     std::filesystem::create_directory_symlink(daemonDir, d + "/bin/daemon");
     // Only this test talks to the scheduler: every operation is allowed.
-    writeFile(d + "/cupsd.conf",
-              "Listen " + socket_ + "\n"
-              "LogLevel debug\n"
-              "Browsing No\n"
-              "WebInterface No\n"
-              "DefaultAuthType None\n"
-              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-              "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
-    writeFile(d + "/cups-files.conf",
-              "ServerRoot " + d + "\n"
-              "ServerBin " + d + "/bin\n"
-              "RequestRoot " + d + "/spool\n"
-              "TempDir " + d + "/tmp\n"
-              "CacheDir " + d + "/cache\n"
-              "StateDir " + d + "/state\n"
-              "ErrorLog " + d + "/log/error_log\n"
-              "AccessLog " + d + "/log/access_log\n"
-              "PageLog " + d + "/log/page_log\n"
-              "Printcap " + d + "/printcap\n");
+    writeFile(d + "/cupsd.conf", "Listen " + socket_ +
+                                     "\n"
+                                     "LogLevel debug\n"
+                                     "Browsing No\n"
+                                     "WebInterface No\n"
+                                     "DefaultAuthType None\n"
+                                     "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                     "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+    writeFile(d + "/cups-files.conf", "ServerRoot " + d +
+                                          "\n"
+                                          "ServerBin " +
+                                          d +
+                                          "/bin\n"
+                                          "RequestRoot " +
+                                          d +
+                                          "/spool\n"
+                                          "TempDir " +
+                                          d +
+                                          "/tmp\n"
+                                          "CacheDir " +
+                                          d +
+                                          "/cache\n"
+                                          "StateDir " +
+                                          d +
+                                          "/state\n"
+                                          "ErrorLog " +
+                                          d +
+                                          "/log/error_log\n"
+                                          "AccessLog " +
+                                          d +
+                                          "/log/access_log\n"
+                                          "PageLog " +
+                                          d +
+                                          "/log/page_log\n"
+                                          "Printcap " +
+                                          d + "/printcap\n");
     // Backend arguments: device-uri job user title copies options [file]. Run
     // without arguments it lists no devices. Mode 0700: a scheduler running as
     // root runs it as root, as it does any backend nobody else may write.
@@ -147,7 +164,8 @@ class CupsTest : public ::testing::Test {
               "#!/bin/sh\n"
               "[ $# -eq 0 ] && exit 0\n"
               "out=\"${DEVICE_URI#*:}\"\n"
-              "if [ -n \"$6\" ]; then cat -- \"$6\"; else cat; fi > \"$out.part\" && mv -f -- \"$out.part\" \"$out\"\n");
+              "if [ -n \"$6\" ]; then cat -- \"$6\"; else cat; fi > \"$out.part\" && mv -f -- \"$out.part\" "
+              "\"$out\"\n");
     std::filesystem::permissions(backend, std::filesystem::perms::owner_all);
   }
 
@@ -204,8 +222,13 @@ class CupsTest : public ::testing::Test {
 
 TEST_F(CupsTest, RawQueueDeliversTheBytesUnchanged) {
   // Printer escapes, NUL and 0xFF bytes, every byte value, several times over.
-  std::string bytes = "\x1b@\x1b" "E PAYMENT RECEIPT\x1b" "F\r\n";
-  bytes += std::string(3, '\0') + "\xff\xff\x1b" "-1\r\n\f";
+  std::string bytes =
+      "\x1b@\x1b"
+      "E PAYMENT RECEIPT\x1b"
+      "F\r\n";
+  bytes += std::string(3, '\0') +
+           "\xff\xff\x1b"
+           "-1\r\n\f";
   for (int round = 0; round < 64; ++round)
     for (int b = 0; b < 256; ++b) bytes += static_cast<char>((b + round) & 0xff);
   bytes += "\x1b@";
@@ -243,7 +266,10 @@ TEST_F(CupsTest, KvtPrintInThePipelineSendsTheQueueAPdf) {
   auto sink = sinkFor("|kvt-print | lp -h " + socket_ + " -d " + kQueue + " -o raw");
   EXPECT_TRUE(sink->status().ready()) << sink->status().detail;
   sink->open();
-  sink->write("\x1br2\x1b" "E PAYMENT RECEIPT\x1b" "F\x1br0\r\n\r\n  Total $1,339.56\r\n\f");
+  sink->write(
+      "\x1br2\x1b"
+      "E PAYMENT RECEIPT\x1b"
+      "F\x1br0\r\n\r\n  Total $1,339.56\r\n\f");
   sink->write("second page\r\n");
   EXPECT_NO_THROW(sink->close()) << schedulerLog();
   setenv("PATH", savedPath.c_str(), 1);

@@ -21,8 +21,8 @@ struct Entry {
   RecPtr PTR = 0;
 };
 
-Entry entry(RecPtr ptr, std::string_view last, std::string_view first = "", Long date = 0,
-            std::int64_t cents = 0, Byte tran = 0) {
+Entry entry(RecPtr ptr, std::string_view last, std::string_view first = "", Long date = 0, std::int64_t cents = 0,
+            Byte tran = 0) {
   Entry e;
   e.LAST = last;
   e.FIRST = first;
@@ -76,9 +76,9 @@ TEST(MemTableTest, PositionsCountFromOneAndRemoveClosesTheGap) {
 TEST(MemTableTest, SortOrdersFieldsAsTheStoreOrdersKeys) {
   // Added in pointer order; ties must keep it.
   const std::vector<Entry> entries = {
-      entry(1, "smith", "Ann", 58100, 1000, 5),  entry(2, "Adams", "Bob", 58077, -500, 200),
-      entry(3, "SMITH", "ann", 58077, 50, 7),    entry(4, "_X", "Cy", 58200, -2000, 0),
-      entry(5, "SMITHE", "Al", 58100, 0, 255),   entry(6, "Smith", "Al", 58300, 1000, 5),
+      entry(1, "smith", "Ann", 58100, 1000, 5), entry(2, "Adams", "Bob", 58077, -500, 200),
+      entry(3, "SMITH", "ann", 58077, 50, 7),   entry(4, "_X", "Cy", 58200, -2000, 0),
+      entry(5, "SMITHE", "Al", 58100, 0, 255),  entry(6, "Smith", "Al", 58300, 1000, 5),
   };
   struct Case {
     const char* name;
@@ -91,21 +91,25 @@ TEST(MemTableTest, SortOrdersFieldsAsTheStoreOrdersKeys) {
       // Folding lowers A-Z, so '_' sorts before every letter.
       {"text nocase", [](auto& t) { t.sort(by(&Entry::LAST, Fold::Nocase)); }, {4, 2, 1, 3, 6, 5}},
       {"text nocase descending",
-       [](auto& t) { t.sort(by(&Entry::LAST, Fold::Nocase, Order::Descending)); }, {5, 1, 3, 6, 2, 4}},
+       [](auto& t) { t.sort(by(&Entry::LAST, Fold::Nocase, Order::Descending)); },
+       {5, 1, 3, 6, 2, 4}},
       {"long", [](auto& t) { t.sort(by(&Entry::DATE)); }, {2, 3, 1, 5, 4, 6}},
       {"long descending", [](auto& t) { t.sort(by(&Entry::DATE, Order::Descending)); }, {6, 4, 1, 5, 2, 3}},
       {"signed decimal", [](auto& t) { t.sort(by(&Entry::AMOUNT)); }, {4, 2, 5, 3, 1, 6}},
       {"byte is unsigned", [](auto& t) { t.sort(by(&Entry::TRAN)); }, {4, 1, 6, 3, 2, 5}},
-      {"two fields", [](auto& t) { t.sort(by(&Entry::LAST, Fold::Nocase), by(&Entry::FIRST, Fold::Nocase)); },
+      {"two fields",
+       [](auto& t) { t.sort(by(&Entry::LAST, Fold::Nocase), by(&Entry::FIRST, Fold::Nocase)); },
        {4, 2, 6, 1, 3, 5}},
       {"two fields, second descending",
        [](auto& t) { t.sort(by(&Entry::LAST, Fold::Nocase), by(&Entry::DATE, Order::Descending)); },
        {4, 2, 6, 1, 3, 5}},
       // Sorting by the minor field first and the major field after gives major, then minor.
-      {"two passes", [](auto& t) {
+      {"two passes",
+       [](auto& t) {
          t.sort(by(&Entry::FIRST, Fold::Nocase));
          t.sort(by(&Entry::LAST, Fold::Nocase));
-       }, {4, 2, 6, 1, 3, 5}},
+       },
+       {4, 2, 6, 1, 3, 5}},
   };
   for (const Case& c : cases) {
     MemTable<Entry> t = tableOf(entries);
@@ -138,9 +142,8 @@ TEST(MemTableTest, LowerBoundFindsTheFirstEntryNotBelowTheProbe) {
     std::size_t position;
   };
   const Case cases[] = {
-      {"", "", 1},          {"A", "", 1},        {"adams", "AL", 1}, {"ADAMS", "B", 2},
-      {"SM", "", 2},        {"smith", "", 2},    {"Smith", "AL", 2}, {"SMITH", "B", 4},
-      {"SMITH", "BP", 5},   {"SMITHA", "", 5},   {"zorn", "", 6},    {"ZZ", "", 7},
+      {"", "", 1},        {"A", "", 1},      {"adams", "AL", 1}, {"ADAMS", "B", 2}, {"SM", "", 2},   {"smith", "", 2},
+      {"Smith", "AL", 2}, {"SMITH", "B", 4}, {"SMITH", "BP", 5}, {"SMITHA", "", 5}, {"zorn", "", 6}, {"ZZ", "", 7},
   };
   for (const Case& c : cases) {
     Entry probe = entry(0, c.last, c.first);

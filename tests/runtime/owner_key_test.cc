@@ -99,8 +99,12 @@ TEST(ConstantTimeEqualTest, ComparesLengthAndEveryByte) {
     bool equal;
   };
   const Case cases[] = {
-      {"", "", true},          {"owner key", "owner key", true}, {"owner key", "owner kez", false},
-      {"owner key", "Owner key", false}, {"owner key", "owner ke", false}, {"", "x", false},
+      {"", "", true},
+      {"owner key", "owner key", true},
+      {"owner key", "owner kez", false},
+      {"owner key", "Owner key", false},
+      {"owner key", "owner ke", false},
+      {"", "x", false},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> a = bytes(c.a), b = bytes(c.b);

@@ -74,8 +74,8 @@ TEST(PageRender, ColoursFillAFullBlockWithTheRibbonsInk) {
   const struct {
     const char* code;
     Colour colour;
-  } cases[] = {{"\x1Br0", Colour::Black}, {"\x1Br1", Colour::Magenta}, {"\x1Br2", Colour::Cyan},
-               {"\x1Br3", Colour::Violet}, {"\x1Br4", Colour::Yellow}, {"\x1Br5", Colour::Red},
+  } cases[] = {{"\x1Br0", Colour::Black},  {"\x1Br1", Colour::Magenta}, {"\x1Br2", Colour::Cyan},
+               {"\x1Br3", Colour::Violet}, {"\x1Br4", Colour::Yellow},  {"\x1Br5", Colour::Red},
                {"\x1Br6", Colour::Green}};
   std::string bytes;
   for (const auto& c : cases) bytes += std::string(c.code) + "\xDB ";
@@ -94,7 +94,10 @@ TEST(PageRender, ColoursFillAFullBlockWithTheRibbonsInk) {
 }
 
 TEST(PageRender, BoldPutsMoreInkOnTheSameLetters) {
-  const Image img(png(escp::interpret("HHHHHHHH\r\n\x1B" "EHHHHHHHH\x1B" "F\r\nHHHHHHHH"), 0, kDpi));
+  const Image img(png(escp::interpret("HHHHHHHH\r\n\x1B"
+                                      "EHHHHHHHH\x1B"
+                                      "F\r\nHHHHHHHH"),
+                      0, kDpi));
   ASSERT_TRUE(img.ok());
   const int x0 = px(0), x1 = px(8 * C10);
   const int normal = img.ink(x0, py(0), x1, py(L6));
@@ -146,7 +149,8 @@ TEST(PageRender, APdfHasOnePageForEachPageOnItsPaper) {
   const std::string letter = pdf(escp::interpret("one\ftwo\fthree"));
   ASSERT_EQ(letter.rfind("%PDF-", 0), 0u);
   std::size_t pages = 0;
-  for (std::size_t at = letter.find("<< /Type /Page "); at != std::string::npos; at = letter.find("<< /Type /Page ", at + 1))
+  for (std::size_t at = letter.find("<< /Type /Page "); at != std::string::npos;
+       at = letter.find("<< /Type /Page ", at + 1))
     ++pages;
   EXPECT_EQ(pages, 3u);
   EXPECT_NE(letter.find("/Count 3\n"), std::string::npos);

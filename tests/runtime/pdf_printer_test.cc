@@ -60,15 +60,19 @@ TEST_F(PdfPrinter, EachPrintoutIsANewFileNamedByTimeAndProgram) {
   const mode_t saved = ::umask(077);
   auto sink = sinkFor("pdf:" + out);
   EXPECT_TRUE(sink->status().ready()) << sink->status().detail;
-  print(*sink, "\x1B" "E../../escaped\x1B" "F\r\n/etc/passwd\f");
+  print(*sink,
+        "\x1B"
+        "E../../escaped\x1B"
+        "F\r\n/etc/passwd\f");
   print(*sink, "second");
   clock::advance(1);
   print(*sink, "third");
   ::umask(saved);
 
   const std::string name = fs::path(stem).filename().string();
-  EXPECT_EQ(files(), (std::vector<std::string>{name + "-2.pdf", name + ".pdf", "20261130-142502-" +
-                                                                                   std::string(program_invocation_short_name) + ".pdf"}));
+  EXPECT_EQ(files(),
+            (std::vector<std::string>{name + "-2.pdf", name + ".pdf",
+                                      "20261130-142502-" + std::string(program_invocation_short_name) + ".pdf"}));
   for (const std::string& f : files()) {
     EXPECT_EQ(modeOf(out + "/" + f), mode_t(0660)) << f;
     EXPECT_EQ(testing::readFile(out + "/" + f).rfind("%PDF-", 0), 0u) << f;

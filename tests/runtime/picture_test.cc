@@ -188,13 +188,9 @@ TEST_F(PictureTest, TwoDigitYearWindowMovesWithToday) {
     const char* typed;
     int year;
   } cases[] = {
-      {2026, 12, 31, "1/1/47", 1947},
-      {2027, 1, 1, "1/1/47", 2047},  // the window moved on New Year's Day
-      {2027, 1, 1, "1/1/48", 1948},
-      {2080, 6, 1, "1/1/00", 2100},
-      {2080, 6, 1, "1/1/01", 2001},
-      {1999, 6, 1, "1/1/19", 2019},
-      {1999, 6, 1, "1/1/20", 1920},
+      {2026, 12, 31, "1/1/47", 1947}, {2027, 1, 1, "1/1/47", 2047},  // the window moved on New Year's Day
+      {2027, 1, 1, "1/1/48", 1948},   {2080, 6, 1, "1/1/00", 2100}, {2080, 6, 1, "1/1/01", 2001},
+      {1999, 6, 1, "1/1/19", 2019},   {1999, 6, 1, "1/1/20", 1920},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.todayYear) + " " + c.typed);

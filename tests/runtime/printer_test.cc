@@ -27,7 +27,10 @@ using kvt::testing::writeFile;
 std::string allBytes() {
   std::string s;
   for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
-  return s + "\x1b@\x1b" "E\x00\xff\r\n\f" + std::string(1, '\0');
+  return s +
+         "\x1b@\x1b"
+         "E\x00\xff\r\n\f" +
+         std::string(1, '\0');
 }
 
 void printJob(Sink& sink, const std::string& bytes) {
@@ -169,7 +172,8 @@ TEST(PrinterCommand, CommandStartsWithTheUsualSigpipeWhenTheProgramIgnoresIt) {
   TempDir dir;
   // An ignored signal would survive exec; pipelines inside the command rely on
   // SIGPIPE to end their writers.
-  struct sigaction ignore {}, saved{};
+  struct sigaction ignore {
+  }, saved{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &saved);
   printJob(*sinkFor("|grep SigIgn /proc/$$/status > ignored.txt"), "");

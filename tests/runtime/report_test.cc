@@ -38,7 +38,11 @@ Section detail(const std::string& name, int lines) {
 void frame(Report& r, std::vector<int>* headerPages = nullptr, std::vector<int>* footerPages = nullptr) {
   r.setHeader([headerPages](int page) {
     if (headerPages) headerPages->push_back(page);
-    return Section{"\x1b@\x1b" "E PAYMENT RECEIPT\x1b" "F", "Page " + std::to_string(page), ""};
+    return Section{
+        "\x1b@\x1b"
+        "E PAYMENT RECEIPT\x1b"
+        "F",
+        "Page " + std::to_string(page), ""};
   });
   r.setFooter([footerPages](int page) {
     if (footerPages) footerPages->push_back(page);
@@ -46,7 +50,13 @@ void frame(Report& r, std::vector<int>* headerPages = nullptr, std::vector<int>*
   });
 }
 
-std::string header(int page) { return crlf({"\x1b@\x1b" "E PAYMENT RECEIPT\x1b" "F", "Page " + std::to_string(page), ""}); }
+std::string header(int page) {
+  return crlf(
+      {"\x1b@\x1b"
+       "E PAYMENT RECEIPT\x1b"
+       "F",
+       "Page " + std::to_string(page), ""});
+}
 std::string footer(int page) { return crlf({"-- end of page " + std::to_string(page) + " --"}); }
 
 class ReportTest : public ::testing::Test {
@@ -65,9 +75,9 @@ TEST_F(ReportTest, PagesOfTheDeclaredLength) {
   EXPECT_EQ(r.page(), 3);
   r.close();
   // 10 lines a page: 3 of header, 3 details of 2 lines, 1 of footer.
-  EXPECT_EQ(printed(), header(1) + crlf({"d1.1", "d1.2", "d2.1", "d2.2", "d3.1", "d3.2"}) + footer(1) +
-                           header(2) + crlf({"d4.1", "d4.2", "d5.1", "d5.2", "d6.1", "d6.2"}) + footer(2) +
-                           header(3) + crlf({"d7.1", "d7.2"}) + blanks(4) + footer(3));
+  EXPECT_EQ(printed(), header(1) + crlf({"d1.1", "d1.2", "d2.1", "d2.2", "d3.1", "d3.2"}) + footer(1) + header(2) +
+                           crlf({"d4.1", "d4.2", "d5.1", "d5.2", "d6.1", "d6.2"}) + footer(2) + header(3) +
+                           crlf({"d7.1", "d7.2"}) + blanks(4) + footer(3));
   EXPECT_EQ(headerPages, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(footerPages, (std::vector<int>{1, 2, 3}));
 }
@@ -79,8 +89,8 @@ TEST_F(ReportTest, DetailThatDoesNotFitStartsTheNextPage) {
   r.print(detail("b", 3));
   r.print(detail("c", 2));  // 8 lines used, 2 + the footer do not fit
   r.close();
-  EXPECT_EQ(printed(), header(1) + crlf({"a.1", "a.2", "b.1", "b.2", "b.3"}) + blanks(1) + footer(1) +
-                           header(2) + crlf({"c.1", "c.2"}) + blanks(4) + footer(2));
+  EXPECT_EQ(printed(), header(1) + crlf({"a.1", "a.2", "b.1", "b.2", "b.3"}) + blanks(1) + footer(1) + header(2) +
+                           crlf({"c.1", "c.2"}) + blanks(4) + footer(2));
 }
 
 TEST_F(ReportTest, DetailLongerThanThePageBodyGetsAnOverflowingPageOfItsOwn) {
@@ -90,8 +100,8 @@ TEST_F(ReportTest, DetailLongerThanThePageBodyGetsAnOverflowingPageOfItsOwn) {
   r.print(detail("long", 8));  // the body holds 6
   r.print(detail("c", 1));
   r.close();
-  EXPECT_EQ(printed(), header(1) + crlf({"a.1", "a.2"}) + blanks(4) + footer(1) +
-                           header(2) + crlf(detail("long", 8)) + footer(2) +  // 12 lines
+  EXPECT_EQ(printed(), header(1) + crlf({"a.1", "a.2"}) + blanks(4) + footer(1) + header(2) + crlf(detail("long", 8)) +
+                           footer(2) +  // 12 lines
                            header(3) + crlf({"c.1"}) + blanks(5) + footer(3));
   EXPECT_EQ(r.page(), 3);
 }
@@ -164,7 +174,9 @@ TEST_F(ReportTest, LineEndOfTheReport) {
   {
     // Sections that carry their own line ends, written as they stand: a NUL
     // before the first label, a CR when the printout is closed.
-    const std::string label = "\x1b" "E1 MAIN ST\r\n\x00\xff SPRINGFIELD\r\n\r\n";
+    const std::string label =
+        "\x1b"
+        "E1 MAIN ST\r\n\x00\xff SPRINGFIELD\r\n\r\n";
     Report r(*sink_, 0, "");
     r.setHeader([](int) { return Section{std::string(1, '\0')}; });
     r.setFooter([](int) { return Section{"\r"}; });

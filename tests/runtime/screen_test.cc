@@ -20,11 +20,12 @@ class ScreenTest : public ::testing::Test {
 TEST_F(ScreenTest, BoxesInEveryLineStyleWithShadow) {
   const Attr a{Color::White, Color::Blue};
   s.box(9, 30, 16, 48, BoxStyle::Single, a);
-  EXPECT_EQ(glyph::toUtf8(s.glyphsAt(9, 30, 19)), "┌" + std::string() + [] {
-    std::string h;
-    for (int i = 0; i < 17; ++i) h += "─";
-    return h;
-  }() + "┐");
+  EXPECT_EQ(
+      glyph::toUtf8(s.glyphsAt(9, 30, 19)), "┌" + std::string() + [] {
+        std::string h;
+        for (int i = 0; i < 17; ++i) h += "─";
+        return h;
+      }() + "┐");
   EXPECT_EQ(glyph::toUtf8(s.glyphsAt(12, 30, 1)), "│");
   EXPECT_EQ(glyph::toUtf8(s.glyphsAt(16, 48, 1)), "┘");
   s.shadow(9, 30, 16, 48, glyph::MediumShade, attrs::Normal);
@@ -33,7 +34,10 @@ TEST_F(ScreenTest, BoxesInEveryLineStyleWithShadow) {
   EXPECT_EQ(s.at(17, 31).glyph, glyph::MediumShade);
   EXPECT_EQ(s.at(9, 49).glyph, glyph::Blank);
   EXPECT_EQ(s.at(17, 30).glyph, glyph::Blank);
-  struct { BoxStyle style; const char* corners; } styles[] = {
+  struct {
+    BoxStyle style;
+    const char* corners;
+  } styles[] = {
       {BoxStyle::Double, "╔╗╚╝═║"},
       {BoxStyle::DoubleTopSingleSide, "╒╕╘╛═│"},
       {BoxStyle::SingleTopDoubleSide, "╓╖╙╜─║"},

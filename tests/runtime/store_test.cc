@@ -82,7 +82,8 @@ struct StoreTest : ::testing::Test {
   // Names (and pointers) in an order, walked forward with next().
   std::vector<std::string> walk(int key, bool backwards = false) {
     std::vector<std::string> out;
-    if (backwards) ITEM.setEnd(key); else ITEM.set(key);
+    if (backwards) ITEM.setEnd(key);
+    else ITEM.set(key);
     Status s;
     while ((s = backwards ? ITEM.previous() : ITEM.next()))
       out.push_back(std::string(IT.NAME.trimmed()) + "/" + std::to_string(IT.NUM));
@@ -130,9 +131,9 @@ TEST_F(StoreTest, OpenReportsMissingForeignAndMismatchedFiles) {
   };
   std::string itemFile = readFile("ITEM.DAT");
   ITEM.close();
-  for (const Case& c : {Case{"text", "ACCT_ID,LAST\n123,SMITH\n", &Status::isBadFile},
-                        Case{"empty", "", &Status::isLayoutMismatch},
-                        Case{"another file's table", itemFile, &Status::isLayoutMismatch}}) {
+  for (const Case& c :
+       {Case{"text", "ACCT_ID,LAST\n123,SMITH\n", &Status::isBadFile}, Case{"empty", "", &Status::isLayoutMismatch},
+        Case{"another file's table", itemFile, &Status::isLayoutMismatch}}) {
     { std::ofstream("ACCOUNT.DAT", std::ios::binary | std::ios::trunc) << c.bytes; }
     Status r = ACCOUNT.open();
     EXPECT_TRUE((r.*c.refused)()) << c.what << ": " << r.text();
@@ -153,17 +154,17 @@ TEST_F(StoreTest, KeysOrderWithDuplicatesFoldedCaseBlankPaddingAndSigns) {
   add("Smith", -100, 99999);
   // Case folded, blank padded (a byte below blank sorts before the shorter text),
   // duplicates by record pointer.
-  EXPECT_EQ(walk(NAME_KEY.index), (std::vector<std::string>{"AB\x10/12", "AB/10", "AB!/11", "Adams/-7", "smith/5",
-                                                            "SMITH/3", "Smith/-100"}));
+  EXPECT_EQ(walk(NAME_KEY.index),
+            (std::vector<std::string>{"AB\x10/12", "AB/10", "AB!/11", "Adams/-7", "smith/5", "SMITH/3", "Smith/-100"}));
   auto back = walk(NAME_KEY.index, true);
   std::reverse(back.begin(), back.end());
   EXPECT_EQ(back, walk(NAME_KEY.index));
   // Signed numbers.
-  EXPECT_EQ(walk(NUM_KEY.index), (std::vector<std::string>{"Smith/-100", "Adams/-7", "SMITH/3", "smith/5", "AB/10",
-                                                           "AB!/11", "AB\x10/12"}));
+  EXPECT_EQ(walk(NUM_KEY.index),
+            (std::vector<std::string>{"Smith/-100", "Adams/-7", "SMITH/3", "smith/5", "AB/10", "AB!/11", "AB\x10/12"}));
   // Negative decimals first; a case-sensitive text component orders upper case first.
-  EXPECT_EQ(walk(MIX_KEY.index), (std::vector<std::string>{"SMITH/3", "smith/5", "AB\x10/12", "AB/10", "AB!/11",
-                                                           "Adams/-7", "Smith/-100"}));
+  EXPECT_EQ(walk(MIX_KEY.index),
+            (std::vector<std::string>{"SMITH/3", "smith/5", "AB\x10/12", "AB/10", "AB!/11", "Adams/-7", "Smith/-100"}));
   EXPECT_EQ(ITEM.records(), 7);
 }
 
@@ -321,8 +322,8 @@ TEST_F(StoreTest, PutWritesTheBufferAsItStandsWhereverTheRecordWasRead) {
   };
   auto stored = [&] {
     EXPECT_TRUE(OTHER.getByPointer(p));
-    return std::string(other.NAME.trimmed()) + "/" + std::to_string(other.NUM) + "/" +
-           std::to_string(other.AMT.raw()) + "/" + std::string(other.NOTE.trimmed());
+    return std::string(other.NAME.trimmed()) + "/" + std::to_string(other.NUM) + "/" + std::to_string(other.AMT.raw()) +
+           "/" + std::string(other.NOTE.trimmed());
   };
 
   // Read without a hold, changed meanwhile by another station: the buffer wins,
@@ -430,7 +431,8 @@ TEST_F(StoreTest, PositionsInKeyOrder) {
   add("Y", 70, 0);
   add("y", 80, -5);
   for (int key : {-1, NAME_KEY.index, NUM_KEY.index, MIX_KEY.index}) {
-    if (key < 0) ITEM.setPhysical(); else ITEM.set(key);
+    if (key < 0) ITEM.setPhysical();
+    else ITEM.set(key);
     std::int64_t expected = 0;
     while (ITEM.next()) {
       ++expected;
@@ -557,8 +559,8 @@ std::vector<std::string> runScript(RecordFile& f, Item& it, int key, const std::
 // begin again in the middle.
 std::string randomScript(std::uint32_t seed, int n) {
   std::mt19937 rng(seed);
-  const char* const moves[] = {"n", "n", "n", "p", "p", "s3", "s-2", "s7", "s-9", "e", "b", "g5", "k4", "P", "S", "E",
-                               "V0", "R17", "]", "["};
+  const char* const moves[] = {"n", "n",  "n",  "p", "p", "s3", "s-2", "s7",  "s-9", "e",
+                               "b", "g5", "k4", "P", "S", "E",  "V0",  "R17", "]",   "["};
   std::string s = "[";
   for (int i = 0; i < n; ++i) s += std::string(" ") + moves[rng() % (sizeof moves / sizeof moves[0])];
   return s;
@@ -1007,7 +1009,8 @@ TEST_F(StoreTest, MisuseThrowsLogicErrorAndChangesNothing) {
       {"put() inside a scanKey() of a held file", holdingB, scanDoing(put)},
       {"release() inside a scanKey() of a held file", holdingB, scanDoing([](Scene& s) { s.file.release(); })},
       {"close() inside a scanKey()", asOpened, scanDoing([](Scene& s) { s.file.close(); })},
-      {"a scanKey() inside a scanKey()", inScope, scanDoing([](Scene& s) { s.file.scanKey(NAME_KEY, [](RecPtr) { return true; }); })},
+      {"a scanKey() inside a scanKey()", inScope,
+       scanDoing([](Scene& s) { s.file.scanKey(NAME_KEY, [](RecPtr) { return true; }); })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1137,11 +1140,13 @@ TEST_F(StoreTest, ALoadingFileRefusesOtherCallsAndCloseAbandonsTheLoad) {
       {"hold()", [&] { ITEM.hold(); }},
       {"open()", [&] { ITEM.open(); }},
       {"a ReadScope", [&] { RecordFile::ReadScope scope(ITEM); }},
-      {"a Transaction", [&] {
+      {"a Transaction",
+       [&] {
          Transaction tx({&ITEM});
          tx.begin();
        }},
-      {"a second load", [&] {
+      {"a second load",
+       [&] {
          BulkLoad second(ITEM);
          second.begin();
        }},
@@ -1199,7 +1204,8 @@ TEST_F(StoreTest, CallsOnAClosedFileReportNotOpen) {
       {"put", [&] { return ITEM.put(); }},
       {"del", [&] { return ITEM.del(); }},
       {"scanKey", [&] { return ITEM.scanKey(NUM_KEY, [](RecPtr) { return true; }); }},
-      {"Transaction::begin", [&] {
+      {"Transaction::begin",
+       [&] {
          Transaction tx({&ITEM});
          return tx.begin();
        }},
@@ -1258,11 +1264,12 @@ const Predicate kPredicates[] = {&Status::isFileNotFound, &Status::isAccessDenie
 
 // Each predicate answers for exactly one of the numbers the user sees.
 TEST(StatusTest, EachPredicateAnswersForItsNumberOnly) {
-  const std::pair<int, Predicate> numbers[] = {
-      {2, &Status::isFileNotFound}, {5, &Status::isAccessDenied},    {33, &Status::isEndOfFile},
-      {35, &Status::isNotFound},    {37, &Status::isNotOpen},        {40, &Status::isDuplicateKey},
-      {46, &Status::isBadFile},     {47, &Status::isLayoutMismatch}, {48, &Status::isBadPassword},
-      {52, &Status::isFileExists},  {56, &Status::isBusy},           {90, &Status::isIoError}};
+  const std::pair<int, Predicate> numbers[] = {{2, &Status::isFileNotFound}, {5, &Status::isAccessDenied},
+                                               {33, &Status::isEndOfFile},   {35, &Status::isNotFound},
+                                               {37, &Status::isNotOpen},     {40, &Status::isDuplicateKey},
+                                               {46, &Status::isBadFile},     {47, &Status::isLayoutMismatch},
+                                               {48, &Status::isBadPassword}, {52, &Status::isFileExists},
+                                               {56, &Status::isBusy},        {90, &Status::isIoError}};
   for (const auto& [code, mine] : numbers) {
     const Status s(code, "text");
     EXPECT_FALSE(s.ok()) << code;
@@ -1283,49 +1290,59 @@ TEST_F(StoreTest, StoreResultsAnswerToTheirPredicate) {
     std::function<Status()> produce;
   };
   const Case cases[] = {
-      {"a missing file", &Status::isFileNotFound, [] {
+      {"a missing file", &Status::isFileNotFound,
+       [] {
          Account a;
          return RecordFile(a).open();
        }},
-      {"nothing after the cursor", &Status::isEndOfFile, [&] {
+      {"nothing after the cursor", &Status::isEndOfFile,
+       [&] {
          ITEM.setEnd(NUM_KEY);
          return ITEM.next();
        }},
-      {"no record of the key value", &Status::isNotFound, [&] {
+      {"no record of the key value", &Status::isNotFound,
+       [&] {
          IT.NUM = 99;
          return ITEM.get(NUM_KEY);
        }},
-      {"a closed file", &Status::isNotOpen, [] {
+      {"a closed file", &Status::isNotOpen,
+       [] {
          Account a;
          return RecordFile(a).getByPointer(1);
        }},
-      {"a duplicate unique key", &Status::isDuplicateKey, [&] {
+      {"a duplicate unique key", &Status::isDuplicateKey,
+       [&] {
          ITEM.clear();
          IT.NUM = 1;
          return ITEM.add();
        }},
-      {"a file that is not a data file", &Status::isBadFile, [] {
+      {"a file that is not a data file", &Status::isBadFile,
+       [] {
          std::ofstream("ACCOUNT.DAT", std::ios::trunc) << "ACCT_ID,LAST\n";
          Account a;
          return RecordFile(a).open();
        }},
-      {"a data file without the layout's table", &Status::isLayoutMismatch, [] {
+      {"a data file without the layout's table", &Status::isLayoutMismatch,
+       [] {
          std::ofstream("TRANSACT.DAT", std::ios::trunc).flush();
          Transact t;
          return RecordFile(t).open();
        }},
-      {"a wrong owner password", &Status::isBadPassword, [] {
+      {"a wrong owner password", &Status::isBadPassword,
+       [] {
          LogoSet l;
          RecordFile f(l);
          if (Status s = f.create(); !s) return s;
          f.close();
          return f.open("wrong");
        }},
-      {"a file that exists", &Status::isFileExists, [] {
+      {"a file that exists", &Status::isFileExists,
+       [] {
          Item i;
          return RecordFile(i).create();
        }},
-      {"held by another station", &Status::isBusy, [&] {
+      {"held by another station", &Status::isBusy,
+       [&] {
          if (Status s = OTHER.hold(); !s) return s;
          store::setBusyTimeoutMs(100);
          Status s = ITEM.hold();

@@ -27,8 +27,8 @@
 #include "runtime/screen.h"
 #include "runtime/terminal.h"
 #include "testing/files.h"
-#include "testing/temp_dir.h"
 #include "testing/pty.h"
+#include "testing/temp_dir.h"
 #include "testing/tmux.h"
 
 namespace kvt {
@@ -113,22 +113,49 @@ const std::vector<Typed>& keyTable() {
   static const std::vector<Typed> t = [] {
     std::vector<Typed> v;
     for (int n = 1; n <= 10; ++n) v.push_back(named("F" + std::to_string(n), "F" + std::to_string(n)));
-    for (auto [k, e] : std::vector<std::pair<std::string, std::string>>{
-             {"IC", "Ins"},         {"DC", "Del"},           {"Home", "Home"},         {"End", "End"},
-             {"Up", "Up"},          {"Down", "Down"},        {"Left", "Left"},         {"Right", "Right"},
-             {"PPage", "PgUp"},     {"NPage", "PgDn"},       {"C-PPage", "CtrlPgUp"},  {"C-NPage", "CtrlPgDn"},
-             {"C-Left", "CtrlLeft"}, {"C-Right", "CtrlRight"}, {"BTab", "ShiftTab"},   {"Enter", "Enter"},
-             {"KPEnter", "Enter"},  {"C-j", "Enter"},        {"Tab", "Tab"},           {"BSpace", "Backspace"},
-             {"C-h", "Backspace"},  {"Escape", "Esc"},       {"Space", "Space"}})
+    for (auto [k, e] : std::vector<std::pair<std::string, std::string>>{{"IC", "Ins"},
+                                                                        {"DC", "Del"},
+                                                                        {"Home", "Home"},
+                                                                        {"End", "End"},
+                                                                        {"Up", "Up"},
+                                                                        {"Down", "Down"},
+                                                                        {"Left", "Left"},
+                                                                        {"Right", "Right"},
+                                                                        {"PPage", "PgUp"},
+                                                                        {"NPage", "PgDn"},
+                                                                        {"C-PPage", "CtrlPgUp"},
+                                                                        {"C-NPage", "CtrlPgDn"},
+                                                                        {"C-Left", "CtrlLeft"},
+                                                                        {"C-Right", "CtrlRight"},
+                                                                        {"BTab", "ShiftTab"},
+                                                                        {"Enter", "Enter"},
+                                                                        {"KPEnter", "Enter"},
+                                                                        {"C-j", "Enter"},
+                                                                        {"Tab", "Tab"},
+                                                                        {"BSpace", "Backspace"},
+                                                                        {"C-h", "Backspace"},
+                                                                        {"Escape", "Esc"},
+                                                                        {"Space", "Space"}})
       v.push_back(named(k, e));
     // The sequences other terminals send for the same keys, whatever TERM says.
-    for (auto [b, e] : std::vector<std::pair<std::string, std::string>>{
-             {"\033[5;5~", "CtrlPgUp"}, {"\033[6;5~", "CtrlPgDn"}, {"\033[1;5D", "CtrlLeft"},
-             {"\033[1;5C", "CtrlRight"}, {"\033[1~", "Home"},      {"\033[4~", "End"},
-             {"\033OH", "Home"},        {"\033OF", "End"},         {"\033[H", "Home"},
-             {"\033[F", "End"},         {"\033[Z", "ShiftTab"},    {"\033OM", "Enter"},
-             {"\r", "Enter"},           {"\n", "Enter"},           {"\x7f", "Backspace"},
-             {"\b", "Backspace"},       {"\t", "Tab"},             {"\033", "Esc"}})
+    for (auto [b, e] : std::vector<std::pair<std::string, std::string>>{{"\033[5;5~", "CtrlPgUp"},
+                                                                        {"\033[6;5~", "CtrlPgDn"},
+                                                                        {"\033[1;5D", "CtrlLeft"},
+                                                                        {"\033[1;5C", "CtrlRight"},
+                                                                        {"\033[1~", "Home"},
+                                                                        {"\033[4~", "End"},
+                                                                        {"\033OH", "Home"},
+                                                                        {"\033OF", "End"},
+                                                                        {"\033[H", "Home"},
+                                                                        {"\033[F", "End"},
+                                                                        {"\033[Z", "ShiftTab"},
+                                                                        {"\033OM", "Enter"},
+                                                                        {"\r", "Enter"},
+                                                                        {"\n", "Enter"},
+                                                                        {"\x7f", "Backspace"},
+                                                                        {"\b", "Backspace"},
+                                                                        {"\t", "Tab"},
+                                                                        {"\033", "Esc"}})
       v.push_back(raw(b, e));
     return v;
   }();
@@ -166,9 +193,9 @@ TEST_P(TerminalTest, EveryKeyOfTheSuiteDecodes) {
 TEST_P(TerminalTest, KeysThatAreNoKeyOfTheSuiteAreDropped) {
   startEcho();
   waitForScreen();
-  const std::vector<Typed> dropped{
-      named("F11", ""), named("F12", ""), named("C-a", ""), named("C-Up", ""), named("M-x", ""),
-      raw("\033[99~", ""), raw("\033[1;5A", ""), raw("\033Oz", ""), raw("\xc3\xa9", "")};
+  const std::vector<Typed> dropped{named("F11", ""),     named("F12", ""),  named("C-a", ""),
+                                   named("C-Up", ""),    named("M-x", ""),  raw("\033[99~", ""),
+                                   raw("\033[1;5A", ""), raw("\033Oz", ""), raw("\xc3\xa9", "")};
   size_t n = 0;
   for (const Typed& t : dropped) {
     if (t.keys.empty()) {
@@ -311,8 +338,7 @@ TEST_P(TerminalTest, UncaughtExceptionGivesTheTerminalBack) {
 // takes it again, repaints everything and reads keys in its own modes again.
 TEST_P(TerminalTest, SuspendGivesTheTerminalToAnotherProgramAndResumeTakesItBack) {
   std::string command = "stty -a > stty.txt; echo HANDED OVER; until [ -e go ]; do sleep 0.01; done";
-  tmux_.start(testing::shellQuote(kEcho) + " keys.txt --hand-over-on F4 " + testing::shellQuote(command),
-              GetParam());
+  tmux_.start(testing::shellQuote(kEcho) + " keys.txt --hand-over-on F4 " + testing::shellQuote(command), GetParam());
   waitForScreen();
   tmux_.sendKey("F4");
   ASSERT_TRUE(tmux_.waitFor("HANDED OVER")) << tmux_.captureText();
@@ -332,8 +358,7 @@ TEST_P(TerminalTest, SuspendGivesTheTerminalToAnotherProgramAndResumeTakesItBack
 
 TEST_P(TerminalTest, TooSmallTerminalAsksForABiggerOneUntilItIs) {
   startEcho(60, 20);
-  ASSERT_TRUE(waitForFlat("needs a terminal of 80 columns by 25 rows; this one has 60 by 20."))
-      << tmux_.captureText();
+  ASSERT_TRUE(waitForFlat("needs a terminal of 80 columns by 25 rows; this one has 60 by 20.")) << tmux_.captureText();
   EXPECT_NE(flat(tmux_.captureText()).find("Please enlarge it."), std::string::npos);
   EXPECT_EQ(tmux_.captureText().find("╔"), std::string::npos);
 
@@ -357,8 +382,7 @@ TEST_P(TerminalTest, TooSmallTerminalAsksForABiggerOneUntilItIs) {
   EXPECT_EQ(names().back(), "k");
 }
 
-INSTANTIATE_TEST_SUITE_P(Terms, TerminalTest,
-                         ::testing::Values("xterm-256color", "tmux-256color", "screen-256color"),
+INSTANTIATE_TEST_SUITE_P(Terms, TerminalTest, ::testing::Values("xterm-256color", "tmux-256color", "screen-256color"),
                          [](const auto& info) {
                            std::string n = info.param;
                            for (char& c : n)
@@ -449,12 +473,12 @@ TEST(TerminalJobControl, StopAndContinueRepaints) {
 
 using testing::Pty;
 
-
 TEST(TerminalBackend, PresentWritesOnlyWhatChanged) {
   Pty pty;
   Screen s;
   for (int r = 1; r <= Screen::kRows; ++r)
-    for (int c = 1; c <= Screen::kCols; ++c) s.put(r, c, glyph::Glyph('a' + (r + c) % 26), Attr{Color::Yellow, Color::Blue});
+    for (int c = 1; c <= Screen::kCols; ++c)
+      s.put(r, c, glyph::Glyph('a' + (r + c) % 26), Attr{Color::Yellow, Color::Blue});
   TerminalBackend t(pty.out(), pty.in(), "xterm-256color");
   t.present(s);
   size_t first = pty.settledBytes();
@@ -492,7 +516,8 @@ TEST(TerminalBackend, UnknownTerminalTypeIsAClearError) {
     TerminalBackend t(pty.out(), pty.in(), "no-such-terminal-type");
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("the terminal type 'no-such-terminal-type' (TERM): it is not known"), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("the terminal type 'no-such-terminal-type' (TERM): it is not known"),
+              std::string::npos)
         << e.what();
   }
   // And nothing is left behind: a backend can start afterwards.

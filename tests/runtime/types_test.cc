@@ -55,9 +55,10 @@ TEST(Decimal, TextRoundTrip) {
     const char* in;
     bool ok;
     const char* out;
-  } cases[] = {{"12.5", true, "12.50"}, {"-0.07", true, "-0.07"}, {"+3", true, "3.00"}, {"999999999.99", true, "999999999.99"},
-               {"1000000000", false, ""}, {"1.234", false, ""}, {"", false, ""}, {"1.2.3", false, ""}, {"1e5", false, ""},
-               {"-", false, ""}, {".5", true, "0.50"}};
+  } cases[] = {
+      {"12.5", true, "12.50"},   {"-0.07", true, "-0.07"}, {"+3", true, "3.00"}, {"999999999.99", true, "999999999.99"},
+      {"1000000000", false, ""}, {"1.234", false, ""},     {"", false, ""},      {"1.2.3", false, ""},
+      {"1e5", false, ""},        {"-", false, ""},         {".5", true, "0.50"}};
   for (const Case& c : cases) {
     auto v = Decimal<9, 2>::parse(c.in);
     EXPECT_EQ(v.has_value(), c.ok) << c.in;
@@ -79,8 +80,9 @@ TEST(Packed, WidthsLimitsAndSigns) {
   struct Case {
     std::int64_t v;
     int digits;
-  } cases[] = {{0, 11}, {99999999999, 11}, {-99999999999, 11}, {9999999999999, 13}, {-1, 13},
-               {9999999, 7}, {-9999999, 7}, {12345, 5}, {-5, 1}};
+  } cases[] = {{0, 11},  {99999999999, 11}, {-99999999999, 11}, {9999999999999, 13},
+               {-1, 13}, {9999999, 7},      {-9999999, 7},      {12345, 5},
+               {-5, 1}};
   for (const Case& c : cases) {
     std::uint8_t buf[8] = {};
     encodePacked(c.v, c.digits, buf);

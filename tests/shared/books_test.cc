@@ -16,8 +16,13 @@ TEST(BooksTest, ChargeDollarsCutsTheCentsTowardZero) {
   struct Case {
     const char* amount;
     std::int64_t dollars;
-  } cases[] = {{"25.99", 25}, {"25.00", 25}, {"0.99", 0},       {"-25.99", -25},
-               {"-0.01", 0},  {"1.01", 1},   {"999999999.99", 999999999}};
+  } cases[] = {{"25.99", 25},
+               {"25.00", 25},
+               {"0.99", 0},
+               {"-25.99", -25},
+               {"-0.01", 0},
+               {"1.01", 1},
+               {"999999999.99", 999999999}};
   for (const Case& c : cases) EXPECT_EQ(chargeDollars(money(c.amount)).raw(), c.dollars) << c.amount;
 }
 
@@ -40,8 +45,8 @@ TEST(BooksTest, PostingChangesTheTotalsByType) {
     std::int64_t charges;  // after posting on 100 and 50.00
     const char* payments;
   } cases[] = {
-      {"C", "25.99", 125, "50.00"},  {"C", "-10.50", 90, "50.00"},  {"P", "10.00", 100, "60.00"},
-      {"A", "10.00", 100, "40.00"},  {"A", "80.25", 100, "-30.25"}, {"X", "10.00", 100, "50.00"},
+      {"C", "25.99", 125, "50.00"}, {"C", "-10.50", 90, "50.00"},  {"P", "10.00", 100, "60.00"},
+      {"A", "10.00", 100, "40.00"}, {"A", "80.25", 100, "-30.25"}, {"X", "10.00", 100, "50.00"},
       {"c", "10.00", 100, "50.00"},
   };
   for (const Case& c : cases) {

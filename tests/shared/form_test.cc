@@ -102,8 +102,8 @@ class FormTest : public ::testing::Test {
 
 TEST_F(FormTest, F2OnAValidFormSavesItAndAnEmptyRequiredFieldStopsIt) {
   file.clear();
-  io->key(Key::Down);                                  // hidden first field
-  io->key(Key::F2);                                    // Last is blank: stop there
+  io->key(Key::Down);  // hidden first field
+  io->key(Key::F2);    // Last is blank: stop there
   io->then([&] { EXPECT_EQ(title(), centred("Record will be Added")); });
   io->type("Smith").key(Key::Tab).type("123456789").key(Key::F2);
   const int beeps = io->beeps();
@@ -259,9 +259,8 @@ TEST_F(FormTest, SavesFromTheMiddleAddOnceThenRewriteWithoutTheComparison) {
     EXPECT_TRUE(form.saveNow());
     return Form::Check::Next;
   };
-  s.fields[1].check([saveNow](Form& form, Key k) {
-    return form.uniqueKey(ACC_ACCT_KEY) ? saveNow(form, k) : Form::Check::Stop;
-  });
+  s.fields[1].check(
+      [saveNow](Form& form, Key k) { return form.uniqueKey(ACC_ACCT_KEY) ? saveNow(form, k) : Form::Check::Stop; });
   s.fields[2].check(saveNow);
   file.clear();
   io->key(Key::Down).type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).then([&] {

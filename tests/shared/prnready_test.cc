@@ -52,9 +52,9 @@ TEST_F(PrnReadyTest, RetryUntilReadyShowsTheWindowOnceAndRingsOncePerAttempt) {
     EXPECT_EQ(s.at(24, 52).glyph, glyph::ArrowLeft);
     EXPECT_EQ(s.at(24, 54).glyph, glyph::ArrowRight);
   });
-  io->key(Key::Enter);                                  // Retry: still not ready
+  io->key(Key::Enter);  // Retry: still not ready
   io->then([&] { ::mkdir(dir.file("spool").c_str(), 0770); });
-  io->key(Key::Enter);                                  // Retry: ready
+  io->key(Key::Enter);  // Retry: ready
   EXPECT_EQ(PRNREADY(), 1);
   EXPECT_EQ(windows, 1);
   EXPECT_EQ(io->beeps(), 2);

@@ -12,9 +12,17 @@ namespace kvt {
 namespace {
 
 TEST(DayOfWeek, NamesDaysFromTheDayNumber) {
-  struct { Date day; const char* name; } cases[] = {
-      {0, "Sun"}, {1, "Mon"}, {6, "Sat"}, {7, "Sun"}, {58077, "Fri"},  // 1 Jan 1960
-      {*dayNumber(2026, 12, 22), "Tue"}, {*dayNumber(2027, 1, 3), "Sun"},
+  struct {
+    Date day;
+    const char* name;
+  } cases[] = {
+      {0, "Sun"},
+      {1, "Mon"},
+      {6, "Sat"},
+      {7, "Sun"},
+      {58077, "Fri"},  // 1 Jan 1960
+      {*dayNumber(2026, 12, 22), "Tue"},
+      {*dayNumber(2027, 1, 3), "Sun"},
   };
   for (const auto& c : cases) {
     std::string got = DAYOFWK(c.day);

@@ -56,8 +56,7 @@ inline std::int64_t cents(std::string money) {
   const std::string digits = negative ? money.substr(1) : money;
   const auto point = digits.find('.');
   const std::int64_t whole = std::stoll(digits.substr(0, point));
-  const std::int64_t frac =
-      point == std::string::npos ? 0 : std::stoll((digits.substr(point + 1) + "00").substr(0, 2));
+  const std::int64_t frac = point == std::string::npos ? 0 : std::stoll((digits.substr(point + 1) + "00").substr(0, 2));
   return (negative ? -1 : 1) * (whole * 100 + frac);
 }
 

@@ -73,8 +73,9 @@ int main(int argc, char** argv) {
     for (int i = 0, n = std::atoi(argv[3]); i < n; ++i) {
       auto t0 = std::chrono::steady_clock::now();
       if (Status s = ACCOUNT.hold(); !s) return fail(s);
-      longest = std::max<long>(longest, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            std::chrono::steady_clock::now() - t0).count());
+      longest = std::max<long>(
+          longest,
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
       ACC.ACCT_ID = std::atoll(argv[2]);
       if (Status s = ACCOUNT.get(ACC_ACCT_KEY); !s) return fail(s);
       ACC.CHARGES += Decimal<11, 0>(1);

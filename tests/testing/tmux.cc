@@ -205,8 +205,8 @@ void TmuxSession::start(const std::string& shellCommand, const std::string& term
                                      << "set -g remain-on-exit on\n"
                                      << "set -g default-terminal \"" << term << "\"\n";
   std::string err;
-  int rc = tmux({"new-session", "-d", "-s", kSession, "-x", std::to_string(cols), "-y", std::to_string(rows),
-                 "-c", std::filesystem::current_path().string(), shellCommand},
+  int rc = tmux({"new-session", "-d", "-s", kSession, "-x", std::to_string(cols), "-y", std::to_string(rows), "-c",
+                 std::filesystem::current_path().string(), shellCommand},
                 &err);
   if (rc != 0) throw std::runtime_error("tmux new-session failed: " + err);
   started_ = true;

@@ -51,8 +51,7 @@ class TmuxSession {
 
   // Starts shellCommand (run by sh -c, in the current directory) in a pane of
   // cols x rows with TERM=term. Throws std::runtime_error when tmux fails.
-  void start(const std::string& shellCommand, const std::string& term = "xterm-256color", int cols = 80,
-             int rows = 25);
+  void start(const std::string& shellCommand, const std::string& term = "xterm-256color", int cols = 80, int rows = 25);
 
   // tmux key names ("F2", "C-NPage", "Escape", "Enter", "BTab"), one send-keys.
   void sendKeys(const std::vector<std::string>& keys);
@@ -91,7 +90,7 @@ class TmuxSession {
   int tmux(const std::vector<std::string>& args, std::string* out = nullptr) const;
 
  private:
-  std::string dir_;     // the socket and the configuration file live here
+  std::string dir_;  // the socket and the configuration file live here
   std::string socket_;
   bool started_ = false;
 };
@@ -107,7 +106,7 @@ int runAdmin(const std::string& args, std::string* out);
 }  // namespace kvt::testing
 
 // Skips the current test when tmux is missing.
-#define KVT_REQUIRE_TMUX()                                                   \
-  do {                                                                       \
+#define KVT_REQUIRE_TMUX()                                                                  \
+  do {                                                                                      \
     if (!::kvt::testing::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed"; \
   } while (0)

@@ -26,9 +26,9 @@ namespace kvt::admin {
 namespace {
 
 namespace fs = std::filesystem;
-using kvt::testing::TempDir;
 using kvt::testing::lineWith;
 using kvt::testing::readFile;
+using kvt::testing::TempDir;
 using kvt::testing::writeFile;
 
 // Every record of a file in record order, with its pointer.
@@ -192,7 +192,8 @@ TEST(AdminDemoTest, MakesAnOfficeThatPassesItsCheck) {
     }
   }
   for (char type : {'C', 'P', 'A'})
-    for (bool billed : {false, true}) EXPECT_GT((kinds[{type, billed}]), 0) << type << (billed ? " billed" : " pending");
+    for (bool billed : {false, true})
+      EXPECT_GT((kinds[{type, billed}]), 0) << type << (billed ? " billed" : " pending");
   for (auto& [p, pat] : patients) {
     EXPECT_EQ(pat.LAST_APPT, lastBilledVisit[pat.PAT_ID.raw()]) << pat.FIRST.view();
     if (pat.APPT_DATE != 0) {
@@ -210,7 +211,9 @@ TEST(AdminDemoTest, MakesAnOfficeThatPassesItsCheck) {
   RecordFile PRINTSET(PRN);
   ASSERT_TRUE(PRINTSET.open());
   ASSERT_TRUE(PRINTSET.getByPointer(1));
-  EXPECT_EQ(PRN.CODEGRP.BOLDON.view(), std::string_view("\x1B" "E\0\0\0", 5));
+  EXPECT_EQ(PRN.CODEGRP.BOLDON.view(), std::string_view("\x1B"
+                                                        "E\0\0\0",
+                                                        5));
   EXPECT_EQ(PRN.CODEGRP.CPI17.view(), std::string_view("\x0F\0\0\0\0", 5));
   EXPECT_EQ(PRN.CODEGRP.RED.view(), std::string_view("\x1Br5\0\0", 5));
   CommSet COMM;

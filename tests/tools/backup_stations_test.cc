@@ -128,7 +128,9 @@ Billed billedIn(const std::string& dir) {
   return b;
 }
 
-bool finished(const TmuxSession& t) { return t.captureText().find("All PENDING ACCOUNTS were billed") != std::string::npos; }
+bool finished(const TmuxSession& t) {
+  return t.captureText().find("All PENDING ACCOUNTS were billed") != std::string::npos;
+}
 
 TEST(BackupStations, BackupsTakenWhileStationsBillAndPostAllPassTheirCheckAndTheLastRestoresTheOffice) {
   KVT_REQUIRE_TMUX();

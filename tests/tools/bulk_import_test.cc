@@ -50,11 +50,14 @@ TEST(BulkImportTest, DuplicatesAreNamedByTheirLinesAndNothingIsKept) {
        accountRow("7", "A") + accountRow("8", "B", "", "two\nlines") + accountRow("9", "C") + "\r\n" +
            accountRow("7", "D") + accountRow("8", "E"),
        {"A.CSV:7: ACCT_KEY: duplicate of line 2", "A.CSV:8: ACCT_KEY: duplicate of line 3"}},
-      {"one value three times", accountRow("5", "A") + accountRow("6", "B") + accountRow("5", "C") + accountRow("5", "D"),
+      {"one value three times",
+       accountRow("5", "A") + accountRow("6", "B") + accountRow("5", "C") + accountRow("5", "D"),
        {"A.CSV:4: ACCT_KEY: duplicate of line 2", "A.CSV:5: ACCT_KEY: duplicate of line 2"}},
-      {"two keys of one row, one of them folded", accountRow("5", "Jones", "Bo") + accountRow("5", "JONES ", "bO"),
+      {"two keys of one row, one of them folded",
+       accountRow("5", "Jones", "Bo") + accountRow("5", "JONES ", "bO"),
        {"A.CSV:3: ACCT_KEY: duplicate of line 2", "A.CSV:3: NAME_KEY: duplicate of line 2"}},
-      {"a bad row beside a duplicate", accountRow("5", "A") + accountRow("x", "B") + accountRow("5", "C"),
+      {"a bad row beside a duplicate",
+       accountRow("5", "A") + accountRow("x", "B") + accountRow("5", "C"),
        {"A.CSV:3: ACCT_ID: x is not a number", "A.CSV:4: ACCT_KEY: duplicate of line 2"}},
   };
   for (const DuplicateCase& c : cases) {
@@ -74,8 +77,8 @@ TEST(BulkImportTest, DuplicatesAreNamedByTheirLinesAndNothingIsKept) {
       EXPECT_EQ(res.rc, 1);
       std::string expected;
       for (const std::string& m : c.messages) expected += m + "\n";
-      expected += std::string("kvt-admin: nothing imported; ACCOUNT.DAT ") + (made ? "not created" : "left unchanged") +
-                  "\n";
+      expected +=
+          std::string("kvt-admin: nothing imported; ACCOUNT.DAT ") + (made ? "not created" : "left unchanged") + "\n";
       EXPECT_EQ(res.err, expected);
       if (made) EXPECT_FALSE(std::filesystem::exists("ACCOUNT.DAT"));
       else EXPECT_EQ(readFile("ACCOUNT.DAT"), before);

@@ -100,7 +100,8 @@ std::vector<std::string> pdfs(const std::string& dir) {
 
 TEST(DemoPrintoutsEndToEnd, TheLabelReceiptAndLedgerCardAsPdfs) {
   KVT_REQUIRE_TMUX();
-  if (testing::runCommand("command -v pdftotext >/dev/null") != 0) GTEST_SKIP() << "pdftotext is missing (poppler-utils)";
+  if (testing::runCommand("command -v pdftotext >/dev/null") != 0)
+    GTEST_SKIP() << "pdftotext is missing (poppler-utils)";
   testing::TempDir dir;
   std::string out;
   ASSERT_EQ(testing::runAdmin("demo office", &out), 0) << out;

@@ -18,14 +18,14 @@
 #include "testing/files.h"
 #include "testing/temp_dir.h"
 #include "tools/admin/commands.h"
-#include "tools/admin_harness.h"
 #include "tools/admin/csv.h"
+#include "tools/admin_harness.h"
 
 namespace kvt::admin {
 namespace {
 
-using kvt::testing::TempDir;
 using kvt::testing::readFile;
+using kvt::testing::TempDir;
 using kvt::testing::writeFile;
 
 using Rec = AnyRecord;
@@ -161,15 +161,17 @@ TEST(ImportExportTest, EveryFileSurvivesExportImportExport) {
 TEST(ImportExportTest, ImportAddsAfterTheRecordsThere) {
   TempDir dir;
   const Layout& l = Account::layout();
-  writeFile("a.csv", "ACCT_ID,LAST,FIRST,ADDRESS,CITY,STATE,ZIP,ZIP4,PHONE,SEX,EMPLOYMENT,CHARGES,PAYMENTS,"
-                     "INSURANCE1,INSURANCE2\n"
-                     "2,Two,,,,,,,,,,,,,\n"
-                     "1,One,,,,,,,,,,,-0.5,,\n");
+  writeFile("a.csv",
+            "ACCT_ID,LAST,FIRST,ADDRESS,CITY,STATE,ZIP,ZIP4,PHONE,SEX,EMPLOYMENT,CHARGES,PAYMENTS,"
+            "INSURANCE1,INSURANCE2\n"
+            "2,Two,,,,,,,,,,,,,\n"
+            "1,One,,,,,,,,,,,-0.5,,\n");
   Result res = admin({"import", "ACCOUNT.DAT", "a.csv"});  // creates the file
   ASSERT_EQ(res.rc, 0) << res.err;
-  writeFile("b.csv", "ACCT_ID,ADDRESS,CITY,STATE,ZIP,ZIP4,PHONE,FIRST,LAST,SEX,EMPLOYMENT,CHARGES,PAYMENTS,"
-                     "INSURANCE1,INSURANCE2\r\n"
-                     "0,,,,,,,,Zero,,,,,,\r\n");
+  writeFile("b.csv",
+            "ACCT_ID,ADDRESS,CITY,STATE,ZIP,ZIP4,PHONE,FIRST,LAST,SEX,EMPLOYMENT,CHARGES,PAYMENTS,"
+            "INSURANCE1,INSURANCE2\r\n"
+            "0,,,,,,,,Zero,,,,,,\r\n");
   res = admin({"import", "ACCOUNT.DAT", "b.csv"});
   ASSERT_EQ(res.rc, 0) << res.err;
   std::vector<std::string> order;
@@ -227,14 +229,14 @@ TEST(ImportErrorsTest, EachBadRowIsReportedByLineAndNothingIsWritten) {
       {"not a number", &acc, csvOf(acc, {{{"ZIP", "12a"}}}), "A.CSV:2: ZIP: 12a is not a number"},
       {"bad escape", &acc, csvOf(acc, {{{"CITY", "a\\qb"}}}),
        "A.CSV:2: CITY: backslash not followed by xHH in \"a\\qb\""},
-      {"bad date", &pat, csvOf(pat, {{{"DOB", "2023-02-29"}}}),
-       "A.CSV:2: DOB: 2023-02-29 is not a date (yyyy-mm-dd)"},
+      {"bad date", &pat, csvOf(pat, {{{"DOB", "2023-02-29"}}}), "A.CSV:2: DOB: 2023-02-29 is not a date (yyyy-mm-dd)"},
       {"field count", &acc, accHeader + "1,2,3\r\n", "A.CSV:2: 3 fields, the header has 15"},
-      {"malformed quote, after a row spanning lines", &acc,
-       csvOf(acc, {{{"ADDRESS", "two\nlines"}}}) + "\"open\r\n", "A.CSV:4: quoted field not closed"},
+      {"malformed quote, after a row spanning lines", &acc, csvOf(acc, {{{"ADDRESS", "two\nlines"}}}) + "\"open\r\n",
+       "A.CSV:4: quoted field not closed"},
       {"bad row after a row spanning lines", &acc,
        csvOf(acc, {{{"ADDRESS", "two\nlines"}}, {{"ACCT_ID", "2"}, {"ZIP", "x"}}}), "A.CSV:4: ZIP: x is not a number"},
-      {"duplicate inside the CSV", &acc, csvOf(acc, {{{"ACCT_ID", "7"}, {"LAST", "A"}}, {{"ACCT_ID", "7"}, {"LAST", "B"}}}),
+      {"duplicate inside the CSV", &acc,
+       csvOf(acc, {{{"ACCT_ID", "7"}, {"LAST", "A"}}, {{"ACCT_ID", "7"}, {"LAST", "B"}}}),
        "A.CSV:3: ACCT_KEY: duplicate of line 2"},
       {"case-folded duplicate inside the CSV", &acc,
        csvOf(acc, {{{"ACCT_ID", "7"}, {"LAST", "Jones"}, {"FIRST", "Bo"}},

@@ -51,7 +51,10 @@ TEST_F(KvtPrint, StandardInputToAPdfOnStandardOutput) {
   KVT_REQUIRE_POPPLER();
   // 12 cpi: on the 1/12-inch grid a character's column is its position plus
   // the quarter-inch margin (three columns).
-  writeFile("in.prn", std::string("\x1BM") + "Name:\x1B" "E Quinn\x1B" "F\r\n\r\n   \xDA\xC4\xC4\xBF total\r\n");
+  writeFile("in.prn", std::string("\x1BM") +
+                          "Name:\x1B"
+                          "E Quinn\x1B"
+                          "F\r\n\r\n   \xDA\xC4\xC4\xBF total\r\n");
   std::string said;
   ASSERT_EQ(runCommand("cat in.prn | " + kPrint + " > out.pdf 2> err.txt"), 0) << readFile("err.txt");
   EXPECT_EQ(readFile("err.txt"), "");

@@ -36,8 +36,7 @@ class MenuEndToEnd : public ::testing::Test {
   // The shell after the menu writes the menu's exit status, then the terminal's modes.
   void expectTerminalRestored(TmuxSession& t, const std::string& status) {
     const std::string stty = dir.file("office/stty.txt");
-    ASSERT_TRUE(TmuxSession::waitUntil([&] { return fs::exists(stty) && fs::file_size(stty) > 0; }))
-        << t.captureText();
+    ASSERT_TRUE(TmuxSession::waitUntil([&] { return fs::exists(stty) && fs::file_size(stty) > 0; })) << t.captureText();
     EXPECT_EQ(testing::readFile(dir.file("office/status.txt")), status + "\n");
     std::string modes = testing::readFile(stty);
     EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
@@ -58,15 +57,16 @@ TEST_F(MenuEndToEnd, ShowsTheMenuTellsAMissingProgramAndStartsAnInstalledOne) {
   for (int i = 0; i < 9; ++i) line9 += "─";
   EXPECT_EQ(rows[6].substr(rows[6].find("┌")), "┌" + line9 + " Main menu " + line9 + "┐") << rows[6];
   EXPECT_NE(rows[8].find("Accounts"), std::string::npos);
-  EXPECT_TRUE(std::regex_match(rows[24], std::regex(" (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} [ 0-9][0-9],[0-9]{4} +[0-9]{1,4}k  [0-9]{2}:[0-9]{2}:[0-9]{2}")))
+  EXPECT_TRUE(std::regex_match(rows[24], std::regex(" (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} [ 0-9][0-9],[0-9]{4} "
+                                                    "+[0-9]{1,4}k  [0-9]{2}:[0-9]{2}:[0-9]{2}")))
       << rows[24];
   auto cells = t.captureCells();
   const auto& corner = cells[6][24];
   EXPECT_EQ(corner.text, "┌");
-  EXPECT_EQ(corner.fg, 15);  // white
-  EXPECT_EQ(corner.bg, 4);   // blue
+  EXPECT_EQ(corner.fg, 15);           // white
+  EXPECT_EQ(corner.bg, 4);            // blue
   const auto& status = cells[24][1];  // the day name
-  EXPECT_EQ(status.fg, 6);  // cyan on black
+  EXPECT_EQ(status.fg, 6);            // cyan on black
   EXPECT_EQ(status.bg, 0);
   EXPECT_EQ(cells[19][30].text, "░");  // the box's shadow
 

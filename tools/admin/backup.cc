@@ -108,10 +108,8 @@ int cmdBackup(const Args& args, std::ostream& out, std::ostream& err) {
   bool replace = false;
   std::vector<std::string> words;
   for (const std::string& a : args) {
-    if (a == "--replace")
-      replace = true;
-    else
-      words.push_back(a);
+    if (a == "--replace") replace = true;
+    else words.push_back(a);
   }
   if (words.size() != 1 || words[0].empty()) {
     err << "kvt-admin: backup takes one directory DEST\n" << kUsage;

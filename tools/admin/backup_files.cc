@@ -199,10 +199,8 @@ CheckResult checkIn(const std::string& dir) {
   r.report = out.str();
   std::istringstream lines(r.report);
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("check: ", 0) == 0)
-      r.summary = line.substr(7);
-    else
-      ++r.problems;
+    if (line.rfind("check: ", 0) == 0) r.summary = line.substr(7);
+    else ++r.problems;
   }
   r.error = err.str();
   while (!r.error.empty() && r.error.back() == '\n') r.error.pop_back();

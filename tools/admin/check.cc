@@ -169,8 +169,8 @@ class Checker {
   std::vector<AccountSums> accounts_;  // in record order
   AccountIndex byId_;
   std::unordered_map<RecPtr, Opening> openings_;  // by the account's record pointer
-  long withOpening_ = 0;  // accounts that have one
-  std::vector<JournalItem> billed_, entries_;  // transactions, journal entries
+  long withOpening_ = 0;                          // accounts that have one
+  std::vector<JournalItem> billed_, entries_;     // transactions, journal entries
 };
 
 // Reads every record of an open file in record order, inside one read scope;
@@ -238,8 +238,8 @@ std::string Checker::transactionLabel(RecPtr p) {
 std::string Checker::journalLabel(RecPtr p) {
   std::string label = "EXPENSE.DAT record " + std::to_string(p);
   if (!reread(EXPENSE, p)) return label;
-  return label + " (doctor " + std::to_string(EXP.DOC_ID) + ", " + dateText(EXP.DATE) + ", " +
-         quoted(EXP.TYPE.view()) + ", " + EXP.AMOUNT.toString() + ")";
+  return label + " (doctor " + std::to_string(EXP.DOC_ID) + ", " + dateText(EXP.DATE) + ", " + quoted(EXP.TYPE.view()) +
+         ", " + EXP.AMOUNT.toString() + ")";
 }
 
 Status Checker::readAccounts() {
@@ -316,14 +316,15 @@ void Checker::checkAccount(const AccountSums& a) {
     payments += opening->second.PAYMENTS;
   }
   if (a.charges != charges)
-    report(accountLabel(a.ptr), "ACC:CHARGES is " + a.charges.toString() + ", expected " + charges.toString() + " (" +
-                                    (open ? "the opening balance " + opening->second.CHARGES.toString() + " plus " : "") +
-                                    "the billed charges in whole dollars, cents cut)");
+    report(accountLabel(a.ptr),
+           "ACC:CHARGES is " + a.charges.toString() + ", expected " + charges.toString() + " (" +
+               (open ? "the opening balance " + opening->second.CHARGES.toString() + " plus " : "") +
+               "the billed charges in whole dollars, cents cut)");
   if (a.payments != payments)
-    report(accountLabel(a.ptr), "ACC:PAYMENTS is " + a.payments.toString() + ", expected " + payments.toString() +
-                                    " (" +
-                                    (open ? "the opening balance " + opening->second.PAYMENTS.toString() + " plus " : "") +
-                                    "the billed payments less the billed adjustments)");
+    report(accountLabel(a.ptr),
+           "ACC:PAYMENTS is " + a.payments.toString() + ", expected " + payments.toString() + " (" +
+               (open ? "the opening balance " + opening->second.PAYMENTS.toString() + " plus " : "") +
+               "the billed payments less the billed adjustments)");
 }
 
 void Checker::checkTotals() {
@@ -377,8 +378,8 @@ void Checker::summary() const {
   if (problems_ > 0) out_ << problems_ << (problems_ == 1 ? " problem" : " problems") << " in ";
   out_ << accounts_.size() << " accounts, ";
   if (withOpening_ > 0) out_ << withOpening_ << " of them with opening balances, ";
-  out_ << patients_ << " patients, " << transactions_ << " transactions, "
-       << journalEntries_ << " journal entries" << (problems_ > 0 ? "\n" : ": books agree\n");
+  out_ << patients_ << " patients, " << transactions_ << " transactions, " << journalEntries_ << " journal entries"
+       << (problems_ > 0 ? "\n" : ": books agree\n");
 }
 
 }  // namespace

@@ -57,9 +57,9 @@ class CsvReader {
   Parse fail(int line, const std::string& what);
 
   std::istream* in_ = nullptr;
-  std::string buffer_;    // a stream's text not yet read as records
+  std::string buffer_;     // a stream's text not yet read as records
   std::string_view text_;  // the text at hand: all of it, or buffer_
-  bool end_ = true;       // nothing follows text_
+  bool end_ = true;        // nothing follows text_
   std::size_t pos_ = 0;
   int line_ = 1;
   std::string error_;

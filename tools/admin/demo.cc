@@ -51,8 +51,9 @@ int cmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
   if (!fs::is_directory(dir, ec)) return fail(err, 2, dir.string() + " is not a directory");
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     if (isOfficeFile(it->path()))
-      return fail(err, 2, dir.string() + " already holds " + it->path().filename().string() +
-                              "; a demo office needs a directory without data or settings files");
+      return fail(err, 2,
+                  dir.string() + " already holds " + it->path().filename().string() +
+                      "; a demo office needs a directory without data or settings files");
   }
   if (ec) return fail(err, 2, "cannot read " + dir.string() + ": " + ec.message());
   const fs::path where = fs::absolute(dir, ec).lexically_normal();

@@ -35,7 +35,9 @@ class Rng {
   int between(int lo, int hi) { return lo + below(hi - lo + 1); }  // inclusive
   bool chance(int percent) { return below(100) < percent; }
   template <class T, std::size_t N>
-  const T& pick(const T (&a)[N]) { return a[below(static_cast<int>(N))]; }
+  const T& pick(const T (&a)[N]) {
+    return a[below(static_cast<int>(N))];
+  }
 
  private:
   std::uint64_t s_;
@@ -81,8 +83,8 @@ struct CompanyData {
 const CompanyData kCompanies[] = {
     {"Heartland Blue Plan", "Heartland Blue", "300 E. Randolph Street", "Chicago", "IL", 60601, 5081, 3125550118,
      "Provider Services", "B"},
-    {"Medicare Part B", "Medicare", "P.O. Box 6475", "Indianapolis", "IN", 46206, 6475, 3175550160,
-     "Part B Claims", "M"},
+    {"Medicare Part B", "Medicare", "P.O. Box 6475", "Indianapolis", "IN", 46206, 6475, 3175550160, "Part B Claims",
+     "M"},
     {"Prairie Mutual Health", "Prairie Mutual", "1800 Veterans Parkway", "Bloomington", "IL", 61704, 0, 3095550127,
      "Donna Kessler, Claims", "G"},
     {"Lincoln Land Casualty & Life", "Lincoln Land", "415 S. Sixth Street", "Springfield", "IL", 62701, 1912,
@@ -96,22 +98,26 @@ struct MessageData {
   const char* lines[5];
 };
 const MessageData kMessages[] = {
-    {"THANKS", "Thank you for your payment",
+    {"THANKS",
+     "Thank you for your payment",
      {"Thank you for your payment. We appreciate your prompt attention.",
       "Please keep this receipt for your records and for tax purposes.",
       "Questions about your account? Call our billing office at (217) 555-0142,",
       "Monday to Friday, 8:30 a.m. to 4:30 p.m.", ""}},
-    {"INSURED", "Insurance has been billed",
+    {"INSURED",
+     "Insurance has been billed",
      {"Your insurance company has been billed for the services listed above.",
       "Any amount your plan does not cover is your responsibility and will",
       "appear on your next statement. Please bring your insurance card to",
       "every visit and tell us at once when your coverage changes.", ""}},
-    {"PASTDUE", "Balance past due",
+    {"PASTDUE",
+     "Balance past due",
      {"Our records show a balance on your account that is more than 60 days",
       "past due. Please send your payment today, or call our billing office",
       "at (217) 555-0142 to arrange a payment plan that suits you.",
       "If you have already sent your payment, please accept our thanks.", ""}},
-    {"HOLIDAY", "Season's greetings",
+    {"HOLIDAY",
+     "Season's greetings",
      {"Season's greetings from all of us at Maple Grove Family Practice!",
       "The office is closed on December 24 and 25 and on January 1.",
       "Flu shots are available without an appointment on weekday mornings.",
@@ -129,44 +135,55 @@ const char* const kLogo[4] = {
 // People and places.
 
 const char* const kLastNames[] = {
-    "Anderson", "Baker",   "Bennett", "Brooks",    "Carter",   "Coleman",  "Collins", "Cooper",  "Davis",
-    "Dawson",   "Evans",   "Fischer", "Foster",    "Garcia",   "Gibson",   "Graham",  "Hall",    "Harper",
-    "Hayes",    "Henderson", "Hughes", "Jenkins",  "Johnson",  "Keller",   "Kowalski", "Lawson", "Lopez",
-    "Martin",   "Mitchell", "Morgan", "Murphy",    "Nelson",   "Novak",    "O'Brien", "Parker",  "Patel",
-    "Peterson", "Reed",    "Reyes",   "Russell",   "Schmidt",  "Sullivan", "Thompson", "Turner", "Walsh",
-    "Webb",     "Whitaker", "Young",
+    "Anderson", "Baker",    "Bennett",  "Brooks",  "Carter",   "Coleman", "Collins",  "Cooper", "Davis",    "Dawson",
+    "Evans",    "Fischer",  "Foster",   "Garcia",  "Gibson",   "Graham",  "Hall",     "Harper", "Hayes",    "Henderson",
+    "Hughes",   "Jenkins",  "Johnson",  "Keller",  "Kowalski", "Lawson",  "Lopez",    "Martin", "Mitchell", "Morgan",
+    "Murphy",   "Nelson",   "Novak",    "O'Brien", "Parker",   "Patel",   "Peterson", "Reed",   "Reyes",    "Russell",
+    "Schmidt",  "Sullivan", "Thompson", "Turner",  "Walsh",    "Webb",    "Whitaker", "Young",
 };
-const char* const kMen[] = {"James",   "Robert",  "Michael", "William", "David",   "Richard", "Thomas",
-                            "Daniel",  "Mark",    "Steven",  "Paul",    "Kevin",   "Brian",   "Gary",
-                            "Timothy", "Gregory", "Douglas", "Raymond", "Eric",    "Scott"};
-const char* const kWomen[] = {"Mary",   "Patricia", "Linda",  "Barbara", "Susan",    "Karen",   "Nancy",
-                              "Lisa",   "Donna",    "Carol",  "Sandra",  "Sharon",   "Laura",   "Michelle",
-                              "Angela", "Deborah",  "Julie",  "Teresa",  "Rebecca",  "Diane"};
+const char* const kMen[] = {"James",   "Robert",  "Michael", "William", "David", "Richard", "Thomas",
+                            "Daniel",  "Mark",    "Steven",  "Paul",    "Kevin", "Brian",   "Gary",
+                            "Timothy", "Gregory", "Douglas", "Raymond", "Eric",  "Scott"};
+const char* const kWomen[] = {"Mary",   "Patricia", "Linda", "Barbara", "Susan",   "Karen", "Nancy",
+                              "Lisa",   "Donna",    "Carol", "Sandra",  "Sharon",  "Laura", "Michelle",
+                              "Angela", "Deborah",  "Julie", "Teresa",  "Rebecca", "Diane"};
 const char* const kBoys[] = {"Tyler", "Jacob", "Ethan", "Noah", "Logan", "Mason", "Caleb", "Owen", "Lucas", "Ryan"};
-const char* const kGirls[] = {"Emma",    "Olivia", "Hannah", "Madison", "Abigail",
-                              "Chloe",   "Grace",  "Lily",   "Sophia",  "Ava"};
+const char* const kGirls[] = {"Emma",  "Olivia", "Hannah", "Madison", "Abigail",
+                              "Chloe", "Grace",  "Lily",   "Sophia",  "Ava"};
 
-const char* const kStreets[] = {"N. Walnut Street", "S. Grand Avenue W", "Maple Avenue",   "Chatham Road",
-                                "Lincoln Avenue",   "Washington Street", "Cedar Lane",     "Jefferson Street",
-                                "Oak Ridge Drive",  "Prairie View Road", "Wabash Avenue",  "Laurel Court",
-                                "Sunset Drive",     "Elm Street",        "Park Avenue",    "Chestnut Drive",
+const char* const kStreets[] = {"N. Walnut Street", "S. Grand Avenue W", "Maple Avenue",  "Chatham Road",
+                                "Lincoln Avenue",   "Washington Street", "Cedar Lane",    "Jefferson Street",
+                                "Oak Ridge Drive",  "Prairie View Road", "Wabash Avenue", "Laurel Court",
+                                "Sunset Drive",     "Elm Street",        "Park Avenue",   "Chestnut Drive",
                                 "Meadowbrook Road", "Lake Shore Drive"};
 struct Town {
   const char* city;
   int zip;
 };
-const Town kTowns[] = {{"Springfield", 62702}, {"Springfield", 62703}, {"Springfield", 62704},
-                       {"Springfield", 62711}, {"Chatham", 62629},     {"Rochester", 62563},
-                       {"Sherman", 62684},     {"Riverton", 62561},    {"Petersburg", 62675},
-                       {"Auburn", 62615}};
-const char* const kEmployers[] = {"Springfield School District", "State of Illinois",         "Sangamon County",
-                                  "Self-employed",               "Retired",                   "Prairie Farm Supply Co.",
-                                  "First Capital Savings Bank",  "Lincoln Land Grocers",      "Riverside Auto Body",
-                                  "Capitol City Plumbing",       "Heartland Trucking, Inc.",  "Maple Manor Nursing Home",
-                                  "Midwest Grain Cooperative",   "Homemaker",                 "Prairie View Pharmacy"};
-const char* const kFamily[] = {"Father: heart disease",         "Mother: type 2 diabetes",
-                               "Hypertension on both sides",    "No significant family history",
-                               "Sister: asthma",                "Mother: breast cancer at 58",
+const Town kTowns[] = {{"Springfield", 62702}, {"Springfield", 62703}, {"Springfield", 62704}, {"Springfield", 62711},
+                       {"Chatham", 62629},     {"Rochester", 62563},   {"Sherman", 62684},     {"Riverton", 62561},
+                       {"Petersburg", 62675},  {"Auburn", 62615}};
+const char* const kEmployers[] = {"Springfield School District",
+                                  "State of Illinois",
+                                  "Sangamon County",
+                                  "Self-employed",
+                                  "Retired",
+                                  "Prairie Farm Supply Co.",
+                                  "First Capital Savings Bank",
+                                  "Lincoln Land Grocers",
+                                  "Riverside Auto Body",
+                                  "Capitol City Plumbing",
+                                  "Heartland Trucking, Inc.",
+                                  "Maple Manor Nursing Home",
+                                  "Midwest Grain Cooperative",
+                                  "Homemaker",
+                                  "Prairie View Pharmacy"};
+const char* const kFamily[] = {"Father: heart disease",
+                               "Mother: type 2 diabetes",
+                               "Hypertension on both sides",
+                               "No significant family history",
+                               "Sister: asthma",
+                               "Mother: breast cancer at 58",
                                "Father: stroke at 70; mother: arthritis"};
 const char* const kObservations[] = {"Prefers morning appointments.",
                                      "Penicillin allergy noted in chart; confirm at each visit.",
@@ -189,11 +206,16 @@ const Service kNewPatientVisit = {"New patient visit, comprehensive", 16500};
 const Service kAnnualExam = {"Annual preventive exam, adult", 21000};
 const Service kWellChild = {"Well-child check", 14000};
 const Service kSportsPhysical = {"Sports physical", 4500};
-const Service kExtras[] = {{"Influenza vaccine", 3850},        {"Tetanus booster (Tdap)", 5275},
-                           {"Rapid strep test", 2999},         {"Urinalysis", 1850},
-                           {"Complete blood count (CBC)", 2475}, {"Lipid panel", 4260},
-                           {"Electrocardiogram (EKG)", 6500},  {"Spirometry", 7200},
-                           {"Venipuncture", 1500},             {"Minor laceration repair", 18500}};
+const Service kExtras[] = {{"Influenza vaccine", 3850},
+                           {"Tetanus booster (Tdap)", 5275},
+                           {"Rapid strep test", 2999},
+                           {"Urinalysis", 1850},
+                           {"Complete blood count (CBC)", 2475},
+                           {"Lipid panel", 4260},
+                           {"Electrocardiogram (EKG)", 6500},
+                           {"Spirometry", 7200},
+                           {"Venipuncture", 1500},
+                           {"Minor laceration repair", 18500}};
 
 struct Member {
   Patient rec;
@@ -260,7 +282,8 @@ void Office::build() {
   for (int p = 0; p < 100; ++p)
     if (p < 40 || p > 49) phones.push_back(p);  // 40-49: the office and the insurers
   auto shuffle = [&](std::vector<int>& v) {
-    for (std::size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[static_cast<std::size_t>(rng_.below(static_cast<int>(i)))]);
+    for (std::size_t i = v.size(); i > 1; --i)
+      std::swap(v[i - 1], v[static_cast<std::size_t>(rng_.below(static_cast<int>(i)))]);
   };
   shuffle(names);
   shuffle(phones);
@@ -269,7 +292,8 @@ void Office::build() {
     std::int64_t id;
     do id = 900000000 + rng_.between(10, 99) * 10000 + rng_.between(1000, 9999);
     while (!ids.insert(id).second);
-    families_.push_back(makeFamily(kLastNames[names[static_cast<std::size_t>(i)]], id, phones[static_cast<std::size_t>(i)]));
+    families_.push_back(
+        makeFamily(kLastNames[names[static_cast<std::size_t>(i)]], id, phones[static_cast<std::size_t>(i)]));
   }
   for (Family& f : families_)
     for (Member& m : f.members) makeVisits(f, m);
@@ -307,8 +331,7 @@ Family Office::makeFamily(const char* last, std::int64_t acctId, int phone) {
   if (senior) a.EMPLOYMENT = "Retired";
   int ins = rng_.below(10);
   a.INSURANCE1 = static_cast<Short>(senior ? 2 : ins == 0 ? 0 : ins <= 3 ? 1 : ins <= 5 ? 3 : ins <= 7 ? 4 : 5);
-  if (a.INSURANCE1 != 0 && rng_.chance(senior ? 50 : 15))
-    a.INSURANCE2 = static_cast<Short>(a.INSURANCE1 == 1 ? 3 : 1);
+  if (a.INSURANCE1 != 0 && rng_.chance(senior ? 50 : 15)) a.INSURANCE2 = static_cast<Short>(a.INSURANCE1 == 1 ? 3 : 1);
   f.doctor = rng_.between(1, 3);
   f.cutoff = officeDay(base_ - rng_.between(8, 24));
 
@@ -326,7 +349,8 @@ Family Office::makeFamily(const char* last, std::int64_t acctId, int phone) {
   if (spouse) {
     bool husband = !man;
     Date sdob = dob + rng_.between(-5 * 365, 5 * 365);
-    f.members.push_back(makeMember(f, next++, husband ? rng_.pick(kMen) : rng_.pick(kWomen), husband ? "M" : "F", sdob, false));
+    f.members.push_back(
+        makeMember(f, next++, husband ? rng_.pick(kMen) : rng_.pick(kWomen), husband ? "M" : "F", sdob, false));
   }
   int fromYear = std::max(calendarDate(dob).year + 22, 2006);
   for (int c = 0; c < children; ++c) {
@@ -340,7 +364,8 @@ Family Office::makeFamily(const char* last, std::int64_t acctId, int phone) {
     int member = static_cast<int>(m.rec.PAT_ID.raw() % 10);
     if (m.child) m.rec.RELATIVE = "Parent: " + guarantor;
     else if (spouse && member == 1) m.rec.RELATIVE = "Spouse: " + guarantor;
-    else if (spouse && member == 0) m.rec.RELATIVE = "Spouse: " + std::string(f.members[1].rec.FIRST.trimmed()) + " " + last;
+    else if (spouse && member == 0)
+      m.rec.RELATIVE = "Spouse: " + std::string(f.members[1].rec.FIRST.trimmed()) + " " + last;
     if (!m.rec.RELATIVE.blank()) m.rec.PHON_REL = a.PHONE;
   }
   return f;
@@ -364,7 +389,7 @@ Member Office::makeMember(const Family& f, int member, const char* first, const 
   p.ZIP4 = a.ZIP4;
   p.PHON_HOME = a.PHONE;
   if (!child) {
-    p.EMPLOYMENT = member == 0 ? std::string(a.EMPLOYMENT.view())
+    p.EMPLOYMENT = member == 0                     ? std::string(a.EMPLOYMENT.view())
                    : calendarDate(dob).year < 1960 ? std::string("Retired")
                                                    : std::string(rng_.pick(kEmployers));
     if (p.EMPLOYMENT != "Retired" && p.EMPLOYMENT != "Homemaker" && rng_.chance(60))
@@ -399,7 +424,7 @@ void Office::makeVisits(Family& f, Member& m) {
   std::sort(dates.begin(), dates.end());
   dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
   bool first = rng_.chance(20);  // a new patient this year
-  bool annualExam = false;        // at most one a year
+  bool annualExam = false;       // at most one a year
   for (Date d : dates) {
     Service visit = rng_.pick(kVisits);
     if (first) visit = kNewPatientVisit;
@@ -437,8 +462,8 @@ void Office::returnChecks(int howMany) {
     returned.push_back(t);
   }
   for (const Transact& t : returned) {
-    const Family& f = *std::find_if(families_.begin(), families_.end(),
-                                    [&](const Family& x) { return x.acc.ACCT_ID == t.ACCT_ID; });
+    const Family& f =
+        *std::find_if(families_.begin(), families_.end(), [&](const Family& x) { return x.acc.ACCT_ID == t.ACCT_ID; });
     Date d = officeDayBefore(base_ - rng_.between(1, 4));
     std::string_view descr = t.DESCR.trimmed();
     std::string number(descr.substr(descr.find("Check #") + 6));
@@ -507,12 +532,26 @@ Status writeSettings() {
   // ESC/P control strings of a 9-pin colour dot-matrix printer, padded with NUL
   // bytes (which the printer ignores) so that they take no room on the line. DC2
   // ends condensed printing, which ESC P and ESC M leave on; ESC r 5 is red.
-  const auto esc = [](std::string_view code) { std::string b(code); b.resize(5, '\0'); return b; };
+  const auto esc = [](std::string_view code) {
+    std::string b(code);
+    b.resize(5, '\0');
+    return b;
+  };
   PrintSet::CodeGroup& c = PRN.CODEGRP;
   c.WIDE_ON = esc("\x1BW1"), c.WIDE_OFF = esc("\x1BW0"), c.HIGH_ON = esc("\x1Bw1"), c.HIGH_OFF = esc("\x1Bw0");
-  c.BOLDON = esc("\x1B" "E"), c.BOLDOFF = esc("\x1B" "F");
+  c.BOLDON =
+      esc("\x1B"
+          "E"),
+  c.BOLDOFF =
+      esc("\x1B"
+          "F");
   c.SUPERON = esc("\x1BS0"), c.SUBON = esc("\x1BS1"), c.SSOFF = esc("\x1BT");
-  c.ITLICON = esc("\x1B" "4"), c.ITLICOFF = esc("\x1B" "5");
+  c.ITLICON =
+      esc("\x1B"
+          "4"),
+  c.ITLICOFF =
+      esc("\x1B"
+          "5");
   c.CPI10 = esc("\x12\x1BP"), c.CPI12 = esc("\x12\x1BM"), c.CPI17 = esc("\x0F");
   c.BLACK = esc("\x1Br0"), c.MAGENTA = esc("\x1Br1"), c.CYAN = esc("\x1Br2"), c.VIOLET = esc("\x1Br3");
   c.RED = esc("\x1Br5");

@@ -12,9 +12,7 @@ namespace {
 // Numbers too large for any field saturate here instead of overflowing.
 constexpr std::int64_t kHuge = INT64_MAX;
 
-std::int64_t timesTenPlus(std::int64_t v, int digit) {
-  return v > (kHuge - digit) / 10 ? kHuge : v * 10 + digit;
-}
+std::int64_t timesTenPlus(std::int64_t v, int digit) { return v > (kHuge - digit) / 10 ? kHuge : v * 10 + digit; }
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

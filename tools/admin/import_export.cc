@@ -241,8 +241,7 @@ bool Importer::readHeader(CsvReader& reader) {
 // The row's fields into row_; false (the problems reported) when a field is refused.
 bool Importer::rowRecord(const CsvRow& csv) {
   if (csv.fields.size() != target_.size()) {
-    problem(csv.line,
-            std::to_string(csv.fields.size()) + " fields, the header has " + std::to_string(target_.size()));
+    problem(csv.line, std::to_string(csv.fields.size()) + " fields, the header has " + std::to_string(target_.size()));
     return false;
   }
   l_.clear(row_.data());
@@ -285,8 +284,9 @@ Status Importer::beginWrites() {
     load_.reset();  // records there: added one by one
   }
   way_ = l_.keys.empty() ? Way::Settings : Way::Adds;
-  txn_ = opening_.file() ? std::make_unique<Transaction>(std::initializer_list<RecordFile*>{file_.get(), opening_.file()})
-                         : std::make_unique<Transaction>(std::initializer_list<RecordFile*>{file_.get()});
+  txn_ = opening_.file()
+             ? std::make_unique<Transaction>(std::initializer_list<RecordFile*>{file_.get(), opening_.file()})
+             : std::make_unique<Transaction>(std::initializer_list<RecordFile*>{file_.get()});
   Status s = txn_->begin();
   if (s && way_ == Way::Settings) {
     file_->setPhysical();
@@ -341,9 +341,8 @@ void Importer::writeRow(int line) {
 
 void Importer::reportDuplicates(const std::vector<BulkLoad::Duplicate>& duplicates) {
   for (const BulkLoad::Duplicate& d : duplicates)
-    problem(lines_.lineOf(d.record),
-            l_.keys[static_cast<std::size_t>(d.key)].name + ": duplicate of line " +
-                std::to_string(lines_.lineOf(d.first)));
+    problem(lines_.lineOf(d.record), l_.keys[static_cast<std::size_t>(d.key)].name + ": duplicate of line " +
+                                         std::to_string(lines_.lineOf(d.first)));
 }
 
 // Ends the hold: everything written, or (after any problem) nothing.
@@ -365,8 +364,7 @@ int Importer::endWrites() {
   txn_.reset();
   file_->close();
   opening_.finish(true);
-  if (replaced_)
-    err_ << l_.fileName << ": settings record replaced from " << csvName_ << "\n";
+  if (replaced_) err_ << l_.fileName << ": settings record replaced from " << csvName_ << "\n";
   else
     err_ << l_.fileName << ": " << added_ << (added_ == 1 ? " record" : " records") << " added from " << csvName_
          << "\n";
@@ -414,8 +412,7 @@ int Importer::failed() {
     std::filesystem::remove(l_.fileName, ec);
     std::filesystem::remove(l_.fileName + "-journal", ec);
   }
-  std::stable_sort(problems_.begin(), problems_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(problems_.begin(), problems_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [line, what] : problems_) {
     err_ << csvName_;
     if (line > 0) err_ << ":" << line;

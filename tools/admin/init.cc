@@ -62,9 +62,7 @@ int cmdInit(const Args& args, std::ostream& out, std::ostream& err) {
         ++created;
         out << "init: created " << l->fileName << "\n";
         break;
-      case Outcome::Present:
-        ++present;
-        break;
+      case Outcome::Present: ++present; break;
       case Outcome::Unusable:
         ++unusable;
         err << "kvt-admin: init: " << l->fileName << " left as it is: " << r.status.text() << "\n";

@@ -94,10 +94,8 @@ int cmdRestore(const Args& args, std::ostream& out, std::ostream& err) {
   bool force = false;
   std::vector<std::string> words;
   for (const std::string& a : args) {
-    if (a == "--force")
-      force = true;
-    else
-      words.push_back(a);
+    if (a == "--force") force = true;
+    else words.push_back(a);
   }
   if (words.size() != 1 || words[0].empty()) {
     err << "kvt-admin: restore takes one backup directory SRC\n" << kUsage;

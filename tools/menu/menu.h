@@ -8,7 +8,7 @@
 namespace kvt::menu {
 
 struct Entry {
-  std::string_view text;         // the item as shown, hot letter in capitals
+  std::string_view text;  // the item as shown, hot letter in capitals
   char hot;
   std::string_view description;  // row 24 while the item is highlighted
   std::string_view program;      // empty: leave the suite
