@@ -24,6 +24,7 @@
 #include "runtime/clock.h"
 #include "runtime/date.h"
 #include "runtime/escp.h"
+#include "runtime/fd_io.h"
 #include "runtime/page_render.h"
 
 extern char** environ;
@@ -41,18 +42,6 @@ Status notReady(std::string detail) {
   s.ioError = true;
   s.detail = std::move(detail);
   return s;
-}
-
-// Writes every byte; a short write goes on where it stopped. Returns 0, or the
-// errno of the write that failed.
-int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
 }
 
 void closeQuietly(int& fd) {

@@ -12,6 +12,8 @@
 #include <random>
 #include <thread>
 
+#include "runtime/fd_io.h"
+
 namespace kvt {
 
 struct SnapshotCopy::Source {
@@ -38,20 +40,6 @@ std::string baseName(const std::string& path) {
 
 Status fileError(int code, const std::string& what, const std::string& path, int err) {
   return Status(code, "File System Error: cannot " + what + " " + path + ": " + std::strerror(err));
-}
-
-// Writes all of n bytes, or returns the errno that stopped it.
-int writeAll(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return 0;
 }
 
 // Forces a copy to disk a few megabytes at a time (note 4): a station's commit

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "runtime/fd_io.h"
 #include "runtime/snapshot_copy.h"
 #include "runtime/store.h"
 #include "tools/admin/commands.h"
@@ -25,19 +26,6 @@ constexpr const char kFormatLine[] = "kvt-backup 1";
 Status fileError(const std::string& what, const std::string& path, int err) {
   return Status(err == EACCES || err == EPERM ? kAccessDenied : kIoError,
                 "File System Error: cannot " + what + " " + path + ": " + std::strerror(err));
-}
-
-int writeAll(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return 0;
 }
 
 }  // namespace
