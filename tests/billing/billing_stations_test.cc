@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "billing/billing.h"
-#include "billing/station_process.h"
+#include "testing/station_process.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux.h"
 

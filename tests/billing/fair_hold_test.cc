@@ -5,9 +5,9 @@
 #include <functional>
 #include <thread>
 
-#include "billing/station_process.h"
 #include "billing_fixture.h"
 #include "runtime/date.h"
+#include "testing/station_process.h"
 
 namespace kvt::bil {
 namespace {

@@ -25,6 +25,7 @@
 #include "shared/records/account.h"
 #include "shared/records/transact.h"
 #include "testing/files.h"
+#include "testing/station_process.h"
 #include "testing/temp_dir.h"
 
 namespace kvt {
@@ -32,42 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Method = SnapshotCopy::Method;
-
-// kvt-test-station in a child process; its first line says it is ready.
-struct Station {
-  pid_t pid = -1;
-  FILE* out = nullptr;
-  explicit Station(const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      close(fds[1]);
-      std::string exe = std::string(KVT_BIN_DIR) + "/kvt-test-station";
-      std::vector<std::string> words = args;
-      std::vector<char*> argv{exe.data()};
-      for (auto& a : words) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(exe.c_str(), argv.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    out = fdopen(fds[0], "r");
-  }
-  ~Station() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    if (out) std::fclose(out);
-  }
-  std::string line() {
-    char buf[256];
-    return out && std::fgets(buf, sizeof buf, out) ? std::string(buf) : std::string();
-  }
-};
 
 class SnapshotCopyTest : public ::testing::Test {
  protected:
@@ -110,7 +75,7 @@ class SnapshotCopyTest : public ::testing::Test {
 TEST_F(SnapshotCopyTest, EveryCopyHoldsEachPostingInBothFilesOrInNeither) {
   for (Method method : {Method::Pages, Method::OnlineBackup}) {
     const std::string name = method == Method::Pages ? "pages" : "online backup";
-    Station station({"post-forever"});
+    testing::StationProcess station({"post-forever"});
     ASSERT_EQ(station.line(), "ready\n");
     std::int64_t first = -1, last = -1;
     for (int round = 0; round < 8; ++round) {

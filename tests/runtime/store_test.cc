@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -29,6 +30,7 @@
 #include "shared/records/logo_set.h"
 #include "shared/records/transact.h"
 #include "testing/files.h"
+#include "testing/station_process.h"
 #include "testing/temp_dir.h"
 
 namespace kvt {
@@ -1360,42 +1362,7 @@ TEST_F(StoreTest, StoreResultsAnswerToTheirPredicate) {
 // ---------------------------------------------------------------------------------
 // Several processes.
 
-struct Child {
-  pid_t pid = -1;
-  FILE* out = nullptr;
-  std::string line() {
-    char buf[256];
-    return out && std::fgets(buf, sizeof buf, out) ? std::string(buf) : std::string();
-  }
-  int wait() {
-    int st = 0;
-    waitpid(pid, &st, 0);
-    if (out) std::fclose(out);
-    out = nullptr;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
-  }
-};
-
-Child startStation(std::vector<std::string> args) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  Child c;
-  c.pid = fork();
-  if (c.pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    std::string exe = std::string(KVT_BIN_DIR) + "/kvt-test-station";
-    std::vector<char*> argv{exe.data()};
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  c.out = fdopen(fds[0], "r");
-  return c;
-}
+using testing::StationProcess;
 
 struct StationTest : ::testing::Test {
   testing::TempDir dir;
@@ -1411,7 +1378,7 @@ struct StationTest : ::testing::Test {
 };
 
 TEST_F(StationTest, AHoldWaitsForAnotherStationsHoldAndSeesItsWrite) {
-  Child c = startStation({"hold-account", "1", "400"});
+  StationProcess c({"hold-account", "1", "400"});
   EXPECT_EQ(c.line(), "ready\n");
   EXPECT_EQ(c.line(), "held\n");
   auto t0 = std::chrono::steady_clock::now();
@@ -1427,7 +1394,7 @@ TEST_F(StationTest, AHoldWaitsForAnotherStationsHoldAndSeesItsWrite) {
 
   // Past the busy timeout the waiting station gets an error, never silence.
   store::setBusyTimeoutMs(150);
-  Child d = startStation({"hold-account", "1", "1500"});
+  StationProcess d({"hold-account", "1", "1500"});
   d.line();
   d.line();
   Status s = ACCOUNT.hold();
@@ -1439,7 +1406,7 @@ TEST_F(StationTest, AHoldWaitsForAnotherStationsHoldAndSeesItsWrite) {
 
 TEST_F(StationTest, TwoStationsHoldingTheSameRecordTakeTurns) {
   ASSERT_TRUE(ACCOUNT.hold());
-  Child c = startStation({"hold-wait", "1"});
+  StationProcess c({"hold-wait", "1"});
   EXPECT_EQ(c.line(), "ready\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ACC.ACCT_ID = 1;
@@ -1454,13 +1421,14 @@ TEST_F(StationTest, TwoStationsHoldingTheSameRecordTakeTurns) {
 }
 
 TEST_F(StationTest, EightStationsUpdatingOneRecordLoseNoUpdate) {
-  std::vector<Child> stations;
-  for (int i = 0; i < 8; ++i) stations.push_back(startStation({"increment", "1", "40"}));
-  for (Child& c : stations) ASSERT_EQ(c.line(), "ready\n");
+  std::vector<std::unique_ptr<StationProcess>> stations;
+  for (int i = 0; i < 8; ++i)
+    stations.push_back(std::make_unique<StationProcess>(std::vector<std::string>{"increment", "1", "40"}));
+  for (auto& c : stations) ASSERT_EQ(c->line(), "ready\n");
   long longest = 0;
-  for (Child& c : stations) {
-    longest = std::max(longest, std::atol(c.line().c_str()));
-    EXPECT_EQ(c.wait(), 0);
+  for (auto& c : stations) {
+    longest = std::max(longest, std::atol(c->line().c_str()));
+    EXPECT_EQ(c->wait(), 0);
   }
   ACC.ACCT_ID = 1;
   ASSERT_TRUE(ACCOUNT.get(ACC_ACCT_KEY));
@@ -1519,11 +1487,10 @@ TEST_F(StationTest, AStationKilledInsideItsTransactionsLeavesNoPartialPosting) {
   std::mt19937 rng(42);
   std::int64_t posted = 0;
   for (int round = 0; round < 12; ++round) {
-    Child c = startStation({"post-forever"});
+    StationProcess c({"post-forever"});
     ASSERT_EQ(c.line(), "ready\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 120));
-    kill(c.pid, SIGKILL);
-    c.wait();
+    c.kill();
     // Every posting is in both files or in neither.
     Transact TRA;
     RecordFile TRANSACT(TRA);
@@ -1558,14 +1525,13 @@ TEST_F(StationTest, AWaitingStationIsSeenUntilItHoldsAndNeverAfterItDied) {
   EXPECT_FALSE(ACCOUNT.othersWaiting()) << "nobody waits";
   ASSERT_TRUE(ACCOUNT.hold());
 
-  Child killed = startStation({"post-forever"});  // a Transaction over ACCOUNT.DAT and TRANSACT.DAT
+  StationProcess killed({"post-forever"});  // a Transaction over ACCOUNT.DAT and TRANSACT.DAT
   ASSERT_EQ(killed.line(), "ready\n");
   ASSERT_TRUE(waiting(true)) << "the station's transaction marks both files";
-  kill(killed.pid, SIGKILL);
-  killed.wait();
+  killed.kill();
   EXPECT_TRUE(waiting(false)) << "a killed station leaves no mark behind";
 
-  Child served = startStation({"hold-wait", "1"});
+  StationProcess served({"hold-wait", "1"});
   ASSERT_EQ(served.line(), "ready\n");
   ASSERT_TRUE(eventually([&] { return ACCOUNT.othersWaiting(); }));
   EXPECT_FALSE(TRANSACT.othersWaiting()) << "a hold of one file marks that file only";
@@ -1585,11 +1551,10 @@ TEST_F(StationTest, ABulkLoadKilledBeforeItsEndLeavesTheFileAsItWas) {
   ASSERT_TRUE(ACCOUNT.get(ACC_ACCT_KEY));
   ASSERT_TRUE(ACCOUNT.del());
   ACCOUNT.close();
-  Child c = startStation({"load-accounts", "5000"});
+  StationProcess c({"load-accounts", "5000"});
   ASSERT_EQ(c.line(), "ready\n");
   ASSERT_EQ(c.line(), "loaded\n");
-  kill(c.pid, SIGKILL);
-  c.wait();
+  c.kill();
   Status s = ACCOUNT.open();
   ASSERT_TRUE(s) << s.text() << ": the key indexes are back";
   EXPECT_EQ(ACCOUNT.records(), 0);

@@ -33,10 +33,7 @@ class StationProcess {
     out_ = fdopen(fds[0], "r");
   }
   ~StationProcess() {
-    if (pid_ > 0 && out_) {
-      kill(pid_, SIGKILL);
-      wait();
-    }
+    if (pid_ > 0 && out_) kill();
   }
   StationProcess(const StationProcess&) = delete;
   StationProcess& operator=(const StationProcess&) = delete;
@@ -45,6 +42,11 @@ class StationProcess {
   std::string line() {
     char buf[256];
     return out_ && std::fgets(buf, sizeof buf, out_) ? std::string(buf) : std::string();
+  }
+  // Ends it at once (SIGKILL); its exit status as wait() gives it.
+  int kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    return wait();
   }
   // Its exit status (a signal that ended it as its negative number).
   int wait() {
