@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "billing/billing.h"
+#include "testing/pending_office.h"
 #include "testing/station_process.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux.h"
@@ -32,34 +33,7 @@ class BillingStations : public ::testing::Test {
   // pending transactions, 60% charges, 30% payments, 10% adjustments.
   void makeOffice(int accounts, int pending) {
     for (RecordFile* f : {&ACCOUNT_DAT, &PATIENT_DAT, &TRANSACT_DAT, &EXPENSE_DAT}) ASSERT_TRUE(f->create());
-    Transaction txn{&ACCOUNT_DAT, &PATIENT_DAT, &TRANSACT_DAT};
-    ASSERT_TRUE(txn.begin());
-    for (int a = 0; a < accounts; ++a) {
-      const std::int64_t id = 100000000 + a;
-      ACCOUNT_DAT.clear();
-      ACC.ACCT_ID = Decimal<11, 0>::fromRaw(id);
-      ACC.LAST = "Station" + std::to_string(a);
-      ASSERT_TRUE(ACCOUNT_DAT.add());
-      PATIENT_DAT.clear();
-      PAT.ACCT_ID = ACC.ACCT_ID;
-      PAT.PAT_ID = Decimal<13, 0>::fromRaw(id * 10);
-      PAT.APPT_DATE = 70000;
-      ASSERT_TRUE(PATIENT_DAT.add());
-    }
-    for (int i = 0; i < pending; ++i) {
-      const std::int64_t id = 100000000 + i % accounts;
-      TRANSACT_DAT.clear();
-      TRA.ACCT_ID = Decimal<11, 0>::fromRaw(id);
-      TRA.PAT_ID = Decimal<13, 0>::fromRaw(id * 10);
-      TRA.DATE = 69000 + i / accounts;
-      const int k = i % 10;
-      TRA.TYPE = k < 6 ? "C" : k < 9 ? "P" : "A";
-      TRA.TRAN = 1;
-      TRA.DOC_ID = Byte(1 + i % 3);
-      TRA.AMOUNT = Decimal<9, 2>::fromRaw(100 + (i * 37) % 50000);
-      ASSERT_TRUE(TRANSACT_DAT.add());
-    }
-    ASSERT_TRUE(txn.commit());
+    testing::addPendingOffice(ACCOUNT_DAT, PATIENT_DAT, TRANSACT_DAT, accounts, pending, 70000);
     for (RecordFile* f : {&ACCOUNT_DAT, &PATIENT_DAT, &TRANSACT_DAT, &EXPENSE_DAT}) f->close();
   }
 

@@ -20,6 +20,7 @@
 #include "shared/records/expense.h"
 #include "shared/records/patient.h"
 #include "shared/records/transact.h"
+#include "testing/pending_office.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux.h"
 #include "tools/backup_harness.h"
@@ -33,7 +34,7 @@ const std::string kBin = KVT_BIN_DIR;
 constexpr int kAccounts = 400, kPending = 40000;
 constexpr Date kPosterDays = 90000;  // the poster's payments are dated from here on
 
-std::int64_t accountId(int a) { return 100000000 + a; }
+std::int64_t accountId(int a) { return testing::pendingOfficeAccount(a); }
 
 // An office of kAccounts accounts with a patient each and kPending pending
 // transactions, 60% charges, 30% payments, 10% adjustments; the other files empty.
@@ -44,31 +45,7 @@ void makeOffice() {
   Transact TRA;
   RecordFile ACCOUNT(ACC), PATIENT(PAT), TRANSACT(TRA);
   for (RecordFile* f : {&ACCOUNT, &PATIENT, &TRANSACT}) ASSERT_TRUE(f->open());
-  Transaction txn{&ACCOUNT, &PATIENT, &TRANSACT};
-  ASSERT_TRUE(txn.begin());
-  for (int a = 0; a < kAccounts; ++a) {
-    ACCOUNT.clear();
-    ACC.ACCT_ID = Decimal<11, 0>::fromRaw(accountId(a));
-    ACC.LAST = "Station" + std::to_string(a);
-    ASSERT_TRUE(ACCOUNT.add());
-    PATIENT.clear();
-    PAT.ACCT_ID = ACC.ACCT_ID;
-    PAT.PAT_ID = Decimal<13, 0>::fromRaw(accountId(a) * 10);
-    ASSERT_TRUE(PATIENT.add());
-  }
-  for (int i = 0; i < kPending; ++i) {
-    TRANSACT.clear();
-    TRA.ACCT_ID = Decimal<11, 0>::fromRaw(accountId(i % kAccounts));
-    TRA.PAT_ID = Decimal<13, 0>::fromRaw(accountId(i % kAccounts) * 10);
-    TRA.DATE = 69000 + i / kAccounts;
-    const int k = i % 10;
-    TRA.TYPE = k < 6 ? "C" : k < 9 ? "P" : "A";
-    TRA.TRAN = 1;
-    TRA.DOC_ID = Byte(1 + i % 3);
-    TRA.AMOUNT = Decimal<9, 2>::fromRaw(100 + (i * 37) % 50000);
-    ASSERT_TRUE(TRANSACT.add());
-  }
-  ASSERT_TRUE(txn.commit());
+  testing::addPendingOffice(ACCOUNT, PATIENT, TRANSACT, kAccounts, kPending);
 }
 
 // The third station, a child process: a payment added to an account and billed at
