@@ -244,9 +244,8 @@ TEST_F(Payments, BilledEntriesCannotBeChangedOrDeleted) {
     io->key(Key::F10);
   }
   // A pending one can be deleted.
-  io->key(Key::F3).key(Key::Down).key(Key::Del).key(Key::Enter).then([&] {
-    EXPECT_EQ(at(kTitleRow, 26, 30), "    Press Enter to Delete     ");
-  });
+  io->key(Key::F3).key(Key::Down).key(Key::Del).then(
+      [&] { EXPECT_EQ(at(kTitleRow, 26, 30), "    Press Enter to Delete     "); });
   io->key(Key::Enter).then([&] { EXPECT_EQ(at(12, 4, 10), "          "); });
   io->key(Key::F10);
   runTable();
@@ -269,7 +268,7 @@ TEST_F(Payments, AnEntryBilledByAnotherStationMeanwhileIsNeitherChangedNorDelete
   };
   // A change: the form is open on the pending entry when the other station bills it.
   io->key(Key::F3).key(Key::Enter).then(billElsewhere);
-  io->keys({Key::Enter, Key::Enter, Key::Enter, Key::Enter, Key::Enter}).type("9").key(Key::F2).then([&] {
+  io->keys({Key::Enter, Key::Enter, Key::Enter, Key::Enter}).type("9").key(Key::F2).then([&] {
     EXPECT_EQ(at(24, 13, 26), "Transaction already billed");
   });
   io->key(Key::Enter).then([&] { EXPECT_NE(at(kTypeRow, 14, 12), "Type       :"); });  // the form is gone
@@ -283,7 +282,7 @@ TEST_F(Payments, AnEntryBilledByAnotherStationMeanwhileIsNeitherChangedNorDelete
   ASSERT_TRUE(other.getByPointer(p));
   theirs.STATUS = "";
   ASSERT_TRUE(other.put());
-  io->key(Key::F3).key(Key::Del).key(Key::Enter).then(billElsewhere);
+  io->key(Key::F3).key(Key::Del).then(billElsewhere);
   io->key(Key::Enter).then([&] { EXPECT_EQ(at(24, 13, 26), "Transaction already billed"); });
   io->key(Key::Enter).key(Key::F10);
   runTable();

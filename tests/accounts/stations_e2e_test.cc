@@ -46,8 +46,8 @@ class StationsEndToEnd : public ::testing::Test {
   static void changeCity(TmuxSession& t, const std::string& city) {
     t.sendKey("Enter");
     ASSERT_TRUE(t.waitFor("Last       : Quinn")) << t.captureText();
-    // The hidden first field, First, Last, Sex, SS No, Address: then City.
-    t.sendKeys({"Enter", "Enter", "Enter", "Enter", "Enter", "Enter"});
+    // First, Last, Sex, SS No, Address: then City.
+    t.sendKeys({"Enter", "Enter", "Enter", "Enter", "Enter"});
     t.sendText(city);
     ASSERT_TRUE(t.waitFor("City       : " + city)) << t.captureText();
   }
@@ -110,8 +110,8 @@ TEST_F(StationsEndToEnd, APaymentTheOtherStationBilledMeanwhileStaysAsBilled) {
   ASSERT_TRUE(a.waitFor("11/02/26 1 01 Copay")) << a.captureText();
   a.sendKey("Enter");
   ASSERT_TRUE(a.waitFor("Amount     :")) << a.captureText();
-  // The hidden first field, Type, Doctor, Date and Transaction: then Amount.
-  a.sendKeys({"Enter", "Enter", "Enter", "Enter", "Enter"});
+  // Type, Doctor, Date and Transaction: then Amount.
+  a.sendKeys({"Enter", "Enter", "Enter", "Enter"});
   a.sendText("99");
   ASSERT_TRUE(a.waitFor("Amount     : 99")) << a.captureText();
   // Station b bills the account meanwhile.
@@ -138,8 +138,8 @@ void changeMessageText(TmuxSession& t, const std::string& text) {
   ASSERT_TRUE(t.waitFor("BILL     Billing reminder")) << t.captureText();
   t.sendKeys({"Down", "Enter"});
   ASSERT_TRUE(t.waitFor("Message    : BILL")) << t.captureText();
-  // The hidden first field, the code and the description: then the text.
-  t.sendKeys({"Enter", "Enter", "Enter"});
+  // The code and the description: then the text.
+  t.sendKeys({"Enter", "Enter"});
   t.sendText(text);
   ASSERT_TRUE(t.waitFor(text)) << t.captureText();
 }
