@@ -4,8 +4,10 @@
 // entries that may not be touched.
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "payments_fixture.h"
+#include "testing/faulty_vfs.h"
 
 namespace kvt::acc {
 namespace {
@@ -288,6 +290,38 @@ TEST_F(Payments, AnEntryBilledByAnotherStationMeanwhileIsNeitherChangedNorDelete
   runTable();
   EXPECT_TRUE(TRANSACT_DAT.getByPointer(p));
   other.close();
+}
+
+// The store's fault shim wraps the files from before they are opened.
+class PaymentsOnAFullDisk : public PaymentsTest {
+ protected:
+  PaymentsOnAFullDisk() { testing::FaultyVfs::install(); }
+};
+
+TEST_F(PaymentsOnAFullDisk, ASaveThatFailsKeepsThePaymentAndCanBeDoneAgain) {
+  addAccount({"Adams", "Al", kAcct});
+  std::optional<testing::ArmedFault> full;
+  // No entries: the form opens at once.
+  io->key(Key::F3).type("p2").key(Key::Enter).key(Key::Enter).key(Key::Enter);
+  io->type("40").key(Key::Enter).type("Copay, check 118").key(Key::Enter);
+  io->then([&] { full.emplace(testing::Fault::DiskFull); }).key(Key::Enter);
+  io->then([&] {
+    // The store's whole text on row 24, naming the file.
+    EXPECT_NE(at(24, 1, 80).find("TRANSACT.DAT"), std::string::npos) << at(24, 1, 80);
+    EXPECT_EQ(TRANSACT_DAT.records(), 0);
+    full.reset();
+  });
+  io->key(Key::Enter).then([&] {
+    // The form is still open with what was typed, the cursor on its pause.
+    EXPECT_NE(screen().rowUtf8(kAmountRow).find("$40.00"), std::string::npos) << screen().rowUtf8(kAmountRow);
+    EXPECT_NE(screen().rowUtf8(kAmountRow + 1).find("Copay, check 118"), std::string::npos);
+  });
+  io->key(Key::Enter).then([&] { EXPECT_EQ(at(11, 4, 31), " 12/22/26 1 02 Copay, check 118"); });
+  io->key(Key::F10).key(Key::F10);
+  runTable();
+  ASSERT_EQ(TRANSACT_DAT.records(), 1);
+  ASSERT_TRUE(TRANSACT_DAT.getByPointer(TRANSACT_DAT.pointer()));
+  EXPECT_EQ(TRA.AMOUNT.raw(), 4000);
 }
 
 }  // namespace

@@ -256,6 +256,30 @@ TEST_F(FormTest, AWriteRefusedAsADuplicateKeyStaysInTheFormOnTheKeysField) {
   EXPECT_EQ(readBack(10).LAST.trimmed(), "Smith");
 }
 
+TEST_F(FormTest, AFormsDuplicateStepTakesItsOwnPathWhenTheStoreRefusesTheKey) {
+  Form::Setup s = setup();
+  int asked = 0;
+  s.duplicate = [&asked](Form& form) {
+    ++asked;
+    messageLine = "Number taken";
+    form.select(&Account::CITY);
+    return true;
+  };
+  file.clear();
+  io->type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).then([&] {
+    acc2.LAST = "Other";
+    acc2.ACCT_ID = Decimal<11, 0>::fromRaw(9);
+    ASSERT_TRUE(other.add());
+  });
+  io->key(Key::F2).then([&] { EXPECT_EQ(title(), centred("Number taken")); });
+  // Typed into the city: the step put the cursor there.
+  io->type("Auburn").key(Key::Enter).then([&] { EXPECT_EQ(screen().rowUtf8(6).substr(9, 6), "Auburn"); });
+  io->key(Key::F10);
+  EXPECT_EQ(runForm(kRequestAdd, std::move(s)), kRequestAdd);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(file.records(), 1);
+}
+
 TEST_F(FormTest, SavesFromTheMiddleAddOnceThenRewriteWithoutTheComparison) {
   Form::Setup s = setup();
   // Leaving the number or the city saves the record at once, as a form does
