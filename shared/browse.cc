@@ -85,6 +85,7 @@ void Browse::run() {
     fields_.clearAlerts();
     fields_.alert(Key::F10);
     fields_.alert(Key::F2);
+    if (s_.escToLocator && s_.locator) fields_.alert(Key::Esc);
     for (Key k : s_.ownKeys) fields_.alert(k);
     const Key k = fields_.accept();
     page.bar = fields_.choice(listField_);

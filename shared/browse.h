@@ -27,6 +27,11 @@
 //     puts the bar on the first record not below it (or on the last record). A
 //     file-backed table looks it up in the first component of its key, which
 //     must be a text field; a memory table asks its list (MemoryList::locate).
+//     While the list has the focus the cursor stands in the locator, behind the
+//     typed text. A table set to escToLocator takes Esc on the list (and Up on
+//     its top line) as a list key: the locator is emptied, the cursor goes to
+//     its start, the bar stays shown, and every key then does what it does on
+//     the list (Ins, Del, the table's own keys, typing the locator).
 //  6. An empty table calls the form to add a first record; when it stays empty
 //     (or the table has no form) the table's `empty` step decides.
 //  7. The record buffer is cleared after every page fill; a table's own key
@@ -179,6 +184,9 @@ class Browse {
     bool f2Selects = true;     // F2 on the list acts as Enter (false: it keeps the list selected)
     bool escLeaves = true;     // Esc on the hidden first field leaves the table
     bool upToLocator = false;  // the hidden field before the list goes back on Up, not Esc
+    // Esc on the list (and Up on its top line) empties the locator and puts the
+    // cursor at its start, the list keeping the focus and the bar (rule 5).
+    bool escToLocator = false;
     bool clearMessageEachKey = false;
 
     // The table's own keys, handled before the field pass.
