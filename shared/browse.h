@@ -38,6 +38,11 @@
 //     finds the highlighted record with readHighlighted().
 //  8. Every step of a table receives the engine (Browse&): no screen keeps a
 //     pointer to its own table.
+//  9. A read error is never taken for the end of the records: a page fill, a
+//     scroll or a memory list's fill that meets one stops there, and the
+//     engine tells the store's text (which names the file) on row 24 until a
+//     key is pressed, before the next key is read. A table left empty by a read
+//     error is left after telling it, without its `empty` step or its add form.
 #pragma once
 
 #include <cstddef>
@@ -76,6 +81,9 @@ class MemoryList {
   // is written as a new record). The list takes it in entry by entry and
   // returns true, or returns false to be filled again (the default).
   virtual bool update(Request request, RecPtr before, RecPtr after);
+  // The read error that ended the last fill() early (OK: none): the table tells
+  // it (rule 9) rather than show a short list as if it were all.
+  virtual Status readError() const { return Status::OK(); }
 };
 
 // A memory list's fill() adds its entries through one of these: the first
@@ -104,9 +112,11 @@ class EntryList : public MemoryList {
   void fill() override {
     table_.free();
     errors_ = FillErrors();
+    readError_ = Status::OK();
     read();
     sort(table_);
   }
+  Status readError() const override { return readError_; }
   void empty() override { table_.free(); }
   std::size_t size() const override { return table_.records(); }
   RecPtr pointer(std::size_t position) const override { return table_.get(position).PTR; }
@@ -131,10 +141,15 @@ class EntryList : public MemoryList {
   virtual std::optional<E> entryOf() const { return std::nullopt; }
   virtual void sort(MemTable<E>& table) const = 0;
   void add(const E& e) { errors_.add(table_, e); }
+  // read() met a failure that is not the end of its records: the first is kept.
+  void readFailed(const Status& st) {
+    if (readError_.ok() && !st.ok() && !st.isEndOfFile()) readError_ = st;
+  }
 
  private:
   MemTable<E> table_;
   FillErrors errors_;
+  Status readError_ = Status::OK();
 };
 
 struct PageState;
@@ -232,6 +247,7 @@ class Browse {
   void locatorKey(Key k);
   Step handle(int field, Key k);
   void syncList();
+  void tellReadError();
 
   Setup s_;
   std::unique_ptr<PageState> page_;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "accounts_fixture.h"
+#include "testing/temp_dir.h"
 
 namespace kvt::acc {
 namespace {
@@ -103,6 +104,26 @@ TEST_F(Table, EscAndUpOnTheTopLineGoToTheLocatorAndEveryKeyStillActsOnTheList) {
   }
   runTable();
   EXPECT_EQ(ACCOUNT_DAT.records(), 3);
+}
+
+TEST_F(Table, AnAccountTheStoreCannotReadIsToldNotLeftOutSilently) {
+  addAccount({"Adams", "Al", 101});
+  const RecPtr baker = addAccount({"Baker", "Bo", 102});
+  addAccount({"Cole", "Cy", 103});
+  const std::string cmd =
+      "sqlite3 ACCOUNT.DAT \"UPDATE rec SET ZIP=99999999999 WHERE rowid=" + std::to_string(baker) + "\"";
+  ASSERT_EQ(testing::runCommand(cmd), 0);
+  io->then([&] {
+    const std::string row24 = at(24, 1, 80);
+    EXPECT_NE(row24.find("ACCOUNT.DAT"), std::string::npos) << row24;
+    EXPECT_NE(row24.find("ZIP"), std::string::npos) << row24;
+  });
+  io->key(Key::Enter).then([&] {
+    EXPECT_EQ(at(7, 3, 8), "Adams Al");
+    EXPECT_EQ(at(3, 74, 5), "    3");  // the count still counts it
+    EXPECT_EQ(at(24, 12, 3), "Ins");   // the legend is back
+  });
+  runTable();
 }
 
 class NoPatientFile : public AccountsTest {
