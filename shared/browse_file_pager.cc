@@ -138,10 +138,13 @@ class FilePager final : public Browse::Pager {
   // Fills the page from the cursor. The look-ahead keeps the last page a full page.
   void fillPage() {
     RecordFile::ReadScope scope(f_);
-    if (!f_.skip(rows_ - 1) || f_.eof()) {
+    // A skip that lands on a record the store cannot read leaves the cursor
+    // where it was: the page is then read from there and the reads tell it.
+    const Status ahead = f_.skip(rows_ - 1);
+    if (ahead.isEndOfFile() || (ahead && f_.eof())) {
       f_.setEnd(key_);
-      f_.skip(-rows_);
-    } else {
+      if (Status back = f_.skip(-rows_); !back && !back.isEndOfFile()) page_.failed(back);
+    } else if (ahead) {
       f_.skip(-(rows_ - 1));
     }
     int bar = page_.bar;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -423,6 +424,92 @@ TEST_F(BrowseTest, MemoryTablesPageByPosition) {
     EXPECT_EQ(acc.LAST.trimmed(), "B2");
   });
   run(b);
+}
+
+TEST_F(BrowseTest, EscToLocatorKeepsTheListItsBarAndItsKeys) {
+  addAccounts(6);
+  std::vector<Short> forms;
+  Browse::Setup s = setup();
+  s.escLeaves = false;
+  s.escToLocator = true;
+  s.form = [&forms] { forms.push_back(requestCode); };
+  Browse b(std::move(s));
+  expectPage({Key::Down, Key::Esc}, {"A01", "A02", "A03", "A04"}, 2);
+  io->then([] { EXPECT_TRUE(screen().cursorVisible() && screen().cursorRow() == 3 && screen().cursorCol() == 17); });
+  io->keys({Key::Del, Key::Esc, Key::Ins});
+  expectPage({Key::Esc}, {"A01", "A02", "A03", "A04"}, 2);
+  io->type("A05");
+  expectPage({}, {"A03", "A04", "A05", "A06"}, 3);
+  run(b);
+  EXPECT_EQ(forms, (std::vector<Short>{kRequestDelete, kRequestAdd}));
+}
+
+// The accounts of the file in physical order; the first record it cannot read
+// ends the list and is kept as its read error.
+class All : public EntryList<Entry> {
+ public:
+  All(RecordFile& f, Account& a) : file_(f), acc_(a) {}
+
+ protected:
+  void read() override {
+    file_.setPhysical();
+    for (;;) {
+      Status st = file_.next();
+      if (!st) {
+        readFailed(st);
+        return;
+      }
+      add({acc_.ACCT_ID, file_.pointer(), acc_.LAST});
+    }
+  }
+  void sort(MemTable<Entry>&) const override {}
+
+ private:
+  RecordFile& file_;
+  Account& acc_;
+};
+
+TEST_F(BrowseTest, AReadErrorIsToldOnRow24AndNeverTakenForTheEnd) {
+  struct Case {
+    const char* what;
+    bool memory;
+    RecPtr damaged;
+    std::vector<std::string> page;  // after the notice; none: the table is left
+  };
+  const Case cases[] = {
+      {"file pager", false, 3, {"A01", "A02", "   ", "   "}},
+      {"memory pager", true, 3, {"A01", "A02", "   ", "   "}},
+      {"memory pager, nothing readable", true, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    file.close();
+    std::filesystem::remove("ACCOUNT.DAT");
+    ASSERT_TRUE(file.create());
+    ASSERT_TRUE(file.open());
+    addAccounts(5);
+    const std::string cmd =
+        "sqlite3 ACCOUNT.DAT \"UPDATE rec SET ZIP=99999999999 WHERE rowid=" + std::to_string(c.damaged) + "\"";
+    ASSERT_EQ(testing::runCommand(cmd), 0);
+    screen().blank(1, 1, Screen::kRows, Screen::kCols);
+    All all(file, acc);
+    int emptySteps = 0, leaves = 0;
+    Browse::Setup s = setup();
+    if (c.memory) s.memory = &all;
+    s.empty = [&emptySteps](Browse&) { return ++emptySteps > 0; };
+    s.leave = [&leaves](Browse&) { return ++leaves > 0; };
+    Browse b(std::move(s));
+    io->then([&, c] {
+      EXPECT_NE(screen().rowUtf8(24).find("ACCOUNT.DAT"), std::string::npos) << c.what << ": " << screen().rowUtf8(24);
+      EXPECT_NE(screen().rowUtf8(24).find("ZIP"), std::string::npos) << c.what;
+    });
+    io->key(Key::Enter);
+    if (!c.page.empty()) expectPage({}, c.page, 1);
+    run(b);
+    EXPECT_EQ(emptySteps, 0) << c.what;
+    EXPECT_EQ(leaves, c.page.empty() ? 1 : 0) << c.what;
+    EXPECT_EQ(io->pending(), 0u) << c.what;
+  }
 }
 
 TEST_F(BrowseTest, AMemoryTableLocatesInItsList) {
