@@ -129,6 +129,37 @@ TEST_F(Insurance, TheProposedCodeCountsTheCompaniesAndADuplicateIsRefused) {
   EXPECT_EQ(INS.FORM.str(), "G");
 }
 
+TEST_F(Insurance, ACodeAnotherStationAddsBeforeTheSaveKeepsTheFormOnTheCode) {
+  addCompany(1, "Acme Health");
+  requestCode = kRequestAdd;
+  INSURCO_DAT.clear();
+  // The code 002 is proposed and passes its check; then another station adds a
+  // company with that code, and the save meets it in the store.
+  io->type("Zenith").key(Key::Enter).key(Key::Enter).then([&] {
+    InsuranceCo theirs;
+    RecordFile station2{theirs};
+    ASSERT_TRUE(station2.open());
+    theirs.CODE = 2;
+    theirs.NAME = "Other Health";
+    ASSERT_TRUE(station2.add());
+  });
+  io->key(Key::F2).then([&] {
+    EXPECT_EQ(at(7, 26, 30), "    CREATES DUPLICATE KEY     ");
+    EXPECT_TRUE(cursorAt(10, 31));
+    EXPECT_EQ(at(9, 31, 6), "Zenith");  // what was typed stays
+  });
+  io->type("3").key(Key::F2);
+  try {
+    INS_UPD();
+  } catch (const InputExhausted&) {
+  }
+  EXPECT_EQ(requestCode, kRequestDone);
+  INS.CODE = 3;
+  ASSERT_TRUE(INSURCO_DAT.get(INS_CODE_KEY));
+  EXPECT_EQ(INS.NAME.trimmed(), "Zenith");
+  EXPECT_EQ(INSURCO_DAT.records(), 3);
+}
+
 TEST_F(Insurance, TheListIsAlphabeticalAndEnterSelectsOnlyInLookupMode) {
   addCompany(1, "Prairie Mutual", "Peoria");
   addCompany(2, "Heartland Blue", "Chicago");
