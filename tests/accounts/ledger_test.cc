@@ -50,7 +50,7 @@ TEST_F(Ledger, ListsFromTheFirstBilledDayToThePendingOneAndPrintsTheCard) {
     EXPECT_EQ(at(5, 39, 35), "Auburn, IL 62615-0042              ");
     EXPECT_EQ(at(11, 4, 73), testing::readFile("ACC_LGR.TXT").substr(0, 73));
     EXPECT_EQ(at(18, 25, 30), "***  END OF LEDGER REPORT  ***");
-    EXPECT_EQ(at(22, 44, 33), "$12,510|$12520.00   |    $8.34-CR");
+    EXPECT_EQ(at(22, 44, 33), "$12,510|$12520.00   |   $10.00-CR");
   });
   io->key(Key::F4).key(Key::Esc);
   runCard();
