@@ -71,8 +71,17 @@ TEST(AdminInitTest, CreatesEveryMissingFileOnceAndThenTouchesNothing) {
       RecordFile f(*l, buf.data());
       Status s = f.open();  // LOGO.SET with the platform's owner password
       EXPECT_TRUE(s) << s.text();
-      EXPECT_EQ(f.records(), 0) << l->fileName;
+      // Every file is empty but INSURCO.DAT, which holds company 000 "NONE".
+      EXPECT_EQ(f.records(), l == &InsuranceCo::layout() ? 1 : 0) << l->fileName;
     }
+  }
+  {
+    InsuranceCo INS;
+    RecordFile INSURCO(INS);
+    ASSERT_TRUE(INSURCO.open());
+    INS.CODE = 0;
+    ASSERT_TRUE(INSURCO.get(INS_CODE_KEY));
+    EXPECT_EQ(INS.NAME.trimmed(), "NONE");
   }
   auto before = officeFiles();
   ASSERT_EQ(before.size(), allLayouts().size());
@@ -163,8 +172,11 @@ TEST(AdminDemoTest, MakesAnOfficeThatPassesItsCheck) {
   InsuranceCo INS;
   RecordFile INSURCO(INS);
   ASSERT_TRUE(INSURCO.open());
-  EXPECT_GE(INSURCO.records(), 4);
-  EXPECT_LE(INSURCO.records(), 6);
+  EXPECT_GE(INSURCO.records(), 5);
+  EXPECT_LE(INSURCO.records(), 7);
+  INS.CODE = 0;
+  ASSERT_TRUE(INSURCO.get(INS_CODE_KEY));  // code 0 means no insurer
+  EXPECT_EQ(INS.NAME.trimmed(), "NONE");
   InvoiceMsg MSG;
   RecordFile INV_MSG(MSG);
   ASSERT_TRUE(INV_MSG.open());
