@@ -13,6 +13,7 @@
 //  - into a file with records, by ordinary adds in one Transaction, each row's
 //    unique keys looked up first among the records there and those added before;
 //  - a settings file takes one row, which replaces its settings record.
+// Beyond its field's range, every value must lie in its domain (import_domain.h).
 // Memory does not grow with the CSV: a row at a time, and the CSV line of each
 // added record as runs of consecutive lines (LineMap).
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "tools/admin/commands.h"
 #include "tools/admin/csv.h"
 #include "tools/admin/field_text.h"
+#include "tools/admin/import_domain.h"
 #include "tools/admin/office_files.h"
 #include "tools/admin/opening.h"
 
@@ -249,12 +251,19 @@ bool Importer::rowRecord(const CsvRow& csv) {
   for (std::size_t c = 0; c < csv.fields.size(); ++c) {
     const std::size_t t = static_cast<std::size_t>(target_[c]);
     std::string reason;
-    const bool ok = t < l_.fields.size() ? setFieldText(l_.fields[t], row_.data(), csv.fields[c], &reason)
-                                         : setMemoText(*l_.memo, row_.data(), csv.fields[c], &reason);
+    bool ok = t < l_.fields.size() ? setFieldText(l_.fields[t], row_.data(), csv.fields[c], &reason)
+                                   : setMemoText(*l_.memo, row_.data(), csv.fields[c], &reason);
+    if (ok && t < l_.fields.size() && l_.fields[t].kind == FieldKind::Date && !csv.fields[c].empty())
+      ok = dateInDomain(static_cast<Date>(l_.fields[t].getInt(row_.data())), csv.fields[c], &reason);
     if (!ok) {
       problem(csv.line, (t < l_.fields.size() ? l_.fields[t].name : l_.memo->name) + ": " + reason);
       good = false;
     }
+  }
+  if (!good) return false;
+  for (std::string& what : recordDomainProblems(l_, row_.data())) {
+    problem(csv.line, std::move(what));
+    good = false;
   }
   return good;
 }
