@@ -445,5 +445,42 @@ TEST(AdminCheckTest, JournalEntriesOfOtherProgramsAreIgnored) {
   EXPECT_EQ(r.rc, 0) << r.out;
 }
 
+// What kvt-admin makes for an office's data is the owner's and the group's only,
+// whatever the umask: the demo's directories and an exported CSV (an existing
+// CSV loses what it gave others).
+TEST(AdminFileModesTest, TheDemoDirectoryAndAnExportedCsvAreForOwnerAndGroupOnly) {
+  const struct {
+    mode_t umask, existingCsv;  // existingCsv 0: the CSV is new
+    mode_t csv;
+  } cases[] = {
+      {000, 0, 0660}, {022, 0, 0660}, {077, 0, 0660}, {000, 0666, 0660}, {022, 0644, 0640}, {000, 0600, 0600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("umask " + std::to_string(c.umask) + ", existing " + std::to_string(c.existingCsv));
+    TempDir dir;
+    const mode_t before = umask(c.umask);
+    Result demo = admin({"demo", "offices/main"});
+    struct stat st {};
+    if (demo.rc == 0) {
+      for (const char* d : {"offices", "offices/main"}) {
+        ASSERT_EQ(stat(d, &st), 0) << d;
+        EXPECT_EQ(st.st_mode & 0777, 0770u) << d;
+      }
+      fs::current_path("offices/main");
+      if (c.existingCsv != 0) {
+        writeFile("accounts.csv", "old");
+        chmod("accounts.csv", c.existingCsv);
+      }
+      Result exported = admin({"export", "ACCOUNT.DAT", "accounts.csv"});
+      EXPECT_EQ(exported.rc, 0) << exported.err;
+      ASSERT_EQ(stat("accounts.csv", &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, c.csv);
+      EXPECT_NE(readFile("accounts.csv").find("ACCT_ID"), std::string::npos);
+    }
+    umask(before);
+    ASSERT_EQ(demo.rc, 0) << demo.err;
+  }
+}
+
 }  // namespace
 }  // namespace kvt::admin

@@ -16,6 +16,10 @@
 // Beyond its field's range, every value must lie in its domain (import_domain.h).
 // Memory does not grow with the CSV: a row at a time, and the CSV line of each
 // added record as runs of consecutive lines (LineMap).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -74,6 +78,22 @@ const Layout* findLayout(const std::string& name, std::ostream& err) {
   const Layout* l = officeLayoutByFileName(name);
   if (!l) wrongCall(err, "unknown file '" + name + "'; the files are " + knownFiles());
   return l;
+}
+
+// The CSV holds the office's data: like the suite's own files it is for the
+// owner and the group only, whatever the umask. A new file is made 0660; an
+// existing one keeps its mode less what it gives others. false (errno set) when
+// the file cannot be made.
+bool prepareCsvFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+  const bool made = fd >= 0;
+  if (!made && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (made) ::fchmod(fd, 0660);
+  else if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07770);
+  ::close(fd);
+  return true;
 }
 
 std::vector<std::string> columnNames(const Layout& l) {
@@ -478,6 +498,7 @@ int cmdExport(const Args& args, std::ostream& out, std::ostream& err) {
   // fails half way.
   std::ofstream csv;
   Status s = exportTo(*l, csv, [&] {
+    if (!prepareCsvFile(path)) return false;
     csv.open(path, std::ios::binary | std::ios::trunc);
     return static_cast<bool>(csv);
   });
