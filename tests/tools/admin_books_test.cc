@@ -161,6 +161,9 @@ TEST(AdminDemoTest, MakesAnOfficeThatPassesItsCheck) {
   Result check = admin({"check"});
   EXPECT_EQ(check.rc, 0) << check.out << check.err;
   EXPECT_NE(lineWith(check.out, {"books agree"}), "") << check.out;
+  // The check read copies of the files, and left none of them behind.
+  for (const fs::directory_entry& e : fs::directory_iterator("."))
+    EXPECT_EQ(e.path().filename().string().rfind(".kvt-check-", 0), std::string::npos) << e.path();
 
   Books b;
   Doctor DOC;
