@@ -41,9 +41,9 @@ class Members : public EntryList<MemberEntry> {
 };
 
 void showMember(int row) {
-  // Read once more through the account key: a patient moved to another account
-  // meanwhile shows with empty fields.
-  if (!PATIENT_DAT.get(PAT_ACCT_KEY)) PATIENT_DAT.clear();
+  // The list was read when it opened; a patient moved to another account since
+  // is no member any more and its line stays empty.
+  if (PAT.ACCT_ID != ACC.ACCT_ID) PATIENT_DAT.clear();
   static const Picture kId = Picture::pattern("###-##-####-#").blankWhenZero();
   std::string name = std::string(PAT.LAST.trimmed()) + ", " + std::string(PAT.FIRST.view());
   if (PAT.LAST.blank() && PAT.FIRST.blank()) name.clear();

@@ -48,8 +48,10 @@ bool Ledger::next(LedgerLine* l) {
   switch (l->kind) {
     case TransKind::Charge:
       l->word = "VIS";
-      totals_.balanceCents += l->amountCents;
+      // In whole dollars, as the Charge column and ACC:CHARGES count it: the
+      // balance then foots with the columns and ends on the account's balance.
       totals_.chargeDollars += chargeDollars(TRA.AMOUNT).raw();
+      totals_.balanceCents += chargeDollars(TRA.AMOUNT).raw() * 100;
       break;
     case TransKind::Payment:
       l->word = "PAY";

@@ -10,10 +10,13 @@
 //  2. It follows TRA:A1_KEY (account, date, status) and ends at the end of the
 //     file, at another account, at a date after the to date, and at the first
 //     transaction that is not billed, even when billed ones follow on later dates.
-//  3. A charge adds its amount to the balance, a payment takes it off, an
-//     adjustment adds it (it is listed as a payment marked "CR"). The charges
-//     total counts each charge in whole dollars, the cents cut as the account's
-//     charges count them; the payments total is the payments less the adjustments.
+//  3. A charge adds its amount in whole dollars to the balance, the cents cut
+//     as the Charge column, the charges total and the account's charges count
+//     them; a payment takes its amount off, an adjustment adds it (it is listed
+//     as a payment marked "CR"). The payments total is the payments less the
+//     adjustments. So the balance always equals the charges total less the
+//     payments total, and a card from the account's first transaction ends on
+//     the account's balance.
 #pragma once
 
 #include <cstdint>

@@ -60,14 +60,16 @@ Report::Section receiptFooter(const PrintSet::CodeGroup& c) {
 
 std::string adjMarker(bool adj) { return adj ? "ADJ" : "   "; }
 
-// A detail is this line and the rule below it (detailRule).
+// A detail is this line and the rule below it (detailRule). The amount takes any
+// payment the journal holds ($99,999.99): it starts a column before the layout's
+// position, so that it still ends one blank before the marker.
 std::string detailLine(const PrintSet::CodeGroup& c, const Transact& t, bool adjustment) {
-  static const Picture kAmount = Picture::number(4, 2).currency().commas();
+  static const Picture kAmount = Picture::number(5, 2).currency().commas();
   return PrintLine()
       .at(8, c.BLACK.view())
       .at(15, printedDate(t.DATE))
       .at(33, t.DESCR.view())
-      .at(82, kAmount.format(t.AMOUNT.raw()))
+      .at(81, kAmount.format(t.AMOUNT.raw()))
       .at(92, adjMarker(adjustment));
 }
 
@@ -75,11 +77,14 @@ std::string detailRule(const PrintSet::CodeGroup& c) {
   return PrintLine().at(8, c.CYAN.view()).blanks(20).add(std::string(63, '-'));
 }
 
+// The total takes six whole digits ($999,999.99-), many payments' worth; "Total"
+// starts a column before the layout's position, so that the amount still ends
+// where the details' amounts end.
 Report::Section closing(const PrintSet::CodeGroup& c, std::int64_t totalCents, const std::string& message) {
-  static const Picture kTotal = Picture::number(5, 2).currency().commas().trailingMinus();
+  static const Picture kTotal = Picture::number(6, 2).currency().commas().trailingMinus();
   Report::Section s = {"",
                        PrintLine()
-                           .at(69, "Total")
+                           .at(68, "Total")
                            .add(c.BLACK.view())
                            .add(c.BOLDON.view())
                            .add(kTotal.format(totalCents))

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 
+#include "runtime/child_env.h"
 #include "runtime/console.h"
 
 namespace kvt {
@@ -25,7 +26,7 @@ std::string programFolder() {
   return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-std::string chain(std::string_view program) {
+std::string chain(std::string_view program, Secrets secrets) {
   std::string name(program);
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return "not a program name";
   if (gHook) return gHook(name);
@@ -36,7 +37,12 @@ std::string chain(std::string_view program) {
   }
   console::suspend();
   char* argv[] = {name.data(), nullptr};
-  execv(path.c_str(), argv);
+  if (secrets == Secrets::Keep) {
+    execv(path.c_str(), argv);
+  } else {
+    ChildEnvironment env;
+    execve(path.c_str(), argv, env.get());
+  }
   int e = errno;
   console::resume();
   return std::strerror(e);

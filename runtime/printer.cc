@@ -21,13 +21,12 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/child_env.h"
 #include "runtime/clock.h"
 #include "runtime/date.h"
 #include "runtime/escp.h"
 #include "runtime/fd_io.h"
 #include "runtime/page_render.h"
-
-extern char** environ;
 
 namespace kvt::printer {
 namespace {
@@ -425,7 +424,9 @@ class CommandSink final : public Sink {
     char dashC[] = "-c";
     char* argv[] = {sh, dashC, command_.data(), nullptr};
     pid_t pid = -1;
-    int err = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
+    // Without the owner password (child_env.h): a spooler's command is no program of the suite.
+    ChildEnvironment env;
+    int err = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, env.get());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (err == 0) pid_ = pid;

@@ -78,8 +78,8 @@ void Report::startPage() {
 }
 
 void Report::endPage() {
-  if (length_ > 0) writeBlankLines(length_ - linesOnPage_ - static_cast<int>(footerOfPage_.size()));
   write(footerOfPage_);
+  if (length_ > 0) send(std::string(1, kFormFeed));
   pageOpen_ = false;
 }
 
@@ -92,14 +92,6 @@ void Report::write(const Section& lines) {
   }
   send(bytes);
   linesOnPage_ += static_cast<int>(lines.size());
-}
-
-void Report::writeBlankLines(int count) {
-  if (count <= 0) return;
-  std::string bytes;
-  for (int i = 0; i < count; ++i) bytes += lineEnd_;
-  send(bytes);
-  linesOnPage_ += count;
 }
 
 void Report::send(const std::string& bytes) { sink_.write(bytes); }

@@ -10,15 +10,19 @@
 // Page rule:
 //  1. Length 0: no paging. The header is printed once, before the first detail,
 //     and the footer once, when the report is closed.
-//  2. Length N > 0: pages of exactly N lines. A page holds its header, as many
-//     whole details as fit above its footer, blank lines down to the footer, and
-//     the footer as the last lines of the page. A detail never splits: one that
-//     does not fit on the page starts the next one. A detail longer than the body
-//     of a page (N less the header and the footer) gets a page of its own and
-//     overflows it: that page runs past N lines, its footer directly after the
-//     detail, and the next page starts after that footer.
-//  3. No form feed or other byte is added: the report writes the laid-out lines,
-//     their line ends and the blank lines of rule 2 only.
+//  2. Length N > 0: pages of at most N lines. A page holds its header, as many
+//     whole details as fit above its footer, the footer directly after the last
+//     of them, and ends with a form feed (kFormFeed, after the footer's last line
+//     end): the printer goes on at the top of the next form whatever the length
+//     of its paper, so pages never drift down the sheets. A detail never splits:
+//     one that does not fit on the page starts the next one. A detail longer than
+//     the body of a page (N less the header and the footer) gets a page of its
+//     own and overflows it: that page runs past N lines, its footer directly
+//     after the detail.
+//  3. Nothing pads a page: the report writes the laid-out lines, their line ends
+//     and, on a paged report, the form feed that ends each page (the last one
+//     too, so the next printout starts on a fresh form). A report of length 0
+//     adds no byte at all.
 //  4. A report always has a first page: one closed without any detail prints one
 //     header and one footer (length 0) or one whole empty page (length N), as a
 //     printout with nothing to list still shows its frame.
@@ -51,10 +55,12 @@ class Report {
  public:
   using Section = std::vector<std::string>;
   using Composer = std::function<Section(int page)>;
+  // The byte that ends every page of a paged report (rule 2).
+  static constexpr char kFormFeed = '\f';
 
   // Opens the sink, which must outlive the report.
   // REQUIRES: declaredLength >= 0; a paged report (declaredLength > 0) needs a
-  // non-empty line end, since its blank lines are made of it.
+  // non-empty line end, since its pages are measured in lines.
   Report(printer::Sink& sink, int declaredLength, std::string lineEnd = "\r\n");
   ~Report();
   Report(const Report&) = delete;
@@ -76,7 +82,6 @@ class Report {
   void startPage();
   void endPage();
   void write(const Section& lines);
-  void writeBlankLines(int count);
   void send(const std::string& bytes);
   [[noreturn]] void rethrow() const;
 

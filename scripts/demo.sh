@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the suite, makes a demo office in a new directory (default: a fresh one
-# under /tmp) and starts the suite's menu KVT_MNU there.
+# under /tmp) and starts the suite's menu KVT_MNU there. It installs only what
+# building and running need (scripts/deps.sh), and builds no tests.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/build.sh"

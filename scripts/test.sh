@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test:
 #  1. the format check of the C++ files (scripts/format-check.sh);
-#  2. the build in build/ and all its tests;
+#  2. the build in build/ and all its tests (scripts/deps.sh --tests first
+#     installs what they need: GoogleTest, tmux, pdftotext, a print spooler);
 #  3. the sanitizer build (AddressSanitizer with LeakSanitizer, and
 #     UndefinedBehaviorSanitizer) in build-asan/ and all its tests again.
 # Every step runs even when an earlier one failed; the exit status is 0 only
@@ -12,19 +13,19 @@ cd "$(dirname "$0")/.."
 root="$(pwd)"
 jobs="${KVT_JOBS:-$(nproc)}"
 failed=()
-bash scripts/deps.sh
+bash scripts/deps.sh --tests
 
 # The format check covers every tracked *.cc and *.h file.
 bash scripts/format-check.sh || failed+=("format check")
 
-bash scripts/build.sh
+bash scripts/build.sh --tests
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600) || failed+=("tests")
 
 # The sanitizers' settings reach every process a test starts (station programs,
 # the programs run in tmux) through the environment. Their reports go to files
 # in build-asan/sanitizer-logs, so that a fault in a program whose output no test
 # reads (a pane, a child's standard error) still fails the run.
-bash scripts/build.sh --dir build-asan -DKVT_SANITIZE=ON
+bash scripts/build.sh --dir build-asan --tests -DKVT_SANITIZE=ON
 logs="$root/build-asan/sanitizer-logs"
 rm -rf "$logs"
 mkdir -p "$logs"

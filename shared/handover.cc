@@ -2,12 +2,25 @@
 #include "shared/handover.h"
 
 #include <string>
+#include <string_view>
 
 #include "runtime/chain.h"
 #include "runtime/console.h"
 #include "runtime/window.h"
 
 namespace kvt {
+namespace {
+
+// The programs of this system: they read the protected settings file with the
+// owner password themselves. Every other program a hand-over names is outside
+// the system and is started without it.
+bool isOwnProgram(std::string_view program) {
+  for (std::string_view own : {"KVT_ACC", "KVT_BIL", "KVT_DEF", "KVT_AGD", "KVT_MNU"})
+    if (program == own) return true;
+  return false;
+}
+
+}  // namespace
 
 void handOver(const Loading& line, std::string_view program, const std::vector<RecordFile*>& closeFirst) {
   std::string why;
@@ -24,7 +37,7 @@ void handOver(const Loading& line, std::string_view program, const std::vector<R
         closed.push_back(f);
       }
     }
-    why = chain(program);
+    why = chain(program, isOwnProgram(program) ? Secrets::Keep : Secrets::Drop);
     // Still here: the files go back to how the caller had them.
     for (RecordFile* f : closed) f->open();
   }

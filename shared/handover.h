@@ -2,7 +2,8 @@
 // on row 24, the files named closed, and the runtime's chain (chain.h). When
 // the target cannot be started, the files are opened again, the user is told
 // on row 24 which program could not be started and why, and the caller goes on
-// where it was.
+// where it was. The suite's own programs get the whole environment; any other
+// program gets it without the owner password (runtime/chain.h).
 #pragma once
 
 #include <string_view>

@@ -45,6 +45,8 @@ Posting::~Posting() = default;
 
 std::string Posting::journalLimitText() { return "amount above 99,999.99 (journal limit)"; }
 
+std::string Posting::noAccountText(Decimal<11, 0> acctId) { return "no account " + accountNumberText(acctId); }
+
 bool Posting::inBatch() const { return txn_ && txn_->active(); }
 
 bool Posting::othersWaiting() {
@@ -111,6 +113,8 @@ BillResult Posting::post(RecPtr p) {
 
   bool haveAccount = false, havePatient = false;
   if (st = readAccount(&haveAccount); !st) return failed(st);
+  // Money for no account would reach the journal and credit nobody.
+  if (!haveAccount) return refused(noAccountText(TRA.ACCT_ID));
   if (st = readPatient(&havePatient); !st) return failed(st);
 
   // Everything to be written, worked out before the first write.
@@ -118,8 +122,8 @@ BillResult Posting::post(RecPtr p) {
   Expense entry = EXP;
   bool journal = false;
   try {
-    if (haveAccount) postToAccount(account, TRA);
-    journal = journalEntry(TRA, haveAccount ? &account : nullptr, entry);
+    postToAccount(account, TRA);
+    journal = journalEntry(TRA, &account, entry);
   } catch (const DecimalRangeError&) {
     const TransKind kind = transKind(TRA);
     if ((kind == TransKind::Payment || kind == TransKind::Adjustment) && !journalFits(TRA.AMOUNT))
@@ -127,14 +131,13 @@ BillResult Posting::post(RecPtr p) {
     return refused("account total out of range");
   }
 
-  if (haveAccount) {
-    ACC = account;
-    if (st = f_.account.put(); !st) return failed(st);
-  }
+  ACC = account;
+  if (st = f_.account.put(); !st) return failed(st);
   if (havePatient) {
-    // The visit: the charge's date is the last one; an appointment not later
-    // than it has been kept.
-    PAT->LAST_APPT = TRA.DATE;
+    // The visit: the charge's date is the last one unless a later one was
+    // recorded; an appointment not later than it has been kept.
+    // An older charge billed after a newer one leaves the later visit.
+    if (TRA.DATE > PAT->LAST_APPT) PAT->LAST_APPT = TRA.DATE;
     if (PAT->APPT_DATE <= TRA.DATE) PAT->APPT_DATE = 0;
     if (st = f_.patient->put(); !st) return failed(st);
   }

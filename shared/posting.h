@@ -10,9 +10,12 @@
 //     posted only while its status is blank, so two stations billing at once
 //     never post it twice.
 //  3. Everything a posting writes is worked out before the first write: a
-//     transaction that cannot be posted (a payment or adjustment above what the
-//     journal holds, an account total that would leave its range) is refused
-//     whole, stays pending, and the reason is given.
+//     transaction that cannot be posted (one whose account does not exist, a
+//     payment or adjustment above what the journal holds, an account total that
+//     would leave its range) is refused whole, stays pending, and the reason is
+//     given.
+//  6. A charge records the visit on its patient (when found): PAT:LAST_APPT
+//     becomes the charge's date only when that is later than the one recorded.
 //  4. A run of postings (BillingRun) commits its postings in short batches, and
 //     after each commit lets in every station that waits for one of its files
 //     (store.h invariant 10) before it begins the next: another station waits
@@ -74,6 +77,8 @@ class Posting {
 
   // The reason given for a payment or adjustment above the journal's limit.
   static std::string journalLimitText();
+  // The reason given for a transaction whose account does not exist.
+  static std::string noAccountText(Decimal<11, 0> acctId);
 
  private:
   Status readAccount(bool* found);

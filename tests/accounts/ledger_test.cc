@@ -2,11 +2,15 @@
 // where it stops, ACC_LGR.TXT and the printed card byte for byte, the viewer's
 // keys and totals, and the window when nothing is found.
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "accounts/ledger.h"
 #include "printouts_fixture.h"
 #include "runtime/keys.h"
 #include "runtime/picture.h"
+#include "tools/admin/commands.h"
 
 namespace kvt::acc {
 namespace {
@@ -50,7 +54,7 @@ TEST_F(Ledger, ListsFromTheFirstBilledDayToThePendingOneAndPrintsTheCard) {
     EXPECT_EQ(at(5, 39, 35), "Auburn, IL 62615-0042              ");
     EXPECT_EQ(at(11, 4, 73), testing::readFile("ACC_LGR.TXT").substr(0, 73));
     EXPECT_EQ(at(18, 25, 30), "***  END OF LEDGER REPORT  ***");
-    EXPECT_EQ(at(22, 44, 33), "$12,510|$12520.00   |    $8.34-CR");
+    EXPECT_EQ(at(22, 44, 33), "$12,510|$12520.00   |   $10.00-CR");
   });
   io->key(Key::F4).key(Key::Esc);
   runCard();
@@ -164,6 +168,52 @@ TEST_F(Ledger, TheAccountFormsF4ShowsTheCardAndTheFormKeepsWhatWasTyped) {
   ACC.ACCT_ID = Decimal<11, 0>::fromRaw(kQuinn);
   ASSERT_TRUE(ACCOUNT_DAT.get(ACC_ACCT_KEY));
   EXPECT_EQ(ACC.CITY, "Carmi");
+}
+
+// The demo office's cards, from each account's first transaction: the card
+// foots (balance = charges total less payments total) on every line's way, and
+// ends on the account's balance, charges counted in whole dollars as the account
+// counts them.
+using DemoLedger = PrintoutsTest;
+
+TEST_F(DemoLedger, TheOfficesCardsEndOnTheirAccountsBalance) {
+  for (RecordFile* f : {&ACCOUNT_DAT, &PATIENT_DAT, &TRANSACT_DAT, &EXPENSE_DAT}) f->close();
+  std::ostringstream out, err;
+  ASSERT_EQ(admin::run({"demo", "office"}, out, err), 0) << err.str();
+  std::filesystem::current_path("office");
+  ASSERT_TRUE(ACCOUNT_DAT.open() && TRANSACT_DAT.open());
+  int cards = 0, anderson = 0, withCents = 0;
+  std::vector<Account> accounts;
+  ACCOUNT_DAT.setPhysical();
+  while (ACCOUNT_DAT.next()) accounts.push_back(ACC);
+  for (const Account& a : accounts) {
+    SCOPED_TRACE(accountNumberText(a.ACCT_ID));
+    const RecPtr first = firstBilled(a.ACCT_ID, day(1900, 1, 1), day(2099, 12, 31));
+    if (first == 0) continue;
+    kvt::acc::Ledger ledger(a.ACCT_ID, day(2099, 12, 31));
+    ASSERT_TRUE(ledger.start(first));
+    LedgerLine line;
+    int lines = 0;
+    while (ledger.next(&line)) {
+      ++lines;
+      if (line.kind == TransKind::Charge && line.amountCents % 100 != 0) ++withCents;
+      const LedgerTotals& t = ledger.totals();
+      ASSERT_EQ(line.balanceCents, t.chargeDollars * 100 - t.paymentCents) << "line " << lines;
+    }
+    // Only a card that lists every one of the account's transactions ends on its balance.
+    std::int64_t pending = 0;
+    TRANSACT_DAT.setPhysical();
+    while (TRANSACT_DAT.next())
+      if (TRA.ACCT_ID == a.ACCT_ID && (TRA.STATUS.blank() || lines == 0)) ++pending;
+    if (pending != 0) continue;
+    ++cards;
+    if (a.LAST.trimmed() == "Anderson") ++anderson;
+    EXPECT_EQ(ledger.totals().balanceCents, a.CHARGES.raw() * 100 - a.PAYMENTS.raw());
+  }
+  EXPECT_GT(cards, 0);
+  EXPECT_GT(anderson, 0);
+  EXPECT_GT(withCents, 0);  // the demo has charges with cents: the rule is exercised
+  std::filesystem::current_path("..");
 }
 
 }  // namespace

@@ -73,6 +73,39 @@ TEST_F(MembersOf, FiveMembersScrollByOne) {
   runMembers();
 }
 
+// Another station moves member `member` of the account to the next account.
+void moveToNextAccount(int member) {
+  Patient other;
+  RecordFile patients{other};
+  ASSERT_TRUE(patients.open());
+  other.PAT_ID = Decimal<13, 0>::fromRaw(kAccount * 10 + member);
+  ASSERT_TRUE(patients.get(PAT_PAT_KEY));
+  other.ACCT_ID = Decimal<11, 0>::fromRaw(kAccount + 1);
+  ASSERT_TRUE(patients.put());
+}
+
+TEST_F(MembersOf, AMemberMovedToAnotherAccountIsNoLongerShown) {
+  addMembers(5);
+  // Member 4 moves while the first page shows, member 1 while it is on the page.
+  io->then([&] {
+    EXPECT_EQ(at(17, 62, 13), "123-45-6789-1");
+    moveToNextAccount(4);
+    moveToNextAccount(1);
+  });
+  io->keys({Key::Down, Key::Down, Key::Down, Key::Down}).then([&] {
+    EXPECT_EQ(at(16, 7, 68), std::string(68, ' '));  // member 1
+    EXPECT_EQ(at(17, 62, 13), "123-45-6789-2");
+    EXPECT_EQ(at(18, 62, 13), "123-45-6789-3");
+    EXPECT_EQ(at(19, 7, 68), std::string(68, ' '));  // member 4
+  });
+  io->key(Key::CtrlPgUp).then([&] {
+    EXPECT_EQ(at(16, 62, 13), "123-45-6789-0");
+    EXPECT_EQ(at(17, 7, 68), std::string(68, ' '));
+  });
+  io->key(Key::F10);
+  runMembers();
+}
+
 TEST_F(Members, AnAccountWithoutPatientsSaysSoAndReturns) {
   addPatient(kAccount + 1, 0, "Other", "Person", "M", 0);
   int beeps = 0;

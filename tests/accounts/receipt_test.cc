@@ -65,13 +65,27 @@ TEST_F(Receipt, ListsFromTheFirstBilledPaymentOnTwoPagesWithTheMessage) {
   EXPECT_EQ(testing::readFile("unmarked.out"), unmarked(golden("receipt.txt")));
 }
 
+TEST_F(Receipt, TheLargestPaymentAndASixDigitTotalPrintInFull) {
+  addQuinn();
+  addMessage("THANKS", "Thank you for your payment.");
+  billed(kQuinn, day(2026, 3, 2), "P", 1, 1234567, "Check 1001");
+  billed(kQuinn, day(2026, 3, 9), "P", 1, 9999999, "Insurance EOB #12");  // the journal's largest
+  billed(kQuinn, day(2026, 3, 16), "P", 1, 1111112, "Check 1002");
+  fromDate = day(2026, 3, 1);
+  toDate = day(2026, 3, 31);
+  io->keys({Key::F2, Key::Enter});
+  runReceipt();
+  EXPECT_EQ(testing::readFile("printed.out"), golden("receipt_large.txt"));
+}
+
 TEST_F(Receipt, TheTotalTakesAdjustmentsOffAndMarksANegativeOne) {
   const struct {
     std::int64_t payment, adjustment;
     const char* total;
   } cases[] = {
-      {10000, 3000, "Total{BLK}{BON}    $70.00 {BOF}   {CYN}"},
-      {2000, 5000, "Total{BLK}{BON}    $30.00-{BOF}ADJ{CYN}"},
+      {10000, 3000, "Total{BLK}{BON}     $70.00 {BOF}   {CYN}"},
+      {2000, 5000, "Total{BLK}{BON}     $30.00-{BOF}ADJ{CYN}"},
+      {100, 9999999, "Total{BLK}{BON} $99,998.99-{BOF}ADJ{CYN}"},  // the journal's largest
   };
   addQuinn();
   addMessage("THANKS", "Thank you.");

@@ -95,6 +95,34 @@ TEST_F(Table, F5BillsEverythingAndTellsWhatCouldNotBeBilled) {
   EXPECT_EQ(runTable(), "");
 }
 
+TEST_F(Table, TransactionsOfNoAccountAreLeftPendingAndCounted) {
+  addAccount(111223333, "Baker", "Ann");
+  addTransaction({111223333, 0, day(2026, 5, 1), "P", 500});
+  addTransaction({222334444, 0, day(2026, 5, 2), "P", 700});  // no such account
+  addTransaction({222334444, 1, day(2026, 5, 3), "C", 900});
+  io->key(Key::F5).then([&] {
+    EXPECT_NE(at(24, 1, 80).find("2 not billed: no account 222-33-4444 - Press any key"), std::string::npos)
+        << at(24, 1, 80);
+  });
+  io->key(Key::Enter);
+  EXPECT_EQ(runTable(), "KVT_MNU");
+  ASSERT_TRUE(ACCOUNT_DAT.open() && TRANSACT_DAT.open());
+  EXPECT_EQ(account(1).PAYMENTS.raw(), 500);
+  EXPECT_TRUE(transaction(2).STATUS.blank());
+  EXPECT_TRUE(transaction(3).STATUS.blank());
+  EXPECT_EQ(EXPENSE_DAT.records(), 1);
+
+  // One of them on its own: the same reason, and it stays listed.
+  io->then([&] { EXPECT_EQ(at(22, 75, 4), "   2"); });
+  io->key(Key::F3).then([&] {
+    EXPECT_NE(at(24, 1, 80).find("Not billed: no account 222-33-4444 - Press any key"), std::string::npos)
+        << at(24, 1, 80);
+  });
+  io->key(Key::Enter).then([&] { EXPECT_EQ(at(22, 75, 4), "   2"); });
+  EXPECT_EQ(runTable(), "");
+  EXPECT_EQ(EXPENSE_DAT.records(), 1);
+}
+
 TEST_F(Table, F5WithNothingLeftStillSaysAllWereBilled) {
   addAccount(111223333, "Baker", "Ann");
   addTransaction({111223333, 0, day(2026, 5, 1), "P", 100});

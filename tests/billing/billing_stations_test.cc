@@ -1,7 +1,8 @@
 // Billing with real KVT_BIL processes in terminals on one office directory: two
 // stations billing everything at once post every transaction once, and a
 // station killed in the middle of its run leaves books that agree, with the
-// rest billed by the next run. Another station holding an account while a run
+// rest billed by the next run; kvt-admin check run over and over while two
+// stations bill finds the books agreeing every time. Another station holding an account while a run
 // goes on gets every hold, also when the billing station is killed meanwhile.
 #include <gtest/gtest.h>
 
@@ -180,6 +181,32 @@ TEST_F(BillingStations, AStationWaitingWhenTheBillingStationIsKilledGetsItsHold)
   const Tally part = tally();
   EXPECT_GT(part.billed, 0);
   EXPECT_GT(part.pending, 0) << "the run ended before it was killed";
+  expectBooksAgree();
+}
+
+TEST_F(BillingStations, CheckRunWhileTwoStationsBillFindsTheBooksAgreeingEveryTime) {
+  KVT_REQUIRE_TMUX();
+  makeOffice(500, 40000);
+  TmuxSession one, two;
+  startStation(one);
+  startStation(two);
+  one.sendKey("F5");
+  two.sendKey("F5");
+  ASSERT_TRUE(TmuxSession::waitUntil(anyBilled, TmuxSession::ms(30000)));
+  auto finished = [](const TmuxSession& t) {
+    return t.captureText().find("All PENDING ACCOUNTS were billed") != std::string::npos;
+  };
+  int duringBilling = 0;
+  for (int run = 0; run < 200 && !(finished(one) && finished(two)); ++run) {
+    std::string out;
+    EXPECT_EQ(testing::runAdmin("check", &out), 0) << "run " << run << ":\n" << out;
+    EXPECT_NE(out.find("books agree"), std::string::npos) << out;
+    if (!(finished(one) && finished(two))) ++duringBilling;  // the whole check ran while they billed
+  }
+  EXPECT_GT(duringBilling, 0) << "billing ended before a check could run during it";
+  for (TmuxSession* t : {&one, &two})
+    ASSERT_TRUE(t->waitFor("All PENDING ACCOUNTS were billed", TmuxSession::ms(120000))) << t->captureText();
+  EXPECT_EQ(tally().pending, 0);
   expectBooksAgree();
 }
 

@@ -2,6 +2,7 @@
 // patient, the status and the journal entry, committed together; refusals and
 // another station's posting leave everything as it was.
 #include <memory>
+#include <vector>
 
 #include "billing_fixture.h"
 #include "runtime/date.h"
@@ -94,7 +95,7 @@ TEST_F(PostingTest, ABilledChargeRecordsTheVisitAndClearsAnAppointmentNotLaterTh
   EXPECT_EQ(account(1).CHARGES.raw(), 160);
 }
 
-TEST_F(PostingTest, AMissingAccountOrPatientStillBillsTheTransaction) {
+TEST_F(PostingTest, AMissingPatientStillBillsButAMissingAccountLeavesItPending) {
   // No patient: the charge still counts on the account.
   const RecPtr acc = addAccount(300000003, "Vance", "Lu");
   const RecPtr charge = addTransaction({300000003, 4, day(2026, 2, 2), "C", 1999});
@@ -102,17 +103,46 @@ TEST_F(PostingTest, AMissingAccountOrPatientStillBillsTheTransaction) {
   EXPECT_EQ(account(acc).CHARGES.raw(), 19);
   EXPECT_EQ(transaction(charge).STATUS.view(), "*");
 
-  // No account: billed and journalled, with a blank description even right after
-  // a posting that built one.
+  // No account, whatever its type: nothing is posted or journalled, and the
+  // reason names the number.
   const RecPtr payment = addTransaction({300000003, 0, day(2026, 2, 3), "P", 500});
   ASSERT_EQ(billAt(payment), BillResult::Billed);
-  const RecPtr orphan = addTransaction({399999999, 0, day(2026, 2, 3), "P", 700});
-  ASSERT_EQ(billAt(orphan), BillResult::Billed);
-  EXPECT_EQ(transaction(orphan).STATUS.view(), "*");
-  ASSERT_TRUE(EXPENSE_DAT.getByPointer(2));
-  EXPECT_EQ(EXP.AMOUNT.raw(), 700);
-  EXPECT_TRUE(EXP.DESCR.blank());
+  const std::int64_t entries = journalEntries();
+  for (const char* type : {"P", "A", "C"}) {
+    SCOPED_TRACE(type);
+    const RecPtr orphan = addTransaction({399999999, 0, day(2026, 2, 3), type, 700});
+    Posting posting(billingFiles());
+    const BillResult r = posting.billOne(orphan);
+    EXPECT_EQ(r.kind, BillResult::Refused);
+    EXPECT_EQ(r.why, "no account 399-99-9999");
+    EXPECT_TRUE(transaction(orphan).STATUS.blank());
+  }
+  EXPECT_EQ(journalEntries(), entries);
   EXPECT_EQ(account(acc).PAYMENTS.raw(), 500);
+  EXPECT_EQ(ACCOUNT_DAT.records(), 1);
+}
+
+TEST_F(PostingTest, TheLastVisitIsTheLatestChargeWhateverOrderTheyAreBilledIn) {
+  struct Case {
+    Date recorded;           // PAT:LAST_APPT before
+    std::vector<Date> bill;  // charge dates, in billing order
+    Date last;
+  } const cases[] = {
+      {0, {day(2026, 4, 20), day(2026, 4, 2)}, day(2026, 4, 20)},  // newest first
+      {0, {day(2026, 4, 2), day(2026, 4, 20)}, day(2026, 4, 20)},  // oldest first
+      {day(2026, 6, 1), {day(2026, 4, 2)}, day(2026, 6, 1)},       // already later
+      {day(2026, 4, 2), {day(2026, 4, 2)}, day(2026, 4, 2)},       // the same day
+  };
+  addAccount(500000005, "Cole", "Ann");
+  int member = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(member);
+    const RecPtr pat = addPatient(500000005, member, 0, c.recorded);
+    for (Date d : c.bill) ASSERT_EQ(billAt(addTransaction({500000005, member, d, "C", 1000})), BillResult::Billed);
+    EXPECT_EQ(patient(pat).LAST_APPT, c.last);
+    ++member;
+  }
+  EXPECT_BOOKS_AGREE();
 }
 
 TEST_F(PostingTest, WhatCannotBePostedIsRefusedWholeAndStaysPending) {

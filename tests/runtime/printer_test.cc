@@ -184,6 +184,19 @@ TEST(PrinterCommand, CommandStartsWithTheUsualSigpipeWhenTheProgramIgnoresIt) {
   EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << line;
 }
 
+TEST(PrinterCommand, CommandGetsTheEnvironmentWithoutTheOwnerPassword) {
+  TempDir dir;
+  ASSERT_EQ(setenv("KVT_OWNER_PASSWORD", "not-for-the-spooler", 1), 0);
+  ASSERT_EQ(setenv("KVT_PRINT_TEST_MARK", "passed-on", 1), 0);
+  printJob(*sinkFor("|cat > /dev/null; env > env.txt"), "bytes");
+  unsetenv("KVT_OWNER_PASSWORD");
+  unsetenv("KVT_PRINT_TEST_MARK");
+  const std::string env = readFile("env.txt");
+  EXPECT_NE(env.find("KVT_PRINT_TEST_MARK=passed-on\n"), std::string::npos) << env;
+  EXPECT_EQ(env.find("KVT_OWNER_PASSWORD"), std::string::npos) << env;
+  EXPECT_EQ(env.find("not-for-the-spooler"), std::string::npos) << env;
+}
+
 TEST(PrinterCommand, CommandOutputStaysOffTheScreen) {
   TempDir dir;
   // What the command says goes to its scratch file, not to our standard output.

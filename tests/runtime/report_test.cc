@@ -26,8 +26,6 @@ std::string crlf(const std::vector<std::string>& lines) {
   return s;
 }
 
-std::string blanks(int n) { return std::string() + crlf(std::vector<std::string>(n, "")); }
-
 Section detail(const std::string& name, int lines) {
   Section d;
   for (int i = 1; i <= lines; ++i) d.push_back(name + "." + std::to_string(i));
@@ -58,6 +56,8 @@ std::string header(int page) {
        "Page " + std::to_string(page), ""});
 }
 std::string footer(int page) { return crlf({"-- end of page " + std::to_string(page) + " --"}); }
+// The end of a page of a paged report: its footer and a form feed.
+std::string pageEnd(int page) { return footer(page) + "\f"; }
 
 class ReportTest : public ::testing::Test {
  protected:
@@ -74,10 +74,11 @@ TEST_F(ReportTest, PagesOfTheDeclaredLength) {
   for (int i = 1; i <= 7; ++i) r.print(detail("d" + std::to_string(i), 2));
   EXPECT_EQ(r.page(), 3);
   r.close();
-  // 10 lines a page: 3 of header, 3 details of 2 lines, 1 of footer.
-  EXPECT_EQ(printed(), header(1) + crlf({"d1.1", "d1.2", "d2.1", "d2.2", "d3.1", "d3.2"}) + footer(1) + header(2) +
-                           crlf({"d4.1", "d4.2", "d5.1", "d5.2", "d6.1", "d6.2"}) + footer(2) + header(3) +
-                           crlf({"d7.1", "d7.2"}) + blanks(4) + footer(3));
+  // 10 lines a page: 3 of header, 3 details of 2 lines, 1 of footer. The last
+  // page is not padded: its form feed follows its footer.
+  EXPECT_EQ(printed(), header(1) + crlf({"d1.1", "d1.2", "d2.1", "d2.2", "d3.1", "d3.2"}) + pageEnd(1) + header(2) +
+                           crlf({"d4.1", "d4.2", "d5.1", "d5.2", "d6.1", "d6.2"}) + pageEnd(2) + header(3) +
+                           crlf({"d7.1", "d7.2"}) + pageEnd(3));
   EXPECT_EQ(headerPages, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(footerPages, (std::vector<int>{1, 2, 3}));
 }
@@ -89,8 +90,8 @@ TEST_F(ReportTest, DetailThatDoesNotFitStartsTheNextPage) {
   r.print(detail("b", 3));
   r.print(detail("c", 2));  // 8 lines used, 2 + the footer do not fit
   r.close();
-  EXPECT_EQ(printed(), header(1) + crlf({"a.1", "a.2", "b.1", "b.2", "b.3"}) + blanks(1) + footer(1) + header(2) +
-                           crlf({"c.1", "c.2"}) + blanks(4) + footer(2));
+  EXPECT_EQ(printed(), header(1) + crlf({"a.1", "a.2", "b.1", "b.2", "b.3"}) + pageEnd(1) + header(2) +
+                           crlf({"c.1", "c.2"}) + pageEnd(2));
 }
 
 TEST_F(ReportTest, DetailLongerThanThePageBodyGetsAnOverflowingPageOfItsOwn) {
@@ -100,9 +101,9 @@ TEST_F(ReportTest, DetailLongerThanThePageBodyGetsAnOverflowingPageOfItsOwn) {
   r.print(detail("long", 8));  // the body holds 6
   r.print(detail("c", 1));
   r.close();
-  EXPECT_EQ(printed(), header(1) + crlf({"a.1", "a.2"}) + blanks(4) + footer(1) + header(2) + crlf(detail("long", 8)) +
-                           footer(2) +  // 12 lines
-                           header(3) + crlf({"c.1"}) + blanks(5) + footer(3));
+  EXPECT_EQ(printed(), header(1) + crlf({"a.1", "a.2"}) + pageEnd(1) + header(2) + crlf(detail("long", 8)) +
+                           pageEnd(2) +  // 12 lines
+                           header(3) + crlf({"c.1"}) + pageEnd(3));
   EXPECT_EQ(r.page(), 3);
 }
 
@@ -112,7 +113,7 @@ TEST_F(ReportTest, EmptyDetailTakesNoRoomOnThePage) {
   r.print({});
   r.print(detail("long", 8));  // still the first detail of page 1: no empty page before it
   r.close();
-  EXPECT_EQ(printed(), header(1) + crlf(detail("long", 8)) + footer(1));
+  EXPECT_EQ(printed(), header(1) + crlf(detail("long", 8)) + pageEnd(1));
 }
 
 TEST_F(ReportTest, LengthZeroPrintsTheHeaderOnceAndTheFooterAtClose) {
@@ -138,7 +139,7 @@ TEST_F(ReportTest, ReportWithoutDetailsStillPrintsItsFirstPage) {
   };
   const std::vector<Case> cases = {
       {0, header(1) + footer(1)},
-      {10, header(1) + blanks(6) + footer(1)},
+      {10, header(1) + pageEnd(1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
@@ -156,7 +157,7 @@ TEST_F(ReportTest, LastDetailFillingThePageLeavesNoEmptyPage) {
   frame(r);
   r.print(detail("a", 6));
   r.close();
-  EXPECT_EQ(printed(), header(1) + crlf(detail("a", 6)) + footer(1));
+  EXPECT_EQ(printed(), header(1) + crlf(detail("a", 6)) + pageEnd(1));
   EXPECT_EQ(r.page(), 1);
 }
 
@@ -168,7 +169,7 @@ TEST_F(ReportTest, LineEndOfTheReport) {
     r.print({"one"});
     r.print({"two", "three", "four"});
     r.close();
-    EXPECT_EQ(printed(), "H1\none\n\n\nH2\ntwo\nthree\nfour\n");
+    EXPECT_EQ(printed(), "H1\none\n\fH2\ntwo\nthree\nfour\n\f");
   }
   std::filesystem::remove(dir_.file("report.prn"));
   {

@@ -2,6 +2,10 @@
 #include "shared/handover.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "testing/temp_dir.h"
 
@@ -34,6 +38,34 @@ TEST(HandOver, AFailedHandOverTellsWhyReopensTheFilesAndReturns) {
         << out;
     EXPECT_NE(out.find("open=1"), std::string::npos) << out;
     EXPECT_NE(out.find("windows=0"), std::string::npos) << out;
+  }
+}
+
+// The target gets the environment without the owner password, unless it is one
+// of the suite's own programs, which open the protected settings file with it.
+// The probe runs from a folder of its own, with `env` as the programs there.
+TEST(HandOver, OnlyTheSuitesOwnProgramsGetTheOwnerPassword) {
+  testing::TempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directory("bin");
+  fs::copy_file(kProbe, "bin/kvt-test-handover");
+  const struct {
+    const char* target;
+    bool password;
+  } cases[] = {{"KVT_DOC", false}, {"KVT_PAT", false}, {"kvt-env", false}, {"KVT_ACC", true}, {"KVT_MNU", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::string script = std::string("bin/") + c.target;
+    std::ofstream(script) << "#!/bin/sh\nexec env\n";
+    ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+    std::string out;
+    EXPECT_EQ(testing::runCommand("KVT_OWNER_PASSWORD=s3cret KVT_HANDOVER_MARK=kept bin/kvt-test-handover go " +
+                                      std::string(c.target),
+                                  &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("KVT_HANDOVER_MARK=kept\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("KVT_OWNER_PASSWORD=s3cret\n") != std::string::npos, c.password) << out;
   }
 }
 

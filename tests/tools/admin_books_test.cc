@@ -71,8 +71,17 @@ TEST(AdminInitTest, CreatesEveryMissingFileOnceAndThenTouchesNothing) {
       RecordFile f(*l, buf.data());
       Status s = f.open();  // LOGO.SET with the platform's owner password
       EXPECT_TRUE(s) << s.text();
-      EXPECT_EQ(f.records(), 0) << l->fileName;
+      // Every file is empty but INSURCO.DAT, which holds company 000 "NONE".
+      EXPECT_EQ(f.records(), l == &InsuranceCo::layout() ? 1 : 0) << l->fileName;
     }
+  }
+  {
+    InsuranceCo INS;
+    RecordFile INSURCO(INS);
+    ASSERT_TRUE(INSURCO.open());
+    INS.CODE = 0;
+    ASSERT_TRUE(INSURCO.get(INS_CODE_KEY));
+    EXPECT_EQ(INS.NAME.trimmed(), "NONE");
   }
   auto before = officeFiles();
   ASSERT_EQ(before.size(), allLayouts().size());
@@ -152,6 +161,9 @@ TEST(AdminDemoTest, MakesAnOfficeThatPassesItsCheck) {
   Result check = admin({"check"});
   EXPECT_EQ(check.rc, 0) << check.out << check.err;
   EXPECT_NE(lineWith(check.out, {"books agree"}), "") << check.out;
+  // The check read copies of the files, and left none of them behind.
+  for (const fs::directory_entry& e : fs::directory_iterator("."))
+    EXPECT_EQ(e.path().filename().string().rfind(".kvt-check-", 0), std::string::npos) << e.path();
 
   Books b;
   Doctor DOC;
@@ -163,8 +175,11 @@ TEST(AdminDemoTest, MakesAnOfficeThatPassesItsCheck) {
   InsuranceCo INS;
   RecordFile INSURCO(INS);
   ASSERT_TRUE(INSURCO.open());
-  EXPECT_GE(INSURCO.records(), 4);
-  EXPECT_LE(INSURCO.records(), 6);
+  EXPECT_GE(INSURCO.records(), 5);
+  EXPECT_LE(INSURCO.records(), 7);
+  INS.CODE = 0;
+  ASSERT_TRUE(INSURCO.get(INS_CODE_KEY));  // code 0 means no insurer
+  EXPECT_EQ(INS.NAME.trimmed(), "NONE");
   InvoiceMsg MSG;
   RecordFile INV_MSG(MSG);
   ASSERT_TRUE(INV_MSG.open());
@@ -431,6 +446,43 @@ TEST(AdminCheckTest, JournalEntriesOfOtherProgramsAreIgnored) {
   }
   Result r = admin({"check"});
   EXPECT_EQ(r.rc, 0) << r.out;
+}
+
+// What kvt-admin makes for an office's data is the owner's and the group's only,
+// whatever the umask: the demo's directories and an exported CSV (an existing
+// CSV loses what it gave others).
+TEST(AdminFileModesTest, TheDemoDirectoryAndAnExportedCsvAreForOwnerAndGroupOnly) {
+  const struct {
+    mode_t umask, existingCsv;  // existingCsv 0: the CSV is new
+    mode_t csv;
+  } cases[] = {
+      {000, 0, 0660}, {022, 0, 0660}, {077, 0, 0660}, {000, 0666, 0660}, {022, 0644, 0640}, {000, 0600, 0600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("umask " + std::to_string(c.umask) + ", existing " + std::to_string(c.existingCsv));
+    TempDir dir;
+    const mode_t before = umask(c.umask);
+    Result demo = admin({"demo", "offices/main"});
+    struct stat st {};
+    if (demo.rc == 0) {
+      for (const char* d : {"offices", "offices/main"}) {
+        ASSERT_EQ(stat(d, &st), 0) << d;
+        EXPECT_EQ(st.st_mode & 0777, 0770u) << d;
+      }
+      fs::current_path("offices/main");
+      if (c.existingCsv != 0) {
+        writeFile("accounts.csv", "old");
+        chmod("accounts.csv", c.existingCsv);
+      }
+      Result exported = admin({"export", "ACCOUNT.DAT", "accounts.csv"});
+      EXPECT_EQ(exported.rc, 0) << exported.err;
+      ASSERT_EQ(stat("accounts.csv", &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, c.csv);
+      EXPECT_NE(readFile("accounts.csv").find("ACCT_ID"), std::string::npos);
+    }
+    umask(before);
+    ASSERT_EQ(demo.rc, 0) << demo.err;
+  }
 }
 
 }  // namespace

@@ -51,6 +51,19 @@ Rec filled(const Layout& l, int variant) {
     }
   }
   if (l.memo) l.memo->setText(r.data(), "first line, with a comma\nsecond line " + std::to_string(variant));
+  // The money files' codes and patient numbers as an import takes them.
+  if (&l == &Transact::layout()) {
+    auto& t = *static_cast<Transact*>(r.data());
+    t.TYPE = variant ? "A" : "P";
+    t.STATUS = variant ? "*" : " ";
+    t.PAT_ID = Decimal<13, 0>::fromRaw(t.ACCT_ID.raw() * 10);
+  } else if (&l == &Patient::layout()) {
+    auto& p = *static_cast<Patient*>(r.data());
+    p.SEX = variant ? "M" : "F";
+    p.PAT_ID = Decimal<13, 0>::fromRaw(p.ACCT_ID.raw() * 10);
+  } else if (&l == &Account::layout()) {
+    static_cast<Account*>(r.data())->SEX = variant ? "M" : " ";
+  }
   return r;
 }
 
@@ -181,7 +194,9 @@ TEST(ImportExportTest, ImportAddsAfterTheRecordsThere) {
 }
 
 // A CSV of layout l: the header in layout order and one row per entry, each field
-// "1" (texts "X", dates a valid date) unless the entry gives it.
+// "1" (texts "X", dates a valid date) unless the entry gives it; the coded fields
+// of the money files one of their codes and a patient number its account's.
+const std::map<std::string, std::string> kInDomain = {{"SEX", "F"}, {"TYPE", "C"}, {"STATUS", "*"}, {"PAT_ID", "10"}};
 std::string csvOf(const Layout& l, const std::vector<std::map<std::string, std::string>>& rows) {
   std::vector<std::string> header;
   for (const FieldDesc& f : l.fields) header.push_back(f.name);
@@ -192,7 +207,11 @@ std::string csvOf(const Layout& l, const std::vector<std::map<std::string, std::
     for (const std::string& name : header) {
       int i = l.fieldIndex(name);
       auto it = given.find(name);
+      auto code = kInDomain.find(name);
       if (it != given.end()) row.push_back(it->second);
+      else if (code != kInDomain.end() &&
+               (&l == &Account::layout() || &l == &Patient::layout() || &l == &Transact::layout()))
+        row.push_back(code->second);
       else if (i < 0 || l.fields[static_cast<std::size_t>(i)].isText()) row.push_back("X");
       else row.push_back(l.fields[static_cast<std::size_t>(i)].kind == FieldKind::Date ? "2001-02-03" : "1");
     }
@@ -275,6 +294,66 @@ TEST(ImportErrorsTest, EachBadRowIsReportedByLineAndNothingIsWritten) {
       EXPECT_NE(res.err.find(c.message + "\n"), std::string::npos) << res.err;
       EXPECT_EQ(readFile(l.fileName), before);
     }
+  }
+}
+
+// Values a field can hold but the books cannot: refused with file and line, and
+// nothing of the CSV kept; the edges of each domain are taken. An empty message:
+// the row is imported.
+TEST(ImportErrorsTest, ValuesOutsideTheirDomainAreRefused) {
+  const Layout& acc = Account::layout();
+  const Layout& pat = Patient::layout();
+  const Layout& tra = Transact::layout();
+  using Row = std::map<std::string, std::string>;
+  const std::vector<BadImport> cases = {
+      {"day number past 2099", &tra, csvOf(tra, {Row{{"DATE", "20290601"}}}),
+       "A.CSV:2: DATE: 20290601 is outside 1900-01-01 to 2099-12-31"},
+      {"the date of day 0", &tra, csvOf(tra, {Row{}, Row{{"DATE", "1800-12-28"}, {"TRAN", "2"}}}),
+       "A.CSV:3: DATE: 1800-12-28 is outside 1900-01-01 to 2099-12-31"},
+      {"a negative day", &pat, csvOf(pat, {Row{{"DOB", "1700-01-01"}}}),
+       "A.CSV:2: DOB: 1700-01-01 is outside 1900-01-01 to 2099-12-31"},
+      {"the day before 1900", &pat, csvOf(pat, {Row{{"LAST_APPT", "1899-12-31"}}}),
+       "A.CSV:2: LAST_APPT: 1899-12-31 is outside 1900-01-01 to 2099-12-31"},
+      {"the day after 2099", &pat, csvOf(pat, {Row{{"APPT_DATE", "2100-01-01"}}}),
+       "A.CSV:2: APPT_DATE: 2100-01-01 is outside 1900-01-01 to 2099-12-31"},
+      {"the first and last days", &pat, csvOf(pat, {Row{{"DOB", "1900-01-01"}, {"APPT_DATE", "2099-12-31"}}}), ""},
+      {"no date", &tra, csvOf(tra, {Row{{"DATE", ""}}}), ""},
+      {"a transaction type", &tra, csvOf(tra, {Row{{"TYPE", "Z"}}}),
+       "A.CSV:2: TYPE: \"Z\" is not \"C\", \"P\" or \"A\""},
+      {"a type in lower case", &tra, csvOf(tra, {Row{{"TYPE", "p"}}}),
+       "A.CSV:2: TYPE: \"p\" is not \"C\", \"P\" or \"A\""},
+      {"each type", &tra,
+       csvOf(tra, {Row{{"TYPE", "C"}}, Row{{"TYPE", "P"}, {"TRAN", "2"}}, Row{{"TYPE", "A"}, {"TRAN", "3"}}}), ""},
+      {"a status", &tra, csvOf(tra, {Row{{"STATUS", "X"}}}), "A.CSV:2: STATUS: \"X\" is not blank or \"*\""},
+      {"pending", &tra, csvOf(tra, {Row{{"STATUS", ""}}}), ""},
+      {"a transaction of another account's patient", &tra, csvOf(tra, {Row{{"ACCT_ID", "2"}, {"PAT_ID", "13"}}}),
+       "A.CSV:2: PAT_ID: 13 is not a patient of account 2 (ACCT_ID)"},
+      {"a patient of another account", &pat, csvOf(pat, {Row{}, Row{{"ACCT_ID", "5"}, {"PAT_ID", "61"}}}),
+       "A.CSV:3: PAT_ID: 61 is not a patient of account 5 (ACCT_ID)"},
+      {"a patient's sex", &pat, csvOf(pat, {Row{{"SEX", "X"}}}), "A.CSV:2: SEX: \"X\" is not \"M\", \"F\" or blank"},
+      {"an account's sex", &acc, csvOf(acc, {Row{{"SEX", "m"}}}), "A.CSV:2: SEX: \"m\" is not \"M\", \"F\" or blank"},
+      {"sex not known", &acc, csvOf(acc, {Row{{"SEX", ""}}}), ""},
+  };
+  for (const BadImport& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::vector<Rec> none;
+    store(*c.layout, none);
+    const std::string before = readFile(c.layout->fileName);
+    writeFile("A.CSV", c.csv);
+    Result res = admin({"import", c.layout->fileName, "A.CSV"});
+    if (c.message.empty()) {
+      EXPECT_EQ(res.rc, 0) << res.err;
+      EXPECT_FALSE(load(*c.layout).empty());
+      continue;
+    }
+    EXPECT_EQ(res.rc, 1);
+    EXPECT_NE(res.err.find(c.message + "\n"), std::string::npos) << res.err;
+    EXPECT_EQ(res.err.find("A.CSV:" + std::string(c.message.find("A.CSV:2:") == 0 ? "3" : "2") + ":"),
+              std::string::npos)
+        << "only the bad row is reported: " << res.err;
+    EXPECT_EQ(readFile(c.layout->fileName), before);
+    EXPECT_TRUE(load(*c.layout).empty());
   }
 }
 

@@ -183,7 +183,7 @@ CheckResult checkIn(const std::string& dir) {
     return r;
   }
   std::ostringstream out, err;
-  r.rc = cmdCheck({}, out, err);
+  r.rc = checkInPlace(out, err);  // a copy no station writes
   r.report = out.str();
   std::istringstream lines(r.report);
   for (std::string line; std::getline(lines, line);) {

@@ -15,10 +15,21 @@
 // is one line on standard output naming the file, the record pointer and the
 // record's key fields (read again by pointer: a record's label is made only when
 // it is reported); a file that is missing or refused by the store stops the check.
+//
+// The files are read as of one moment: check first copies them together as they
+// stand (runtime/snapshot_copy.h: no commit across them falls between the
+// copies) into a private directory of the office, checks the copies there and
+// removes them. Stations billing meanwhile then never make a posting look half
+// done. Files that cannot be copied so (not a store file, a read-only office)
+// are checked in place, and tell their own faults as before.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -26,6 +37,7 @@
 #include <vector>
 
 #include "runtime/date.h"
+#include "runtime/snapshot_copy.h"
 #include "runtime/store.h"
 #include "shared/books.h"
 #include "shared/records/account.h"
@@ -35,6 +47,7 @@
 #include "tools/admin/commands.h"
 #include "tools/admin/field_text.h"
 #include "tools/admin/opening.h"
+#include "tools/admin/working_dir.h"
 
 namespace kvt::admin {
 namespace {
@@ -384,6 +397,61 @@ void Checker::summary() const {
 
 }  // namespace
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// The files check reads, in the current directory.
+const char* const kCheckedFiles[] = {"ACCOUNT.DAT", "PATIENT.DAT", "TRANSACT.DAT", "EXPENSE.DAT", "OPENING.DAT"};
+
+// A private directory (owner only) that is removed with what it holds.
+class PrivateDir {
+ public:
+  // In `parent`; empty() when it could not be made.
+  explicit PrivateDir(const fs::path& parent) {
+    std::string pattern = (parent / ".kvt-check-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~PrivateDir() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  PrivateDir(const PrivateDir&) = delete;
+  PrivateDir& operator=(const PrivateDir&) = delete;
+  bool empty() const { return path_.empty(); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Copies the checked files of the current directory that exist, as of one
+// moment, into dir. Error 56 when stations kept them busy past the patience.
+Status snapshotInto(const std::string& dir) {
+  std::vector<std::string> sources;
+  std::error_code ec;
+  for (const char* name : kCheckedFiles)
+    if (fs::is_regular_file(name, ec)) sources.push_back(name);
+  SnapshotCopy snapshot(sources);
+  if (Status s = snapshot.begin(); !s) return s;
+  Status copied;
+  for (std::size_t i = 0; copied && i < sources.size(); ++i) copied = snapshot.copyTo(i, dir + "/" + sources[i]);
+  Status ended = snapshot.end();
+  return copied ? ended : copied;
+}
+
+}  // namespace
+
+int checkInPlace(std::ostream& out, std::ostream& err) {
+  Checker checker(out);
+  if (Status s = checker.run(); !s) {
+    err << "kvt-admin: check: " << s.text() << "\n";
+    return 2;
+  }
+  checker.summary();
+  return checker.problems() > 0 ? 1 : 0;
+}
+
 int cmdCheck(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     out << kUsage
@@ -396,13 +464,19 @@ int cmdCheck(const Args& args, std::ostream& out, std::ostream& err) {
     err << "kvt-admin: check takes no arguments\n" << kUsage;
     return 2;
   }
-  Checker checker(out);
-  if (Status s = checker.run(); !s) {
-    err << "kvt-admin: check: " << s.text() << "\n";
-    return 2;
+  std::error_code ec;
+  PrivateDir copies(fs::current_path(ec));
+  if (copies.empty()) return checkInPlace(out, err);  // an office this user cannot write to
+  if (Status s = snapshotInto(copies.path()); !s) {
+    if (s.code() == kFileBusy) {
+      err << "kvt-admin: check: " << s.text() << "\n";
+      return 2;
+    }
+    return checkInPlace(out, err);
   }
-  checker.summary();
-  return checker.problems() > 0 ? 1 : 0;
+  WorkingDirectory inside(copies.path(), ec);
+  if (ec) return checkInPlace(out, err);
+  return checkInPlace(out, err);
 }
 
 }  // namespace kvt::admin

@@ -15,6 +15,9 @@ int cmdInit(const Args& args, std::ostream& out, std::ostream& err);
 int cmdImport(const Args& args, std::ostream& out, std::ostream& err);
 int cmdExport(const Args& args, std::ostream& out, std::ostream& err);
 int cmdCheck(const Args& args, std::ostream& out, std::ostream& err);
+// The check of cmdCheck on the files as they are, without a snapshot copy first:
+// for a directory no station writes (a backup's copy).
+int checkInPlace(std::ostream& out, std::ostream& err);
 int cmdDemo(const Args& args, std::ostream& out, std::ostream& err);
 int cmdBackup(const Args& args, std::ostream& out, std::ostream& err);
 int cmdRestore(const Args& args, std::ostream& out, std::ostream& err);

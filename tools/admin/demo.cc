@@ -1,13 +1,14 @@
 // kvt-admin demo DIR: makes a demo office in DIR (created with its parents when
 // missing): the files of init, filled with the office of demo_data.h, and then
-// checked. DIR must not hold any data or settings file yet, so an office in use is
-// never mixed with demo records. The working directory is DIR while the office is
-// made and is put back afterwards.
+// checked. DIR, when made, is for the owner and the group only. DIR must not hold any data or settings file yet, so an
+// office in use is never mixed with demo records. The working directory is DIR while the office is made and is put back
+// afterwards.
 #include <cctype>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "runtime/date.h"
 #include "tools/admin/commands.h"
@@ -46,8 +47,17 @@ int cmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
   }
   const fs::path dir = args[0];
   std::error_code ec;
+  // The directories made for the office are the owner's and the group's only,
+  // whatever the umask, as the office's files are.
+  std::vector<fs::path> made;
+  for (fs::path p = dir; !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+    made.push_back(p);
+    if (p == p.parent_path()) break;
+  }
   fs::create_directories(dir, ec);
   if (ec) return fail(err, 2, "cannot create " + dir.string() + ": " + ec.message());
+  for (const fs::path& p : made) fs::permissions(p, fs::perms(0770), fs::perm_options::replace, ec);
+  if (ec) return fail(err, 2, "cannot set the permissions of " + dir.string() + ": " + ec.message());
   if (!fs::is_directory(dir, ec)) return fail(err, 2, dir.string() + " is not a directory");
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     if (isOfficeFile(it->path()))

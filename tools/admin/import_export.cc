@@ -13,8 +13,13 @@
 //  - into a file with records, by ordinary adds in one Transaction, each row's
 //    unique keys looked up first among the records there and those added before;
 //  - a settings file takes one row, which replaces its settings record.
+// Beyond its field's range, every value must lie in its domain (import_domain.h).
 // Memory does not grow with the CSV: a row at a time, and the CSV line of each
 // added record as runs of consecutive lines (LineMap).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -33,6 +38,7 @@
 #include "tools/admin/commands.h"
 #include "tools/admin/csv.h"
 #include "tools/admin/field_text.h"
+#include "tools/admin/import_domain.h"
 #include "tools/admin/office_files.h"
 #include "tools/admin/opening.h"
 
@@ -72,6 +78,22 @@ const Layout* findLayout(const std::string& name, std::ostream& err) {
   const Layout* l = officeLayoutByFileName(name);
   if (!l) wrongCall(err, "unknown file '" + name + "'; the files are " + knownFiles());
   return l;
+}
+
+// The CSV holds the office's data: like the suite's own files it is for the
+// owner and the group only, whatever the umask. A new file is made 0660; an
+// existing one keeps its mode less what it gives others. false (errno set) when
+// the file cannot be made.
+bool prepareCsvFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+  const bool made = fd >= 0;
+  if (!made && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (made) ::fchmod(fd, 0660);
+  else if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07770);
+  ::close(fd);
+  return true;
 }
 
 std::vector<std::string> columnNames(const Layout& l) {
@@ -249,12 +271,19 @@ bool Importer::rowRecord(const CsvRow& csv) {
   for (std::size_t c = 0; c < csv.fields.size(); ++c) {
     const std::size_t t = static_cast<std::size_t>(target_[c]);
     std::string reason;
-    const bool ok = t < l_.fields.size() ? setFieldText(l_.fields[t], row_.data(), csv.fields[c], &reason)
-                                         : setMemoText(*l_.memo, row_.data(), csv.fields[c], &reason);
+    bool ok = t < l_.fields.size() ? setFieldText(l_.fields[t], row_.data(), csv.fields[c], &reason)
+                                   : setMemoText(*l_.memo, row_.data(), csv.fields[c], &reason);
+    if (ok && t < l_.fields.size() && l_.fields[t].kind == FieldKind::Date && !csv.fields[c].empty())
+      ok = dateInDomain(static_cast<Date>(l_.fields[t].getInt(row_.data())), csv.fields[c], &reason);
     if (!ok) {
       problem(csv.line, (t < l_.fields.size() ? l_.fields[t].name : l_.memo->name) + ": " + reason);
       good = false;
     }
+  }
+  if (!good) return false;
+  for (std::string& what : recordDomainProblems(l_, row_.data())) {
+    problem(csv.line, std::move(what));
+    good = false;
   }
   return good;
 }
@@ -469,6 +498,7 @@ int cmdExport(const Args& args, std::ostream& out, std::ostream& err) {
   // fails half way.
   std::ofstream csv;
   Status s = exportTo(*l, csv, [&] {
+    if (!prepareCsvFile(path)) return false;
     csv.open(path, std::ios::binary | std::ios::trunc);
     return static_cast<bool>(csv);
   });

@@ -3,6 +3,9 @@
 // that it is one of ours (a store file of the right layout, LOGO.SET with the
 // platform's owner password, COMM.SET a readable regular file), and one that cannot
 // be opened is reported and left as it is.
+//
+// A new INSURCO.DAT gets company 000 "NONE": an account's insurance code 0 then
+// means no insurer, as the forms take it once a company with code 0 exists.
 #include <cstddef>
 #include <ostream>
 #include <vector>
@@ -33,6 +36,17 @@ Result ensureByteFile(const Layout& l) {
   return {s ? Outcome::Created : Outcome::Unusable, s};
 }
 
+// The first record of a file just created, when its layout has one.
+Status addFirstRecords(const Layout& l) {
+  if (&l != &InsuranceCo::layout()) return Status::OK();
+  InsuranceCo INS;
+  RecordFile INSURCO(INS);
+  if (Status s = INSURCO.open(); !s) return s;
+  INS.CODE = 0;
+  INS.NAME = "NONE";
+  return INSURCO.add();
+}
+
 Result ensureRecordFile(const Layout& l) {
   AnyRecord buffer(l);  // only the store's checks of the file are used
   RecordFile f(l, buffer.data());
@@ -40,6 +54,10 @@ Result ensureRecordFile(const Layout& l) {
   if (s) return {Outcome::Present, s};
   if (!s.isFileNotFound()) return {Outcome::Unusable, s};
   s = f.create();  // a protected file gets the platform's owner password
+  if (s) {
+    f.close();
+    s = addFirstRecords(l);
+  }
   return {s ? Outcome::Created : Outcome::Unusable, s};
 }
 
