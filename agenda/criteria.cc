@@ -1,7 +1,12 @@
-// The test of a contact against the selection criteria (criteria.h).
+// The test of a contact against the selection criteria, and the walk to the
+// next selected contact (criteria.h).
 #include "agenda/criteria.h"
 
+#include <optional>
 #include <string_view>
+
+#include "agenda/agenda.h"
+#include "runtime/console.h"
 
 namespace kvt::agd {
 namespace {
@@ -21,6 +26,18 @@ bool selected(const Contact& c) {
   return contained(selFirst.trimmed(), c.FIRST.view()) && contained(selLast.trimmed(), c.LAST.view()) &&
          contained(selCity.trimmed(), c.CITY.view()) && (selState.blank() || selState == c.STATE) &&
          prefix(selKeyword.trimmed(), c.KEYWORD.view()) && contained(selCountry.trimmed(), c.COUNTRY.view());
+}
+
+Found nextSelected() {
+  for (;;) {
+    if (AGENDA_DAT.eof()) return Found::End;
+    if (const std::optional<Key> k = console::pollKey()) {
+      if (*k == Key::F10 || *k == Key::Esc) return Found::Stopped;
+      console::beep();
+    }
+    if (!AGENDA_DAT.next()) return Found::End;
+    if (selected(CLT)) return Found::Contact;
+  }
 }
 
 }  // namespace kvt::agd

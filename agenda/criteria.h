@@ -1,6 +1,7 @@
 // The selection criteria of the agenda's bulk printouts (labels, envelopes and
 // form letters), the flags around them, and the one test of a contact against
-// them. AGD_SEL fills the criteria; AGD_LBLS, AGD_ENVS and MAIL_MERGE read them.
+// them, and the walk of AGENDA.DAT in ZIP order that the bulk printouts share.
+// AGD_SEL fills the criteria; AGD_LBLS, AGD_ENVS and MAIL_MERGE read them.
 //
 // Contract of selected():
 //  1. A blank criterion always holds; a contact is selected when every
@@ -40,5 +41,13 @@ inline Byte singleLetter = 0;
 
 // True when the contact meets every criterion (rules 1 to 5 above).
 bool selected(const Contact& c);
+
+// One step of a bulk printout's walk: from AGENDA.DAT's cursor (placed by the
+// caller, at the start of CLT_ZIP_KEY) on to the next contact that selected()
+// takes, read into CLT. Before every record it reads, a waiting key is taken
+// without waiting: F10 or Esc stops the walk (Stopped), any other key beeps and
+// the walk goes on. End: nothing follows the cursor (no key is taken then).
+enum class Found { Contact, End, Stopped };
+Found nextSelected();
 
 }  // namespace kvt::agd

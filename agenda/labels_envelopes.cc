@@ -20,7 +20,6 @@
 
 #include "agenda/agenda.h"
 #include "agenda/criteria.h"
-#include "runtime/console.h"
 #include "runtime/report.h"
 #include "runtime/window.h"
 #include "shared/print_frame.h"
@@ -109,22 +108,6 @@ Report& openFramed(PrintJob& job, bool header) {
 
 void printOne(const std::string& block) {
   printOut([&block](PrintJob& job) { openFramed(job, true).print({block}); });
-}
-
-enum class Found { Contact, End, Stopped };
-
-// Reads on in ZIP order to the next contact the criteria select. Before each
-// record a waiting key is read: F10 or Esc stops, any other key beeps.
-Found nextSelected() {
-  for (;;) {
-    if (AGENDA_DAT.eof()) return Found::End;
-    if (const std::optional<Key> k = console::pollKey()) {
-      if (*k == Key::F10 || *k == Key::Esc) return Found::Stopped;
-      console::beep();
-    }
-    if (!AGENDA_DAT.next()) return Found::End;
-    if (selected(CLT)) return Found::Contact;
-  }
 }
 
 void showProgress() {
