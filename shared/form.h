@@ -34,7 +34,8 @@
 //     store's text on the message line and the cursor on the first data field.
 //     Any other failed write stops the program with the runtime's text, or, for
 //     a form set to OnWriteFailure::Stay, keeps the form open with what was typed,
-//     the store's text on the message line and the cursor on the pause.
+//     the store's text on the message line and the cursor on the pause (the first
+//     data field when the form has no pause), after the form's failedWrite step.
 //  8. saveNow() writes the record from the middle of the form: the first save of
 //     a new record adds it, every later save (and the final one) rewrites the
 //     record written; the final save then skips the comparison with the start
@@ -102,6 +103,17 @@ class FormField {
     f.attr2_ = highlight;
     return f;
   }
+  // A menu whose items stand for their own texts: the chosen item's text is
+  // stored in the text member. A value that is none of the texts shows item 1.
+  template <class R, class T>
+  static FormField choiceText(std::vector<MenuItem> items, T R::*member, Attr normal, Attr highlight) {
+    FormField f(Kind::Choice, &R::layout(), memberOffset(member));
+    f.items_ = std::move(items);
+    f.byText_ = true;
+    f.attr_ = normal;
+    f.attr2_ = highlight;
+    return f;
+  }
   // A block of rows x cols characters (a memo, or a long text member).
   template <class R, class T>
   static FormField text(int top, int left, int rows, int cols, T R::*member, Attr attr) {
@@ -141,6 +153,7 @@ class FormField {
   std::string codes_;
   Check check_;
   bool recheck_ = false;
+  bool byText_ = false;  // a choice that stores its item's text
 };
 
 class Form {
@@ -183,6 +196,13 @@ class Form {
     std::function<bool(Form&)> mayWrite{};
     std::function<void(Form&)> refused{};
     OnWriteFailure onWriteFailure = OnWriteFailure::StopProgram;
+    // A form without the pause: the last data field completed leads straight
+    // into the save; a failed write of a form that stays puts the cursor on the
+    // first data field.
+    bool withPause = true;
+    // A failed write of a form that stays, after the beep, before the form goes
+    // on (an error window that waits for a key).
+    std::function<void(Form&, const Status&)> failedWrite{};
   };
 
   // REQUIRES: a file; every field bound to a field or the memo of its layout.
