@@ -24,6 +24,8 @@ const Attr kBox{Color::Black, Color::LightGrey};
 const Attr kHeading{Color::Blue, Color::LightGrey};
 const Attr kEdge{Color::Black, Color::Blue};
 const Attr kLocator{Color::Yellow, Color::Blue};
+// The bar stands out from the list's black on white.
+const Attr kBar{Color::White, Color::Black};
 
 constexpr int kFirstRow = 9, kPageRows = 11, kLocatorSize = 16;
 
@@ -156,6 +158,7 @@ void runTable() {
       .left = 10,
       .pageRows = kPageRows,
       .width = 61,
+      .bar = kBar,
       .showLine = showContact,
       .locator = Browse::Locator{kLocatorSize, 3, 16, kLocator},
       .form = AGD_UPD,
