@@ -143,6 +143,14 @@ Browse::After ownKey(Browse& table, Key k) {
     dial(k);
     return Browse::After::Refill;
   }
+  // The printouts: the list sorted again, the highlighted contact found again
+  // and shown on the first line when the printout returns.
+  if (k == Key::F7) AGD_LBLS();
+  if (k == Key::F8) AGD_ENVS();
+  if (k == Key::F9) {
+    AGD_SEL();
+    MAIL_MERGE();
+  }
   return Browse::After::Refind;
 }
 
@@ -163,7 +171,7 @@ void runTable() {
       .locator = Browse::Locator{kLocatorSize, 3, 16, kLocator},
       .form = AGD_UPD,
       .clearMessageEachKey = true,
-      .ownKeys = {Key::F4, Key::F6},
+      .ownKeys = {Key::F4, Key::F6, Key::F7, Key::F8, Key::F9},
       .ownKey = ownKey,
       .leave = [](Browse&) { return true; },
       .empty = [](Browse&) { return true; },

@@ -1,6 +1,7 @@
 // AGD_UPD: the contact form. Adds, changes and deletes one contact of
-// AGENDA.DAT; from the form the contact can also be dialled with the fields as
-// they stand, saved or not.
+// AGENDA.DAT; from the form the contact can also be dialled, and a label, an
+// envelope or a letter printed for it, with the fields as they stand, saved or
+// not.
 //
 // Unlike other forms, a write that fails does not stop the program: the error
 // window shows the runtime's text, and the form stays open with what was
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "agenda/agenda.h"
+#include "agenda/criteria.h"
 #include "agenda/dial.h"
 #include "runtime/console.h"
 #include "runtime/window.h"
@@ -147,10 +149,19 @@ void AGD_UPD() {
               F::text(kAt.row(7), kAt.col(59), 5, 16, &Contact::OBSERVATII, kEntry),
           },
       .confirm = Form::Prompt{kAt.row(18), kAt.col(1), "", kBase},
-      .ownKeys = {Key::F4, Key::F6},
+      .ownKeys = {Key::F4, Key::F6, Key::F7, Key::F8, Key::F9},
       .ownKey =
           [](Form&, Key k) {
-            dial(k == Key::F4 ? CLT.PHONE1 : CLT.PHONE2);
+            switch (k) {
+              case Key::F4: dial(CLT.PHONE1); break;
+              case Key::F6: dial(CLT.PHONE2); break;
+              case Key::F7: AGD_LBL(); break;
+              case Key::F8: AGD_ENVL(); break;
+              default:
+                singleLetter = kSingleLetter;
+                MAIL_MERGE();
+                break;
+            }
             return true;
           },
       .onWriteFailure = Form::OnWriteFailure::Stay,

@@ -1,7 +1,8 @@
 // A fixture for the agenda program's screens: a fresh office directory with
 // the program's files opened by its own start-up, contacts added through the
 // program's buffer, the headless console, the hand-over to the menu caught, and
-// another station as a second connection to AGENDA.DAT.
+// another station as a second connection to AGENDA.DAT, and the printer
+// writing to the file printed.out.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "runtime/chain.h"
 #include "runtime/console.h"
 #include "runtime/headless.h"
+#include "runtime/printer.h"
 #include "shared/program.h"
 #include "testing/temp_dir.h"
 
@@ -31,6 +33,7 @@ class AgendaTest : public ::testing::Test {
     requestCode = kRequestDone;
     messageLine = "";
     ASSERT_TRUE(openFiles());
+    printer::setCurrentForTesting(printer::sinkFor("printed.out"));
     setChainHook([this](std::string_view program) -> std::string {
       chainedTo = std::string(program);
       rowAtChain = screen().glyphsAt(24);
@@ -39,6 +42,7 @@ class AgendaTest : public ::testing::Test {
   }
   void TearDown() override {
     setChainHook(nullptr);
+    printer::setCurrentForTesting(nullptr);
     station.close();
     AGENDA_DAT.close();
     COMM_SET.close();
