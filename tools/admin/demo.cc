@@ -11,6 +11,7 @@
 
 #include "runtime/date.h"
 #include "tools/admin/commands.h"
+#include "tools/admin/demo_agenda.h"
 #include "tools/admin/demo_data.h"
 #include "tools/admin/working_dir.h"
 
@@ -69,6 +70,7 @@ int cmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
   } catch (const DecimalRangeError& e) {
     return fail(err, 1, std::string("a demo amount out of range: ") + e.what());
   }
+  if (Status s = fillDemoAgenda(out); !s) return fail(err, 1, s.text());
   // The office must pass its own check; a failure here is a fault of the demo data.
   std::ostringstream report;
   if (cmdCheck({}, report, err) != 0) {
