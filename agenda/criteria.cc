@@ -29,6 +29,9 @@ bool selected(const Contact& c) {
 }
 
 Found nextSelected() {
+  // One snapshot for the whole step: the end test and the reads share it, and
+  // it ends before the caller prints (it never lasts past a wait for the user).
+  const RecordFile::ReadScope scope(AGENDA_DAT);
   for (;;) {
     if (AGENDA_DAT.eof()) return Found::End;
     if (const std::optional<Key> k = console::pollKey()) {

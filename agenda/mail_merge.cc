@@ -70,9 +70,9 @@ void paintLetterWindow() {
   look::legend(row(17), {{col(37), "Esc", true}, {col(41), "Exit"}}, attrs::Message);
 }
 
-// Asks for the letter until one opens (true, the file open) or Esc (false).
+// Asks for the letter in the letter window until one opens (true, the file
+// open) or Esc (false).
 bool chooseLetter(ByteFile& letter) {
-  Window window(kAt.top, kAt.left, 17, Screen::kCols);
   paintLetterWindow();
   screen().hideCursor();
   Fields f;
@@ -181,6 +181,8 @@ struct FlagReset {
 
 void MAIL_MERGE() {
   const FlagReset reset;
+  // The letter window stays while the letters print.
+  const Window window(kAt.top, kAt.left, 17, Screen::kCols);
   ByteFile letter;
   if (!chooseLetter(letter)) return;
   const std::int64_t size = sizeOf(fullName());

@@ -3,6 +3,7 @@
 // the selection printouts in ZIP order with their frame bytes, the single label
 // and envelope of the contact form, an empty selection, a cancelled selection,
 // and a selection printout stopped from the keyboard.
+#include <filesystem>
 #include <string>
 
 #include "contacts_fixture.h"
@@ -203,6 +204,21 @@ TEST_F(LabelsEnvelopes, StoppedBeforeTheFirstContactNothingIsPrinted) {
   io->key(Key::F2).key(Key::Esc);
   ASSERT_TRUE(run(AGD_ENVS));
   EXPECT_EQ(printed(), "");
+}
+
+TEST_F(LabelsEnvelopes, CancelOnThePrinterNotReadyAbandonsThePrintoutAndTheWindowsGo) {
+  addAll();
+  printer::setCurrentForTesting(printer::sinkFor(dir.file("no-such-folder/printed.out")));
+  const std::string row24 = at(24, 1, 80);
+  for (void (*procedure)() : {AGD_ENVS, AGD_LBLS, AGD_ENVL, AGD_LBL}) {
+    // A selection: F2 on the criteria, and no key at the poll before the first contact.
+    if (procedure == AGD_ENVS || procedure == AGD_LBLS) io->key(Key::F2).tick();
+    io->then([] { EXPECT_EQ(at(24, 19, 17), "Printer NOT Ready"); }).type("C");
+    EXPECT_THROW(procedure(), RestartRequest);
+    EXPECT_EQ(at(24, 1, 80), row24);
+    EXPECT_EQ(io->pending(), 0u);
+  }
+  EXPECT_FALSE(std::filesystem::exists("no-such-folder"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // clear for every letter).
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "contacts_fixture.h"
@@ -194,6 +195,21 @@ TEST_F(MailMerge, EscInTheLetterWindowPrintsNothingAndResetsTheFlag) {
     EXPECT_EQ(printed(), "");
     EXPECT_EQ(singleLetter, 0);
   }
+}
+
+// A printer that is not ready and the user's Cancel: the printer-ready check
+// abandons the letters through the restart point; the flag is put back all the same.
+TEST_F(MailMerge, CancelOnThePrinterNotReadyPrintsNothingAndResetsTheFlag) {
+  testing::writeFile("LETTER.TXT", "##@1");
+  printer::setCurrentForTesting(printer::sinkFor(dir.file("no-such-folder/printed.out")));
+  current(kSmith);
+  singleLetter = kSingleLetter;
+  choose("LETTER.TXT");
+  io->then([] { EXPECT_EQ(at(24, 19, 17), "Printer NOT Ready"); }).type("C");
+  EXPECT_THROW(MAIL_MERGE(), RestartRequest);
+  EXPECT_EQ(singleLetter, 0);
+  EXPECT_FALSE(std::filesystem::exists("no-such-folder"));
+  EXPECT_EQ(io->pending(), 0u);
 }
 
 class MailMergeSelection : public MailMerge {

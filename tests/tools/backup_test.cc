@@ -21,6 +21,7 @@
 #include "testing/files.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux.h"
+#include "tools/admin/demo_agenda.h"
 #include "tools/backup_harness.h"
 
 namespace kvt::admin {
@@ -165,6 +166,7 @@ TEST_F(BackupTest, ARestorePutsTheBackupBackAndTheReplacedFilesGo) {
   fs::remove("INV_MSG.DAT");
   fs::remove("accounts.csv");
   fs::remove("after.csv");
+  fs::remove(kDemoLetter);  // the demo's form letter is no office file either
   ASSERT_NE(officeExport(office), atBackup);
 
   Result r = admin({"restore", dir.file("b1")});

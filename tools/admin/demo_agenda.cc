@@ -3,10 +3,10 @@
 // colleagues, and patients and friends made from fixed name lists.
 #include "tools/admin/demo_agenda.h"
 
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "runtime/bytefile.h"
 #include "runtime/date.h"
 #include "runtime/store.h"
 #include "shared/records/agenda.h"
@@ -144,10 +144,8 @@ Status fillDemoAgenda(std::ostream& out) {
   if (Status s = tx.commit(); !s) return s;
   agenda.close();
 
-  std::ofstream letter(kDemoLetter, std::ios::binary | std::ios::trunc);
-  letter << kLetter;
-  letter.close();
-  if (!letter) return Status(kIoError, std::string("cannot write ") + kDemoLetter);
+  // Shared with the office's group, as the data files are.
+  if (Status s = ByteFile::replace(kDemoLetter, kLetter); !s) return s;
   out << "demo: " << contacts.size() << " contacts, the form letter " << kDemoLetter << "\n";
   return Status::OK();
 }
