@@ -148,6 +148,7 @@ void AGD_UPD() {
               F::entry(kAt.row(13), kAt.col(14), Picture::text(18), &Contact::COUNTRY, kEntry),
               F::text(kAt.row(7), kAt.col(59), 5, 16, &Contact::OBSERVATII, kEntry),
           },
+      .pause = Form::Prompt{0, 0, "", kBase},  // none (withPause below)
       .confirm = Form::Prompt{kAt.row(18), kAt.col(1), "", kBase},
       .ownKeys = {Key::F4, Key::F6, Key::F7, Key::F8, Key::F9},
       .ownKey =
