@@ -111,7 +111,7 @@ TEST_P(DeleteConfirmation, OnlyEnterOrF2Delete) {
   addContact({"Adams", "Zoe"});
   addContact({"Brown", "Al"});
   int beeps = 0;
-  io->keys({Key::Del, Key::Enter}).then([&] {
+  io->key(Key::Del).then([&] {
     EXPECT_EQ(formTitle(), "Press Enter to Delete");
     beeps = io->beeps();
   });

@@ -211,10 +211,10 @@ TEST_F(Table, DelShowsTheContactAndDeletesOnEnter) {
   addContact({"Adams", "Zoe"});
   addContact({"Brown", "Al"});
   io->key(Key::Down).key(Key::Del).then([&] {
-    EXPECT_EQ(formTitle(), "");  // the message line as the table left it
+    EXPECT_EQ(formTitle(), "Press Enter to Delete");
     EXPECT_EQ(trimmed(at(9, 35, 18)), "Brown");
   });
-  io->keys({Key::Enter, Key::Enter}).then([&] { EXPECT_EQ(listed().front(), "Adams Zoe"); });
+  io->key(Key::Enter).then([&] { EXPECT_EQ(listed().front(), "Adams Zoe"); });
   runTable();
   EXPECT_EQ(AGENDA_DAT.records(), 1);
 }
