@@ -52,7 +52,10 @@ class NameList : public EntryList<NameEntry> {
     AGENDA_DAT.setPhysical();
     {
       RecordFile::ReadScope scope(AGENDA_DAT);
-      while (AGENDA_DAT.next()) add({AGENDA_DAT.pointer(), CLT.LAST, CLT.FIRST, {}});
+      Status st;
+      while ((st = AGENDA_DAT.next())) add({AGENDA_DAT.pointer(), CLT.LAST, CLT.FIRST, {}});
+      // A read error is told by the table, never taken for the last contact.
+      readFailed(st);
     }
     AGENDA_DAT.clear();
   }

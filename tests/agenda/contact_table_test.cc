@@ -219,5 +219,26 @@ TEST_F(Table, DelShowsTheContactAndDeletesOnEnter) {
   EXPECT_EQ(AGENDA_DAT.records(), 1);
 }
 
+// A damaged record (a ZIP beyond a LONG, written behind the store's back) ends
+// the reading of the name list: the table says so on row 24 and shows the
+// contacts read before it, never a list that looks whole.
+TEST_F(Table, ANameListCutShortByADamagedRecordSaysSo) {
+  addContact({"Adams", "Zoe"});
+  const RecPtr brown = addContact({"Brown", "Al"});
+  addContact({"Clark", "Cy"});
+  AGENDA_DAT.close();
+  ASSERT_EQ(testing::runCommand(
+                "sqlite3 AGENDA.DAT \"UPDATE rec SET ZIP=99999999999 WHERE rowid=" + std::to_string(brown) + "\""),
+            0);
+  ASSERT_TRUE(AGENDA_DAT.open());
+  io->then([&] {
+    const std::string row24 = at(24, 1, 80);
+    EXPECT_NE(row24.find("AGENDA.DAT"), std::string::npos) << row24;
+    EXPECT_NE(row24.find("ZIP"), std::string::npos) << row24;
+  });
+  io->key(Key::Enter).then([&] { EXPECT_EQ(listed(), (Names{"Adams Zoe", "", "", "", "", "", "", "", "", "", ""})); });
+  runTable();
+}
+
 }  // namespace
 }  // namespace kvt::agd
