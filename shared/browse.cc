@@ -155,6 +155,11 @@ Browse::Step Browse::ownKey(Key k) {
     case After::Next: break;
     case After::Refill: pager_->refill(); break;
     case After::Leave: return Step::Leave;
+    case After::Reload:
+      if (s_.memory) pager_->reload(0);
+      else pager_->refill();
+      break;
+    case After::Refind: pager_->refillFrom(pager_->pointerAt(page_->bar)); break;
   }
   return Step::Next;
 }
@@ -214,9 +219,10 @@ Browse::Step Browse::listKey(Key k) {
     pager_->key(k);
     return Step::Next;
   }
-  if (!readHighlighted()) {
+  if (Status st = readHighlighted(); !st) {
     // The record is gone (another station): never act on another record.
     console::beep();
+    if (s_.lost) s_.lost(*this, st);
     if (s_.memory) pager_->reload(0);
     else pager_->refill();
     return Step::Next;

@@ -161,6 +161,8 @@ class Browse {
     Next,    // nothing: read the next key
     Refill,  // show the same page again, the bar on the same line
     Leave,   // return from the table
+    Reload,  // fill a memory list again from the file (a file-backed table: Refill)
+    Refind,  // the page again from the highlighted record: on line 1, or where the last page puts it
   };
   // What Enter (and F2 on the list) does outside lookup mode.
   enum class EnterMode { Change, Nothing, Pick };
@@ -216,6 +218,9 @@ class Browse {
     // Enter, F2 and Del after the highlighted record is read, before anything is
     // done with it: false drops the key (a record the table must not touch).
     std::function<bool(Browse&, Key)> mayAct{};
+    // Enter, F2 and Del on a highlighted record that cannot be read again (another
+    // station deleted it): after the beep, before the list is shown again.
+    std::function<void(Browse&, const Status&)> lost{};
   };
 
   // REQUIRES: a file and a line routine; a file-backed table's key belongs to

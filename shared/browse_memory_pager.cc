@@ -34,6 +34,7 @@ class MemoryPager final : public Browse::Pager {
   }
 
   void refill() override { showPage(); }
+  void refillFrom(RecPtr show) override { showAt(show); }
 
   void reload(RecPtr show) override {
     page_.blank();

@@ -52,6 +52,9 @@ class Browse::Pager {
   virtual RecPtr pointerAt(int line) const = 0;
   // The same page again, the bar on its line.
   virtual void refill() = 0;
+  // The page again from the record `show` (memory tables; a file-backed table
+  // shows the same page again).
+  virtual void refillFrom(RecPtr /*show*/) { refill(); }
   // A form did its work on the highlighted record `before` (0: an add); the
   // record written is `after` (0: a delete).
   virtual void formDone(Request request, RecPtr before, RecPtr after) = 0;

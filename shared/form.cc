@@ -11,6 +11,14 @@
 #include "shared/program.h"
 
 namespace kvt {
+namespace {
+
+std::string_view trimmedRight(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
 
 Form::Form(Setup setup) : s_(std::move(setup)) {
   if (!s_.file) throw std::logic_error("a form needs its file");
@@ -32,7 +40,7 @@ Form::Form(Setup setup) : s_(std::move(setup)) {
     }
     bindings_.push_back({n, &row, recordField});
   }
-  pause_ = fields_.pause(s_.pause.row, s_.pause.col, s_.pause.text, s_.pause.attr);
+  if (s_.withPause) pause_ = fields_.pause(s_.pause.row, s_.pause.col, s_.pause.text, s_.pause.attr);
   save_ = fields_.hidden();
   if (s_.confirm) confirm_ = fields_.pause(s_.confirm->row, s_.confirm->col, s_.confirm->text, s_.confirm->attr);
 }
@@ -59,7 +67,13 @@ void Form::loadField(const Binding& b) {
     return;
   }
   const FieldDesc& d = layout.fields[std::size_t(b.recordField)];
-  if (b.row->kind_ == FormField::Kind::Choice) {
+  if (b.row->kind_ == FormField::Kind::Choice && b.row->byText_) {
+    const std::string_view value = trimmedRight(d.getText(rec));
+    int item = 1;
+    for (std::size_t i = 0; i < b.row->items_.size(); ++i)
+      if (trimmedRight(b.row->items_[i].text) == value) item = int(i) + 1;
+    fields_.setChoice(b.field, item);
+  } else if (b.row->kind_ == FormField::Kind::Choice) {
     const std::string code =
         d.isText() ? std::string(d.getText(rec).substr(0, 1)) : std::string(1, char('0' + d.getInt(rec)));
     const std::size_t at = b.row->codes_.find(code);
@@ -85,7 +99,9 @@ void Form::store() {
       continue;
     }
     const FieldDesc& d = layout.fields[std::size_t(b.recordField)];
-    if (b.row->kind_ == FormField::Kind::Choice) {
+    if (b.row->kind_ == FormField::Kind::Choice && b.row->byText_) {
+      d.setText(rec, b.row->items_[std::size_t(fields_.choice(b.field) - 1)].text);
+    } else if (b.row->kind_ == FormField::Kind::Choice) {
       const char code = b.row->codes_[std::size_t(fields_.choice(b.field) - 1)];
       if (d.isText()) d.setText(rec, std::string_view(&code, 1));
       else d.setInt(rec, code - '0');
@@ -166,6 +182,8 @@ Form::Pass Form::handle(int n, Key k) {
       return Pass::Return;
     }
     if (requestCode == kRequestDelete && confirm_) {
+      // F2 (alerted, so it does not go on to the confirmation) confirms at once.
+      if (k == Key::F2) return save();
       fields_.select(confirm_);
       return Pass::Stop;
     }
@@ -265,8 +283,15 @@ Form::Pass Form::writeFailed(const Status& failed) {
     return Pass::Stop;
   }
   if (s_.onWriteFailure == OnWriteFailure::StopProgram) stopProgram(failed);
-  tellFailure(failed.text());
-  fields_.select(pause_);
+  if (s_.failedWrite) {
+    // The form tells it its own way.
+    messageLine = failed.text();
+    console::beep();
+    s_.failedWrite(*this, failed);
+  } else {
+    tellFailure(failed.text());
+  }
+  fields_.select(pause_ == 0 ? 2 : pause_);
   return Pass::Stop;
 }
 

@@ -42,9 +42,10 @@
 //     shows "CREATES DUPLICATE KEY" with the cursor on the form's first field of
 //     the key another record has (a form's duplicate step may take its own
 //     path). Any other failure shows the store's text in the title, or, when it
-//     is longer than the title, whole on row 24 until a key is pressed; the
-//     cursor goes to the pause. Only a form set to OnWriteFailure::StopProgram
-//     ends the program with the store's text instead.
+//     is longer than the title, whole on row 24 until a key is pressed (a form's
+//     failedWrite step may tell it its own way); the cursor goes to the pause, or
+//     to the first data field of a form without a pause. Only a form set to
+//     OnWriteFailure::StopProgram ends the program with the store's text instead.
 //  8. saveNow() writes the record from the middle of the form: the first save of
 //     a new record adds it, every later save (and the final one) rewrites the
 //     record written; the final save then skips the comparison with the start
@@ -112,6 +113,17 @@ class FormField {
     f.attr2_ = highlight;
     return f;
   }
+  // A menu whose items stand for their own texts: the chosen item's text is
+  // stored in the text member. A value that is none of the texts shows item 1.
+  template <class R, class T>
+  static FormField choiceText(std::vector<MenuItem> items, T R::*member, Attr normal, Attr highlight) {
+    FormField f(Kind::Choice, &R::layout(), memberOffset(member));
+    f.items_ = std::move(items);
+    f.byText_ = true;
+    f.attr_ = normal;
+    f.attr2_ = highlight;
+    return f;
+  }
   // A block of rows x cols characters (a memo, or a long text member).
   template <class R, class T>
   static FormField text(int top, int left, int rows, int cols, T R::*member, Attr attr) {
@@ -151,6 +163,7 @@ class FormField {
   std::string codes_;
   Check check_;
   bool recheck_ = false;
+  bool byText_ = false;  // a choice that stores its item's text
 };
 
 class Form {
@@ -197,6 +210,13 @@ class Form {
     // placed the cursor itself; false leaves it to the engine (rule 7).
     std::function<bool(Form&)> duplicate{};
     OnWriteFailure onWriteFailure = OnWriteFailure::Stay;
+    // A form without the pause: the last data field completed leads straight
+    // into the save; a failed write puts the cursor on the first data field.
+    bool withPause = true;
+    // A failed write (not a duplicate key) of a form that stays: tells the user
+    // in place of the engine's title or row 24 (an error window that waits for a
+    // key); the message line holds the store's text.
+    std::function<void(Form&, const Status&)> failedWrite{};
   };
 
   // REQUIRES: a file; every field bound to a field or the memo of its layout.

@@ -22,6 +22,9 @@
 #include <vector>
 
 #include "accounts/accounts.h"
+#include "agenda/agenda.h"
+#include "agenda/dial.h"
+#include "agenda/start.h"
 #include "billing/billing.h"
 #include "monkey/billing_work.h"
 #include "monkey/monkey.h"
@@ -51,6 +54,17 @@ const std::vector<Program>& programs() {
        {&bil::ACCOUNT_DAT, &bil::PATIENT_DAT, &bil::TRANSACT_DAT, &bil::EXPENSE_DAT},
        prepareBillingRun},
       {"KVT_MNU", nullptr, menu::MAIN_MNU, {}},
+      {"KVT_AGD",
+       [] {
+         // The monkey dials no real serial device: every port names a device
+         // that is not there, which COMM1 tells on row 24.
+         for (const char* port : {"KVT_COM1", "KVT_COM2", "KVT_COM3", "KVT_COM4"})
+           setenv(port, "/nonexistent/kvt-monkey-port", 1);
+         agd::COMM_SET.close();
+         return agd::openFiles();
+       },
+       agd::AGENDA,
+       {&agd::AGENDA_DAT}},
   };
   return table;
 }

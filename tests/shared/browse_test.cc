@@ -637,5 +637,49 @@ TEST_F(BrowseTest, AMemoryListKeptEntryByEntryPutsTheBarOnTheRecordConcerned) {
   EXPECT_EQ(list.fills, 1);
 }
 
+// A table's own key may ask for the page again from the highlighted record
+// (Refind) or for the list read again from the file (Reload); Enter on a record
+// another station deleted tells the table's lost step before the list is read
+// again.
+TEST_F(BrowseTest, OwnKeysRefindOrReloadAndALostRecordIsTold) {
+  addAccounts(10);
+  ByName list(file, acc);
+  Account other;
+  RecordFile station{other};
+  ASSERT_TRUE(station.open());
+  Browse::Setup s = setup();
+  s.memory = &list;
+  s.locator.reset();
+  s.form = [] {};
+  s.ownKeys = {Key::F3, Key::F4};
+  s.ownKey = [](Browse&, Key k) { return k == Key::F3 ? Browse::After::Refind : Browse::After::Reload; };
+  std::vector<std::string> lost;
+  s.lost = [&lost](Browse&, const Status& st) { lost.push_back(st.text()); };
+  Browse b(std::move(s));
+  // Refind: the highlighted A03 on the first line, the bar with it.
+  expectPage({Key::Down, Key::Down, Key::F3}, {"A03", "A04", "A05", "A06"}, 1);
+  // Near the end the full last page puts it lower.
+  expectPage({Key::CtrlPgDn, Key::Up, Key::F3}, {"A07", "A08", "A09", "A10"}, 3);
+  // Reload: a record another station added shows (A085, cut to three columns);
+  // the bar stays on its line.
+  io->then([&] {
+    other.LAST = "A085";
+    other.ACCT_ID = Decimal<11, 0>::fromRaw(99);
+    ASSERT_TRUE(station.add());
+  });
+  expectPage({Key::F4}, {"A07", "A08", "A08", "A09"}, 3);
+  // Enter on A085, which the other station deletes first.
+  io->then([&] {
+    other.ACCT_ID = Decimal<11, 0>::fromRaw(99);
+    ASSERT_TRUE(station.get(ACC_ACCT_KEY));
+    ASSERT_TRUE(station.del());
+  });
+  expectPage({Key::Enter}, {"A07", "A08", "A09", "A10"}, 3);
+  run(b);
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_NE(lost[0].find("Record Not Found"), std::string::npos) << lost[0];
+  EXPECT_EQ(list.fills, 3);
+}
+
 }  // namespace
 }  // namespace kvt

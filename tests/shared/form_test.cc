@@ -131,6 +131,18 @@ TEST_F(FormTest, ThePauseGoesOnOnlyWithEnterAndF10WritesNothing) {
   EXPECT_EQ(file.records(), 1);
 }
 
+TEST_F(FormTest, AnF2AsTheFirstKeyOfADeleteDeletesToo) {
+  addAccount("Brown", 5);
+  addAccount("Green", 6);
+  ASSERT_TRUE(file.getByPointer(1));
+  io->key(Key::F2);
+  const int beeps = io->beeps();
+  EXPECT_EQ(runForm(kRequestDelete), kRequestDone);
+  EXPECT_EQ(io->beeps(), beeps);
+  EXPECT_EQ(file.records(), 1);
+  EXPECT_FALSE(file.getByPointer(1));
+}
+
 TEST_F(FormTest, ADeleteAsksFromTheStartAndTheFirstEnterDeletes) {
   addAccount("Brown", 5);
   addAccount("Green", 6);
@@ -533,6 +545,70 @@ TEST_F(FormTest, AFormTableTheEngineCannotServeIsRefusedAtOnce) {
   EXPECT_EQ(form.confirmField(), 7);
   EXPECT_THROW(form.id(&Account::ZIP), std::logic_error);
   EXPECT_THROW(form.startCopy<Patient>(), std::logic_error);
+}
+
+// A menu whose items stand for their texts: the stored text chooses the item
+// shown; the item chosen is stored as its text.
+TEST_F(FormTest, AChoiceOfTextsShowsAndStoresTheItemsText) {
+  struct Case {
+    const char* stored;
+    int shownAt;  // the column of the item highlighted when the form starts
+    std::vector<Key> keys;
+    const char* saved;
+  };
+  const Case cases[] = {{"Joliet", 17, {Key::Enter}, "Joliet"},
+                        {"Chicago", 10, {Key::Enter}, "Peoria"},  // no item: the first
+                        {"Joliet", 17, {Key::Right, Key::Enter}, "Quincy"}};
+  int id = 100;
+  for (const Case& c : cases) {
+    addAccount("Brown", ++id, c.stored);
+    Form::Setup s = setup();
+    s.fields[2] = FormField::choiceText({{6, 10, "Peoria", 0, ""}, {6, 17, "Joliet", 0, ""}, {6, 24, "Quincy", 0, ""}},
+                                        &Account::CITY, attrs::Normal, attrs::Highlight);
+    // The first Enter goes on from the hidden first field to the last name.
+    io->keys({Key::Enter, Key::Enter}).then([c] {
+      EXPECT_EQ(screen().at(6, c.shownAt).attr, attrs::Highlight) << c.stored;
+    });
+    for (Key k : c.keys) io->key(k);
+    io->key(Key::Enter);  // the pause
+    EXPECT_EQ(runForm(kRequestChange, std::move(s)), kRequestDone) << c.stored;
+    EXPECT_EQ(readBack(id).CITY.trimmed(), c.saved);
+    EXPECT_EQ(io->pending(), 0u) << c.stored;
+  }
+}
+
+TEST_F(FormTest, AFormWithoutThePauseSavesWhenItsLastFieldCompletes) {
+  Form::Setup s = setup();
+  s.withPause = false;
+  io->type("Lee").key(Key::Enter).type("111223333").key(Key::Enter).type("Peoria").key(Key::Enter);
+  EXPECT_EQ(runForm(kRequestAdd, std::move(s)), kRequestDone);
+  EXPECT_EQ(readBack(111223333).CITY.trimmed(), "Peoria");
+}
+
+// A failed write of a form with its own failed-write step: the step is told
+// the store's text, the form stays with what was typed, and without a pause
+// the cursor goes to the first data field.
+TEST_F(FormTest, AFailedWriteStepIsToldAndTheFormStays) {
+  Form::Setup s = setup();
+  s.withPause = false;
+  s.onWriteFailure = Form::OnWriteFailure::Stay;
+  std::vector<std::string> told;
+  s.failedWrite = [&told](Form&, const Status& failed) { told.push_back(failed.text()); };
+  testing::FaultyVfs& vfs = testing::FaultyVfs::install();
+  io->type("Lee").key(Key::Enter).type("111223333").key(Key::Enter).type("Peoria").then([&vfs] {
+    vfs.arm(testing::Fault::DiskFull, 0);
+  });
+  io->key(Key::Enter).then([&] {
+    vfs.disarm();
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(messageLine.trimmed(), told.empty() ? "" : told[0].substr(0, 30));
+    EXPECT_EQ(screen().cursorRow(), 4);
+    EXPECT_EQ(screen().glyphsAt(6, 10, 6), "Peoria");
+  });
+  io->key(Key::F2);  // saved now
+  EXPECT_EQ(runForm(kRequestAdd, std::move(s)), kRequestDone);
+  EXPECT_EQ(readBack(111223333).CITY.trimmed(), "Peoria");
+  EXPECT_EQ(told.size(), 1u);
 }
 
 }  // namespace
