@@ -56,11 +56,12 @@ int Fields::entry(int row, int col, Picture picture, Attr attr, EntryOptions opt
   return add(std::move(f));
 }
 
-int Fields::menu(std::vector<MenuItem> items, Attr normal, Attr highlight) {
+int Fields::menu(std::vector<MenuItem> items, Attr normal, Attr highlight, int columns) {
   if (items.empty()) throw std::invalid_argument("a menu field needs at least one item");
   Field f;
   f.kind = Kind::Menu;
   f.items = std::move(items);
+  f.menuColumns = std::max(columns, 1);
   f.attr = normal;
   f.attr2 = highlight;
   return add(std::move(f));
@@ -477,11 +478,14 @@ Fields::Outcome Fields::editMenu(int n, Key k) {
     show(n);
     showDescription(f);
   };
+  // A menu in columns: Up and Down go a row (the item above or below), Left and
+  // Right an item.
+  const int row = f.menuColumns;
   switch (k) {
-    case Key::Up:
+    case Key::Up: move(f.choice - row); return Outcome::Stay;
     case Key::Left:
     case Key::ShiftTab: move(f.choice - 1); return Outcome::Stay;
-    case Key::Down:
+    case Key::Down: move(f.choice + row); return Outcome::Stay;
     case Key::Right: move(f.choice + 1); return Outcome::Stay;
     case Key::Home: move(1); return Outcome::Stay;
     case Key::End: move(items); return Outcome::Stay;

@@ -98,7 +98,9 @@ class Fields {
   // Declarations; each returns the new field's number.
   int hidden();
   int entry(int row, int col, Picture picture, Attr attr, EntryOptions options = {});
-  int menu(std::vector<MenuItem> items, Attr normal, Attr highlight);
+  // A menu laid out in `columns` items a row (item order runs along the rows):
+  // Up and Down move the highlight a row, Left and Right an item.
+  int menu(std::vector<MenuItem> items, Attr normal, Attr highlight, int columns = 1);
   // A list of `rows` lines; a line (one record) may take several screen rows.
   int list(int top, int left, int rows, int cols, Attr bar, int rowsPerLine = 1);
   int text(int top, int left, int rows, int cols, Attr attr);
@@ -152,6 +154,7 @@ class Fields {
     std::string textValue;  // entry with a text picture
     std::int64_t numberValue = 0;
     std::vector<MenuItem> items;
+    int menuColumns = 1;  // menu: items a row
     int choice = 1;    // menu item or list bar line
     int filled = 0;    // list lines filled
     int lineRows = 1;  // list: screen rows of one line

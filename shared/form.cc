@@ -16,6 +16,10 @@ Form::Form(Setup setup) : s_(std::move(setup)) {
   const Layout& layout = s_.file->layout();
   fields_.hidden();
   for (const FormField& row : s_.fields) {
+    if (row.kind_ == FormField::Kind::Variable) {
+      bindings_.push_back({fields_.entry(row.row_, row.col_, *row.picture_, row.attr_, row.options_), &row, -2});
+      continue;
+    }
     if (row.layout_ != &layout) throw std::logic_error("a field of the form is not in " + s_.file->name());
     int recordField = -1;
     for (std::size_t i = 0; i < layout.fields.size(); ++i)
@@ -25,8 +29,9 @@ Form::Form(Setup setup) : s_(std::move(setup)) {
     int n = 0;
     switch (row.kind_) {
       case FormField::Kind::Entry: n = fields_.entry(row.row_, row.col_, *row.picture_, row.attr_, row.options_); break;
-      case FormField::Kind::Choice: n = fields_.menu(row.items_, row.attr_, row.attr2_); break;
+      case FormField::Kind::Choice: n = fields_.menu(row.items_, row.attr_, row.attr2_, row.columns_); break;
       case FormField::Kind::Text: n = fields_.text(row.row_, row.col_, row.rows_, row.cols_, row.attr_); break;
+      case FormField::Kind::Variable: break;
     }
     bindings_.push_back({n, &row, recordField});
   }
@@ -37,8 +42,14 @@ Form::Form(Setup setup) : s_(std::move(setup)) {
 
 int Form::idAt(const Layout* layout, std::size_t offset) const {
   for (const Binding& b : bindings_)
-    if (b.row->layout_ == layout && b.row->offset_ == offset) return b.field;
+    if (b.recordField != -2 && b.row->layout_ == layout && b.row->offset_ == offset) return b.field;
   throw std::logic_error("no field of the form edits that member of " + s_.file->name());
+}
+
+int Form::id(const void* var) const {
+  for (const Binding& b : bindings_)
+    if (b.recordField == -2 && b.row->var_ == var) return b.field;
+  throw std::logic_error("no field of the form shows that variable");
 }
 
 const Form::Binding& Form::bindingAt(int field) const {
@@ -52,6 +63,10 @@ const Form::Binding& Form::bindingAt(int field) const {
 void Form::loadField(const Binding& b) {
   const Layout& layout = s_.file->layout();
   const void* rec = s_.file->buffer();
+  if (b.recordField == -2) {
+    fields_.setText(b.field, b.row->getVar_());
+    return;
+  }
   if (b.recordField < 0) {
     fields_.setText(b.field, layout.memo->getText(rec));
     return;
@@ -78,6 +93,10 @@ void Form::store() {
   const Layout& layout = s_.file->layout();
   void* rec = s_.file->buffer();
   for (const Binding& b : bindings_) {
+    if (b.recordField == -2) {
+      b.row->setVar_(fields_.text(b.field));
+      continue;
+    }
     if (b.recordField < 0) {
       layout.memo->setText(rec, fields_.text(b.field));
       continue;

@@ -114,9 +114,31 @@ class FormField {
     return f;
   }
 
+  // An entry bound to a text variable of the procedure instead of a member of
+  // the record (a name looked up from a code the record holds): the form shows
+  // the variable and moves the entry back into it before every key, but never
+  // writes it to the file. Callers name it by the variable's address.
+  template <std::size_t N>
+  static FormField variable(int row, int col, Picture picture, Str<N>* var, Attr attr) {
+    FormField f(Kind::Variable, nullptr, 0);
+    f.row_ = row;
+    f.col_ = col;
+    f.picture_ = std::move(picture);
+    f.attr_ = attr;
+    f.var_ = var;
+    f.getVar_ = [var] { return var->str(); };
+    f.setVar_ = [var](std::string_view text) { *var = text; };
+    return f;
+  }
+
   // The field's check, run when the field completes and in an F2 pass.
   FormField& check(Check c) {
     check_ = std::move(c);
+    return *this;
+  }
+  // A choice laid out in columns items a row (accept.h: Up and Down go a row).
+  FormField& columns(int n) {
+    columns_ = n;
     return *this;
   }
   // The check runs again before the save, however the field was left (rule 4).
@@ -127,7 +149,7 @@ class FormField {
 
  private:
   friend class Form;
-  enum class Kind { Entry, Choice, Text };
+  enum class Kind { Entry, Choice, Text, Variable };
   FormField(Kind kind, const Layout* layout, std::size_t offset) : kind_(kind), layout_(layout), offset_(offset) {}
 
   Kind kind_;
@@ -141,6 +163,10 @@ class FormField {
   std::string codes_;
   Check check_;
   bool recheck_ = false;
+  int columns_ = 1;
+  const void* var_ = nullptr;
+  std::function<std::string()> getVar_;
+  std::function<void(std::string_view)> setVar_;
 };
 
 class Form {
@@ -197,6 +223,8 @@ class Form {
   int id(T R::*member) const {
     return idAt(&R::layout(), memberOffset(member));
   }
+  // The field number of a variable's field. REQUIRES: a field shows it.
+  int id(const void* var) const;
   int pauseField() const { return pause_; }
   int confirmField() const { return confirm_; }
 
@@ -205,6 +233,10 @@ class Form {
   void select(T R::*member) {
     fields_.select(id(member));
   }
+  // The field the next key goes to (a field number, such as pauseField()).
+  void selectField(int n) { fields_.select(n); }
+  // Shows a variable's value in its field, after a check changed it.
+  void show(const void* var) { loadField(bindingAt(id(var))); }
   // Beep, back to the field (the field being checked), stop the pass.
   Check refuse() { return refuse(checking_); }
   template <class R, class T>
@@ -249,7 +281,7 @@ class Form {
   struct Binding {
     int field;
     const FormField* row;
-    int recordField;  // -1: the memo
+    int recordField;  // -1: the memo, -2: a variable of the procedure
   };
 
   int idAt(const Layout* layout, std::size_t offset) const;
