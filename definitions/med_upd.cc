@@ -47,7 +47,8 @@ Form::Check contraindication(Form& form, int n) {
   Str<20>& name = names[std::size_t(n)];
   if (name.blank()) {
     slot = "0";
-    form.saveNow();
+    // A save that failed is told; leaving the field again saves again.
+    if (!form.saveNow()) return form.stayOnField();
     form.selectField(form.pauseField());
     return Form::Check::Stop;
   }
@@ -65,7 +66,7 @@ Form::Check contraindication(Form& form, int n) {
     form.show(&name);
   }
   slot = DIA.CODE;
-  form.saveNow();
+  if (!form.saveNow()) return form.stayOnField();
   return Form::Check::Next;
 }
 
