@@ -69,6 +69,15 @@ void SUPERBILL() {
       .width = 36,
       .showLine = showLine,
       .form = SBIL_UPD,
+      .ownKeys = {Key::F4},
+      .ownKey =
+          [](Browse& table, Key) {
+            // The highlighted line is the current record while the sample
+            // prints; the page comes back with the bar where it was.
+            if (table.listHasFocus()) table.readHighlighted();
+            BIL_LPT();
+            return Browse::After::Refill;
+          },
   });
   browse.run();
 }

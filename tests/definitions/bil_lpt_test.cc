@@ -1,0 +1,211 @@
+// The superbill printout through the real printer sink to a file, compared byte
+// for byte with golden files composed by hand from the form's block layout
+// (golden/make_golden.sh). PRINT.SET holds a visible five-character marker for
+// each control string, so a difference shows which control string went where.
+#include "definitions/bil_lpt.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/clock.h"
+#include "runtime/console.h"
+#include "runtime/headless.h"
+#include "runtime/printer.h"
+#include "runtime/restart.h"
+#include "runtime/screen.h"
+#include "runtime/window.h"
+#include "testing/files.h"
+#include "testing/temp_dir.h"
+
+namespace kvt::def {
+namespace {
+
+struct Line {
+  std::string type, descr, code;
+};
+
+// The superbill lines of the golden files (make_golden.sh), in no particular
+// order: the printout sorts them by SBILL.DAT's key.
+const std::vector<Line> kFiveDiagnoses = {{"D", "Otitis media", "H66.90"},
+                                          {"D", "Hypertension", "I10"},
+                                          {"D", "Asthma", "J45.909"},
+                                          {"D", "Diabetes type 2", "E11.9"},
+                                          {"D", "Bronchitis, acute", "J20.9"}};
+const std::vector<Line> kFourDiagnosesTwoProcedures = {
+    {"P", "Office visit, new", "99203"}, {"D", "Hypertension", "I10"},      {"D", "Asthma", "J45.909"},
+    {"P", "Flu vaccine", "90686"},       {"D", "Diabetes type 2", "E11.9"}, {"D", "Bronchitis, acute", "J20.9"}};
+const std::vector<Line> kProceduresOnly = {{"P", "Urinalysis", "81002"},
+                                           {"P", "Office visit, est.", "99213"},
+                                           {"P", "ECG", "93000"},
+                                           {"P", "Injection", "36415"},
+                                           {"P", "Flu vaccine", "90686"}};
+const std::vector<Line> kEightProcedures = {
+    {"P", "Urinalysis", "81002"}, {"P", "Office visit, new", "99203"},  {"P", "Office visit, est.", "99213"},
+    {"P", "Injection", "36415"},  {"P", "Glucose test", "82962"},       {"P", "Flu vaccine", "90686"},
+    {"P", "ECG", "93000"},        {"P", "Chest x-ray, 2 view", "71046"}};
+const std::vector<Line> kOneOfEach = {{"P", "Office visit, est.", "99213"}, {"D", "Hypertension", "I10"}};
+
+class BilLptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    io = &useHeadless(2026, 3, 5, 10 * 3600);
+    screen().text(24, 1, "superbill legend", attrs::KeyName);
+    ASSERT_TRUE(SBILL_DAT.create());
+    ASSERT_TRUE(PRINT_SET.create());
+    printTo(dir.file("printed.out"));
+  }
+  void TearDown() override {
+    printer::setCurrentForTesting(nullptr);
+    for (RecordFile* f : {&SBILL_DAT, &PRINT_SET, &LOGO_SET}) f->close();
+    console::install(nullptr);
+    clock::useSystem();
+  }
+
+  static void printTo(const std::string& file) { printer::setCurrentForTesting(printer::sinkFor(file)); }
+
+  static void addLines(const std::vector<Line>& lines) {
+    for (const Line& l : lines) {
+      SBILL_DAT.clear();
+      BIL.TYPE = l.type;
+      BIL.DESCR = l.descr;
+      BIL.CODE = l.code;
+      ASSERT_TRUE(SBILL_DAT.add()) << l.descr;
+    }
+  }
+  static void markedPrintSettings() {
+    PRINT_SET.clear();
+    PrintSet::CodeGroup& c = PRINT.CODEGRP;
+    c.WIDE_ON = "{WON}", c.WIDE_OFF = "{WOF}", c.HIGH_ON = "{HON}", c.HIGH_OFF = "{HOF}";
+    c.BOLDON = "{BON}", c.BOLDOFF = "{BOF}", c.SUPERON = "{SUP}", c.SUBON = "{SUB}", c.SSOFF = "{SSO}";
+    c.ITLICON = "{ION}", c.ITLICOFF = "{IOF}", c.CPI10 = "{C10}", c.CPI12 = "{C12}", c.CPI17 = "{C17}";
+    c.BLACK = "{BLK}", c.MAGENTA = "{MAG}", c.CYAN = "{CYN}", c.VIOLET = "{VIO}", c.RED = "{RED}";
+    ASSERT_TRUE(PRINT_SET.add());
+    PRINT_SET.clear();
+  }
+  static void letterhead() {
+    ASSERT_TRUE(LOGO_SET.create());
+    LOGO_SET.clear();
+    LOGO.LOGO1 = "LAKESIDE FAMILY MEDICINE";
+    LOGO.LOGO2 = "200 North Shore Drive";
+    LOGO.LOGO3 = "Auburn, Illinois 62615";
+    ASSERT_TRUE(LOGO_SET.add());
+    LOGO_SET.clear();
+  }
+  static std::string golden(const std::string& name) {
+    return testing::readFile(KVT_SOURCE_DIR "/tests/definitions/golden/" + name);
+  }
+  std::string printed() const { return testing::readFile(dir.file("printed.out")); }
+
+  testing::TempDir dir;
+  Headless* io = nullptr;
+};
+
+struct GoldenCase {
+  const char* name;
+  const std::vector<Line>* lines;
+  const char* golden;
+  bool printSet = true;  // false: PRINT.SET without its record
+  bool logo = true;      // false: no LOGO.SET
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
+class BilLptGoldenTest : public BilLptTest, public ::testing::WithParamInterface<GoldenCase> {};
+
+const std::vector<Line> kNoLines;
+
+const GoldenCase kGoldenCases[] = {
+    {"EmptySuperbill", &kNoLines, "empty_superbill.prn"},
+    {"FiveDiagnosesNoProcedures", &kFiveDiagnoses, "five_diagnoses.prn"},
+    {"FourDiagnosesTwoProcedures", &kFourDiagnosesTwoProcedures, "four_diagnoses_two_procedures.prn"},
+    {"ProceduresOnly", &kProceduresOnly, "procedures_only.prn"},
+    {"ExactlyEightProcedures", &kEightProcedures, "eight_procedures.prn"},
+    {"EmptyPrintSet", &kFourDiagnosesTwoProcedures, "empty_print_set.prn", false},
+    {"MissingLogoSet", &kOneOfEach, "missing_logo.prn", true, false},
+};
+
+TEST_P(BilLptGoldenTest, PrintsTheFormByteForByte) {
+  const GoldenCase& c = GetParam();
+  if (c.printSet) markedPrintSettings();
+  if (c.logo) letterhead();
+  addLines(*c.lines);
+  const std::string expected = golden(c.golden);
+  ASSERT_FALSE(expected.empty()) << "golden file " << c.golden << " is missing";
+
+  BIL_LPT();
+
+  EXPECT_EQ(printed(), expected);
+  EXPECT_EQ(Window::depth(), 0);
+  EXPECT_EQ(screen().glyphsAt(24, 1, 16), "superbill legend");
+  EXPECT_EQ(SBILL_DAT.records(), std::int64_t(c.lines->size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BilLptGoldenTest, ::testing::ValuesIn(kGoldenCases),
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
+
+// The letterhead is left centred in the buffer, as the form printed it.
+TEST_F(BilLptTest, LeavesTheLetterheadCentredInItsBuffer) {
+  markedPrintSettings();
+  letterhead();
+  BIL_LPT();
+  EXPECT_EQ(LOGO.LOGO1.str(), std::string(22, ' ') + "LAKESIDE FAMILY MEDICINE" + std::string(22, ' '));
+  EXPECT_EQ(LOGO.LOGO4.str(), std::string(68, ' '));
+}
+
+// A printer that is not ready holds the form before anything is composed; Cancel
+// abandons it and nothing reaches the printer.
+TEST_F(BilLptTest, CancelAtThePrinterReadyCheckSendsNothing) {
+  markedPrintSettings();
+  letterhead();
+  addLines(kFourDiagnosesTwoProcedures);
+  printTo(dir.file("spool/printed.out"));  // the folder does not exist: not ready
+  io->keys({Key::Right, Key::Enter});      // Cancel
+  EXPECT_THROW(BIL_LPT(), RestartRequest);
+  EXPECT_FALSE(testing::readFile(dir.file("spool/printed.out")).size());
+  EXPECT_EQ(io->beeps(), 1);
+  EXPECT_EQ(Window::depth(), 0);
+  EXPECT_EQ(screen().glyphsAt(24, 1, 16), "superbill legend");
+}
+
+// The real file printer, with row 24 of the screen noted when the printout
+// opens: the "Sorting Data" window is there while the form prints.
+class NotingSink final : public printer::Sink {
+ public:
+  NotingSink(std::unique_ptr<printer::Sink> real, std::string* row24, Attr* dotsAttr)
+      : real_(std::move(real)), row24_(row24), dotsAttr_(dotsAttr) {}
+  printer::Status status() override { return real_->status(); }
+  void open() override {
+    *row24_ = screen().glyphsAt(24, 1, Screen::kCols);
+    *dotsAttr_ = screen().at(24, 16).attr;
+    real_->open();
+  }
+  void write(std::string_view b) override { real_->write(b); }
+  void close() override { real_->close(); }
+
+ private:
+  std::unique_ptr<printer::Sink> real_;
+  std::string* row24_;
+  Attr* dotsAttr_;
+};
+
+TEST_F(BilLptTest, ShowsSortingDataWhilePrinting) {
+  markedPrintSettings();
+  letterhead();
+  addLines(kOneOfEach);
+  std::string row24;
+  Attr dots{};
+  printer::setCurrentForTesting(std::make_unique<NotingSink>(printer::sinkFor(dir.file("printed.out")), &row24, &dots));
+  BIL_LPT();
+  // "Sorting Data" at column 3, "..." at 16, "Esc" at 71, "Stop" at 75.
+  const std::string expected = "  Sorting Data ..." + std::string(52, ' ') + "Esc Stop  ";
+  EXPECT_EQ(row24, expected);
+  EXPECT_EQ(dots, attrs::Message.blinking());
+  EXPECT_FALSE(printed().empty());
+  EXPECT_EQ(screen().glyphsAt(24, 1, 16), "superbill legend");
+}
+
+}  // namespace
+}  // namespace kvt::def
