@@ -20,14 +20,10 @@ constexpr look::Place kAt{5, 2};
 // The type-of-service items in choice order, two a row; "1245689" and "0" are
 // the digits they store (3 and 7 have no entry).
 std::vector<MenuItem> typesOfService() {
-  const char* texts[] = {"1-Surgery      ",
-                         "2-Assistance at Surgery      ",
-                         "4-Anesthesia   ",
-                         "5-Diagnostic X-Ray           ",
-                         "6-Medical Care ",
-                         "8-Pathology                  ",
-                         "9-Consultation ",
-                         "0-Medical Diagnostic Testing "};
+  const char* texts[] = {"1-Surgery      ", "2-Assistance at Surgery      ",
+                         "4-Anesthesia   ", "5-Diagnostic X-Ray           ",
+                         "6-Medical Care ", "8-Pathology                  ",
+                         "9-Consultation ", "0-Medical Diagnostic Testing "};
   std::vector<MenuItem> items;
   for (int i = 0; i < 8; ++i)
     items.push_back({kAt.row(9 + i / 2), kAt.col(i % 2 == 0 ? 25 : 42), texts[i], texts[i][0], ""});

@@ -155,9 +155,9 @@ class Fields {
     std::int64_t numberValue = 0;
     std::vector<MenuItem> items;
     int menuColumns = 1;  // menu: items a row
-    int choice = 1;    // menu item or list bar line
-    int filled = 0;    // list lines filled
-    int lineRows = 1;  // list: screen rows of one line
+    int choice = 1;       // menu item or list bar line
+    int filled = 0;       // list lines filled
+    int lineRows = 1;     // list: screen rows of one line
     std::string pauseText;
   };
   enum class Outcome { Stay, Complete, Return, Back };

@@ -51,11 +51,11 @@ TEST_F(Diagnoses, EachUniqueKeyIsCheckedAndOneBlankCodeIsAllowed) {
     const char *name, *code;
     bool duplicate;
   } cases[] = {
-      {"Asthma", "493.90", true},         // name and code
+      {"Asthma", "493.90", true},            // name and code
       {"Bronchial asthma", "493.90", true},  // the code
-      {"Asthma", "493.91", false},        // a name may repeat with another code
-      {"Asthma", "", false},              // the first blank code
-      {"Hay fever", "", true},            // the second blank code
+      {"Asthma", "493.91", false},           // a name may repeat with another code
+      {"Asthma", "", false},                 // the first blank code
+      {"Hay fever", "", true},               // the second blank code
   };
   for (const auto& c : cases) {
     requestCode = kRequestAdd;
@@ -153,10 +153,8 @@ TEST_F(Diagnoses, TheSelectionListOpensAtTheNameInTheBufferAndPicks) {
     Short request;
     const char* picked;
   } cases[] = {
-      {"Diab", Key::Enter, kRequestDone, "250.00"},
-      {"Diabetes", Key::F2, kRequestDone, "250.00"},
-      {"Oti", Key::Enter, kRequestDone, "381.10"},
-      {"Diab", Key::F10, kRequestLookup, ""},
+      {"Diab", Key::Enter, kRequestDone, "250.00"}, {"Diabetes", Key::F2, kRequestDone, "250.00"},
+      {"Oti", Key::Enter, kRequestDone, "381.10"},  {"Diab", Key::F10, kRequestLookup, ""},
       {"Diab", Key::Esc, kRequestLookup, ""},
   };
   for (const auto& c : cases) {

@@ -108,7 +108,9 @@ TEST_F(GeneralDefinitions, ACodeIsRequiredAndUniqueWithinItsTypeOnly) {
     const char *type, *code;
     bool refused, duplicate;
   } cases[] = {
-      {"B", "SMOKE", true, true},   {"G", "SMOKE", false, false}, {"B", "smoke", false, false},
+      {"B", "SMOKE", true, true},
+      {"G", "SMOKE", false, false},
+      {"B", "smoke", false, false},
       {"B", "", true, false},
   };
   for (const auto& c : cases) {
@@ -193,7 +195,9 @@ TEST_F(GeneralDefinitions, ThePhysicalExamMenuListsEachExaminationType) {
   }
   // F10, Esc and the horizontal arrows leave it; Up and Down move the bar.
   for (Key leave : {Key::F10, Key::Esc, Key::Right}) {
-    io->keys({Key::Down, Key::Down}).then([&] { EXPECT_EQ(screen().at(20, 11).attr, (Attr{Color::White, Color::Black})); });
+    io->keys({Key::Down, Key::Down}).then([&] {
+      EXPECT_EQ(screen().at(20, 11).attr, (Attr{Color::White, Color::Black}));
+    });
     io->key(leave);
     PHY_MNU();
     EXPECT_EQ(io->pending(), 0u);

@@ -108,10 +108,10 @@ TEST_F(Procedures, EachUniqueKeyIsChecked) {
     const char *shortName, *code;
     bool duplicate;
   } cases[] = {
-      {"OTHER", "99213", true},   // the code
-      {"OFFICE", "99213", true},  // both keys
-      {"OFFICE", "99214", false}, // a short name may repeat with another code
-      {"office", "99213", true},  // the code key compares as bytes: same code
+      {"OTHER", "99213", true},    // the code
+      {"OFFICE", "99213", true},   // both keys
+      {"OFFICE", "99214", false},  // a short name may repeat with another code
+      {"office", "99213", true},   // the code key compares as bytes: same code
       {"OFFICE", "9921", false},
   };
   addProcedure("OFFICE", "99213");

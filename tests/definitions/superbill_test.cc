@@ -127,9 +127,7 @@ TEST_F(Superbill, TheSameKindTextAndCodeIsADuplicateButAnotherTextIsNot) {
     SBILL_DAT.clear();
     messageLine = "";
     // The code's check fills the blank text with the diagnosis's name.
-    io->type("D").type("I10").key(Key::Enter).then([&] {
-      EXPECT_EQ(at(kDescrRow, kFieldCol, 12), "Hypertension");
-    });
+    io->type("D").type("I10").key(Key::Enter).then([&] { EXPECT_EQ(at(kDescrRow, kFieldCol, 12), "Hypertension"); });
     if (c.checked) {
       io->type(c.descr).key(Key::Up).key(Key::Enter).then([&] {
         EXPECT_EQ(title(), centred(c.message)) << c.descr << "\n" << dump();
