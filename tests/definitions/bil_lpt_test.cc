@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "runtime/clock.h"
 #include "runtime/console.h"
+#include "runtime/escp.h"
 #include "runtime/headless.h"
 #include "runtime/printer.h"
 #include "runtime/restart.h"
@@ -19,6 +22,7 @@
 #include "runtime/window.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
+#include "tools/admin/commands.h"
 
 namespace kvt::def {
 namespace {
@@ -205,6 +209,25 @@ TEST_F(BilLptTest, ShowsSortingDataWhilePrinting) {
   EXPECT_EQ(dots, attrs::Message.blinking());
   EXPECT_FALSE(printed().empty());
   EXPECT_EQ(screen().glyphsAt(24, 1, 16), "superbill legend");
+}
+
+// The demo office's superbill, with its real ESC/P control strings, is one page
+// of US Letter, and every sequence in it is one the printer knows.
+TEST_F(BilLptTest, TheDemoOfficesSuperbillPrintsOnOnePage) {
+  for (RecordFile* f : {&SBILL_DAT, &PRINT_SET}) f->close();
+  std::ostringstream out, err;
+  ASSERT_EQ(admin::cmdDemo({dir.file("office")}, out, err), 0) << err.str();
+  std::filesystem::current_path(dir.file("office"));
+  for (RecordFile* f : {&SBILL_DAT, &PRINT_SET, &LOGO_SET}) ASSERT_TRUE(f->open()) << f->name();
+  ASSERT_GT(SBILL_DAT.records(), 24);
+
+  BIL_LPT();
+
+  const std::string bytes = printed();
+  ASSERT_NE(bytes.find("Encounter form printed by the practice office suite"), std::string::npos);
+  const escp::Document doc = escp::interpret(bytes);
+  EXPECT_EQ(doc.pages.size(), 1u);
+  EXPECT_EQ(doc.skipped, 0u);
 }
 
 }  // namespace

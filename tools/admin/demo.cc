@@ -12,6 +12,7 @@
 #include "runtime/date.h"
 #include "tools/admin/commands.h"
 #include "tools/admin/demo_data.h"
+#include "tools/admin/demo_definitions.h"
 #include "tools/admin/working_dir.h"
 
 namespace kvt::admin {
@@ -66,6 +67,7 @@ int cmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
   DemoCounts n;
   try {
     if (Status s = fillDemoOffice(&n); !s) return fail(err, 1, s.text());
+    if (Status s = fillDemoDefinitions(out); !s) return fail(err, 1, s.text());
   } catch (const DecimalRangeError& e) {
     return fail(err, 1, std::string("a demo amount out of range: ") + e.what());
   }
