@@ -65,14 +65,19 @@ Form::Check doctor(Form& form) {
   return Form::Check::Next;
 }
 
+// The number is taken: the user is told, and the field gets the next number.
+void offerNextNumber(Form& form, const Owner& owner) {
+  look::notice("Transaction already exists ... Press Enter");
+  TRA.TRAN = Byte(TRA.TRAN + 1);
+  TRA.PAT_ID = owner.patient;
+  TRA.ACCT_ID = owner.account;
+  form.show(&Transact::TRAN);
+}
+
 Form::Check transactionNumber(Form& form, const Owner& owner) {
   if (TRA.TRAN < 1 || TRA.TRAN > 9) return form.refuse();
   if (form.otherHasKey(TRA_PAT_KEY)) {
-    look::notice("Transaction already exists ... Press Enter");
-    TRA.TRAN = Byte(TRA.TRAN + 1);
-    TRA.PAT_ID = owner.patient;
-    TRA.ACCT_ID = owner.account;
-    form.show(&Transact::TRAN);
+    offerNextNumber(form, owner);
     return form.stayOnField();
   }
   if (!form.uniqueKey(TRA_ACCT_KEY)) return Form::Check::Stop;
@@ -130,6 +135,15 @@ void PAY_UPD() {
       // Another station may have billed the transaction since the table read it.
       .mayWrite = [](Form&) { return TRA.STATUS.blank(); },
       .refused = [](Form&) { tellAlreadyBilled(); },
+      // Another station wrote the same number after the check: the store refused
+      // it within the save, and the user gets the next number.
+      .duplicate =
+          [&owner](Form& form) {
+            if (!form.otherHasKey(TRA_PAT_KEY)) return false;
+            offerNextNumber(form, owner);
+            form.select(&Transact::TRAN);
+            return true;
+          },
   });
   form.run();
 }

@@ -46,7 +46,11 @@ int Fields::add(Field f) {
   return int(fields_.size());
 }
 
-int Fields::hidden() { return add(Field{}); }
+int Fields::hidden(bool passEveryKey) {
+  Field f;
+  f.passEveryKey = passEveryKey;
+  return add(f);
+}
 
 int Fields::entry(int row, int col, Picture picture, Attr attr, EntryOptions options) {
   Field f = placed(Kind::Entry, row, col, 1, picture.width(), attr);
@@ -332,7 +336,7 @@ Key Fields::accept() {
     } else {
       switch (at(n).kind) {
         case Kind::Hidden:
-          if (isPrintable(k)) typeAhead_ = k;
+          if (isPrintable(k) || at(n).passEveryKey) typeAhead_ = k;
           o = Outcome::Complete;
           break;
         case Kind::Pause: o = Outcome::Complete; break;

@@ -25,8 +25,10 @@
 //  7. Field kinds:
 //     - hidden: nothing shows; waits for one key and completes with it. A
 //       printable key is also kept as type-ahead for the next accept(), so a
-//       user who starts typing on a form's hidden first field types into the
-//       first entry.
+//       user who starts typing on a hidden first field types into the first
+//       entry. A hidden field declared to pass every key on (a form's first
+//       field) keeps every key it completes with as type-ahead, so the field
+//       after it acts on the key as if it had been pressed there.
 //     - entry: edits a value through a picture (picture.h) at a row and column.
 //       The first printable key typed before any cursor movement replaces the
 //       whole text. Left/Right, Home/End, Ctrl-Left/Ctrl-Right move; Backspace
@@ -96,7 +98,9 @@ class Fields {
   enum class Kind { Hidden, Entry, Menu, List, Text, Pause };
 
   // Declarations; each returns the new field's number.
-  int hidden();
+  // passEveryKey: the key the field completes with, whatever it is, is also the
+  // next accept()'s first key (rule 7).
+  int hidden(bool passEveryKey = false);
   int entry(int row, int col, Picture picture, Attr attr, EntryOptions options = {});
   // A menu laid out in `columns` items a row (item order runs along the rows):
   // Up and Down move the highlight a row, Left and Right an item.
@@ -159,6 +163,7 @@ class Fields {
     int filled = 0;       // list lines filled
     int lineRows = 1;     // list: screen rows of one line
     std::string pauseText;
+    bool passEveryKey = false;  // hidden
   };
   enum class Outcome { Stay, Complete, Return, Back };
 

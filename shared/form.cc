@@ -7,6 +7,7 @@
 
 #include "runtime/console.h"
 #include "runtime/screen.h"
+#include "shared/look.h"
 #include "shared/program.h"
 
 namespace kvt {
@@ -14,7 +15,8 @@ namespace kvt {
 Form::Form(Setup setup) : s_(std::move(setup)) {
   if (!s_.file) throw std::logic_error("a form needs its file");
   const Layout& layout = s_.file->layout();
-  fields_.hidden();
+  // The first key goes on to the field after the hidden first one (rule 1).
+  fields_.hidden(true);
   for (const FormField& row : s_.fields) {
     if (row.kind_ == FormField::Kind::Variable) {
       bindings_.push_back({fields_.entry(row.row_, row.col_, *row.picture_, row.attr_, row.options_), &row, -2});
@@ -138,6 +140,8 @@ void Form::run() {
   savedPointer_ = requestCode == kRequestAdd ? 0 : f.pointer();
   load();
   fields_.select(1);
+  // A delete asks for its confirmation from the start (rule 3).
+  if (requestCode == kRequestDelete) messageLine = s_.deleteText;
   for (;;) {
     store();
     if (s_.refresh) s_.refresh(*this);
@@ -215,7 +219,6 @@ Form::Pass Form::recheck() {
 Form::Pass Form::save() {
   if (requestCode != kRequestDelete && recheck() == Pass::Stop) return Pass::Stop;
   RecordFile& f = *s_.file;
-  const Layout& layout = f.layout();
   // A new record the form has written already is rewritten like a change.
   Short op = requestCode == kRequestAdd && ownWrites_ ? Short(kRequestChange) : requestCode;
   if (op == kRequestChange || op == kRequestDelete) {
@@ -245,7 +248,7 @@ Form::Pass Form::save() {
       f.release();
       if (s_.refused) s_.refused(*this);
       return Pass::Return;
-    } else if (op == kRequestChange && !ownWrites_ && !layout.equal(f.buffer(), copy_.data())) {
+    } else if (op == kRequestChange && !ownWrites_ && changedMeanwhile(mine)) {
       f.release();
       messageLine = "CHANGED BY ANOTHER STATION";
       fields_.select(2);
@@ -254,7 +257,8 @@ Form::Pass Form::save() {
       load();
       return Pass::Stop;
     }
-    if (op != kRequestDelete) std::memcpy(f.buffer(), mine.data(), mine.size());
+    if (op == kRequestChange && !ownWrites_) mergeInto(mine);
+    else if (op != kRequestDelete) std::memcpy(f.buffer(), mine.data(), mine.size());
   }
   if (op != kRequestDelete) store();
   Status w = op == kRequestAdd ? f.add() : op == kRequestChange ? f.put() : f.del();
@@ -268,15 +272,46 @@ Form::Pass Form::save() {
   return Pass::Return;
 }
 
-// Rule 7: a duplicate key, or any failure of a form that stays, keeps the form
-// open with what was typed; any other failure stops the program.
+// Rule 7: a failed write keeps the form open with what was typed (unless the
+// form is set to stop the program). A duplicate key puts the cursor on the key's
+// first field; any other failure shows the store's text.
 Form::Pass Form::writeFailed(const Status& failed) {
-  const bool duplicate = failed.isDuplicateKey();
-  if (!duplicate && s_.onWriteFailure == OnWriteFailure::StopProgram) stopProgram(failed);
-  messageLine = failed.text();
-  console::beep();
-  fields_.select(duplicate ? 2 : pause_);
+  if (failed.isDuplicateKey()) {
+    if (s_.duplicate && s_.duplicate(*this)) return Pass::Stop;
+    messageLine = "CREATES DUPLICATE KEY";
+    console::beep();
+    fields_.select(duplicatedKeyField());
+    return Pass::Stop;
+  }
+  if (s_.onWriteFailure == OnWriteFailure::StopProgram) stopProgram(failed);
+  tellFailure(failed.text());
+  fields_.select(pause_);
   return Pass::Stop;
+}
+
+// The store's text: in the title when it fits, otherwise whole on row 24 until a
+// key is pressed (the title then shows as much of it as fits).
+void Form::tellFailure(const std::string& text) {
+  messageLine = text;
+  if (text.size() <= 30) {
+    console::beep();
+    return;
+  }
+  showTitle();
+  look::notice(text.size() <= std::size_t(Screen::kCols) ? text : text.substr(0, std::size_t(Screen::kCols)));
+}
+
+// The first field of the form that edits a part of a unique key another record
+// has the buffer's value of; the first data field when none can be told.
+int Form::duplicatedKeyField() {
+  const Layout& layout = s_.file->layout();
+  for (std::size_t k = 0; k < layout.keys.size(); ++k) {
+    if (!layout.keys[k].unique || !otherHasKey(FileKey(layout, int(k)))) continue;
+    for (const Binding& b : bindings_)
+      for (int part : layout.keys[k].fields)
+        if (b.recordField == part) return b.field;
+  }
+  return 2;
 }
 
 Status Form::saveNow() {
@@ -303,14 +338,59 @@ Status Form::saveNow() {
   if (!w) {
     if (f.held()) f.release();
     std::memcpy(f.buffer(), mine.data(), mine.size());
-    messageLine = w.text();
-    console::beep();
+    if (w.isDuplicateKey()) {
+      messageLine = "CREATES DUPLICATE KEY";
+      console::beep();
+    } else {
+      tellFailure(w.text());
+    }
     return w;
   }
   savedPointer_ = f.pointer();
   ownWrites_ = true;
   copy_ = snapshot();
   return w;
+}
+
+// Rule 6: a field of the record is the form's when a field of the form edits it
+// or the form's steps changed it; the others are the file's.
+bool Form::formsField(int field, const std::vector<char>& mine) const {
+  for (const Binding& b : bindings_)
+    if (b.recordField == field) return true;
+  const Layout& layout = s_.file->layout();
+  if (field < 0) return layout.memo->getText(mine.data()) != layout.memo->getText(copy_.data());
+  const FieldDesc& d = layout.fields[std::size_t(field)];
+  return d.isText() ? d.getText(mine.data()) != d.getText(copy_.data())
+                    : d.getInt(mine.data()) != d.getInt(copy_.data());
+}
+
+// The record in the buffer (as it is in the file now) differs from the start
+// copy in a field that is the form's.
+bool Form::changedMeanwhile(const std::vector<char>& mine) const {
+  const Layout& layout = s_.file->layout();
+  const void* now = s_.file->buffer();
+  for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+    const FieldDesc& d = layout.fields[i];
+    const bool same = d.isText() ? d.getText(now) == d.getText(copy_.data()) : d.getInt(now) == d.getInt(copy_.data());
+    if (!same && formsField(int(i), mine)) return true;
+  }
+  if (layout.memo && layout.memo->getText(now) != layout.memo->getText(copy_.data()) && formsField(-1, mine))
+    return true;
+  return false;
+}
+
+// The record to write: the form's fields from `mine`, the others as the file
+// holds them now (in the buffer).
+void Form::mergeInto(const std::vector<char>& mine) {
+  const Layout& layout = s_.file->layout();
+  void* now = s_.file->buffer();
+  for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+    if (!formsField(int(i), mine)) continue;
+    const FieldDesc& d = layout.fields[i];
+    if (d.isText()) d.setText(now, d.getText(mine.data()));
+    else d.setInt(now, d.getInt(mine.data()));
+  }
+  if (layout.memo && formsField(-1, mine)) layout.memo->setText(now, layout.memo->getText(mine.data()));
 }
 
 std::vector<char> Form::snapshot() const {

@@ -5,7 +5,9 @@
 //  1. Fields, numbered by the engine in this order: a hidden first field, the
 //     data fields of the table, the pause, a hidden save field, and the delete
 //     confirmation (an empty pause) when the form deletes. Callers name a field
-//     by its record member (id(), select(), refuse(), show()).
+//     by its record member (id(), select(), refuse(), show()). The hidden first
+//     field passes every key but Esc on: the key (Enter, a letter, an arrow) acts
+//     on the field after it as if pressed there, so no first key is lost.
 //  2. Called with the request code 1 (add), 2 (change) or 3 (delete) and the
 //     record in the buffer. It leaves the code 0 when it has written the record
 //     (the buffer then holds the record written, the file's current record is
@@ -13,7 +15,8 @@
 //  3. Before every key: the entries move into the record, the display-only items
 //     are recomputed (refresh) and the message line shows, centred, in the
 //     title. After the first key the message line becomes the form's text for the
-//     request code, so until then it shows what the previous form left.
+//     request code, so until then an add or a change shows what the previous
+//     form left; a delete shows its own text ("Press Enter to Delete") at once.
 //  4. The field pass: the field the key ended, or with F2 every field from there
 //     to the last, so F2 confirms the whole form. A data field's check that fails
 //     stops the pass (refuse() beeps and puts the cursor back on the field). The
@@ -21,20 +24,27 @@
 //     be left without its check (Up, Esc): the checks that guard the books are
 //     marked recheckAtSave() and run again, in field order, before the save.
 //  5. A delete shows the record and waits on the confirmation: Enter or F2
-//     deletes, any other key beeps. A record another station deleted meanwhile
-//     counts as deleted.
+//     deletes (the first key of the form already counts), any other key beeps.
+//     A record another station deleted meanwhile counts as deleted.
 //  6. The save of a change holds the record and reads it again: when it is gone
 //     the change becomes an add; when the form's mayWrite step refuses it, the
 //     hold is released, the refused step tells the user why and the form returns
-//     without writing; when it differs from the copy the form
-//     started from, the message is "CHANGED BY ANOTHER STATION", the other
-//     station's record is shown and nothing is written. A delete holds and
-//     reads again the same way (mayWrite included) but is not compared.
-//  7. A write the store refuses as a duplicate key keeps the form open with the
-//     store's text on the message line and the cursor on the first data field.
-//     Any other failed write stops the program with the runtime's text, or, for
-//     a form set to OnWriteFailure::Stay, keeps the form open with what was typed,
-//     the store's text on the message line and the cursor on the pause.
+//     without writing. The change check compares only the form's own fields:
+//     those a field of the form edits and those the form's steps changed. When
+//     another station changed one of them, the message is "CHANGED BY ANOTHER
+//     STATION", the other station's record is shown and nothing is written.
+//     The other fields (an account's totals that billing changes meanwhile) are
+//     no conflict: they are written as the file holds them at the save. A
+//     delete holds and reads again the same way (mayWrite included) but is not
+//     compared.
+//  7. A failed write keeps the form open with what was typed; nothing is half
+//     written, so the user can save again or leave with F10. A duplicate key
+//     shows "CREATES DUPLICATE KEY" with the cursor on the form's first field of
+//     the key another record has (a form's duplicate step may take its own
+//     path). Any other failure shows the store's text in the title, or, when it
+//     is longer than the title, whole on row 24 until a key is pressed; the
+//     cursor goes to the pause. Only a form set to OnWriteFailure::StopProgram
+//     ends the program with the store's text instead.
 //  8. saveNow() writes the record from the middle of the form: the first save of
 //     a new record adds it, every later save (and the final one) rewrites the
 //     record written; the final save then skips the comparison with the start
@@ -208,7 +218,11 @@ class Form {
     // the hold is released.
     std::function<bool(Form&)> mayWrite{};
     std::function<void(Form&)> refused{};
-    OnWriteFailure onWriteFailure = OnWriteFailure::StopProgram;
+    // A write the store refused as a duplicate key, the hold ended and the
+    // form's values in the buffer: true when the step has told the user and
+    // placed the cursor itself; false leaves it to the engine (rule 7).
+    std::function<bool(Form&)> duplicate{};
+    OnWriteFailure onWriteFailure = OnWriteFailure::Stay;
   };
 
   // REQUIRES: a file; every field bound to a field or the memo of its layout.
@@ -294,10 +308,15 @@ class Form {
   Pass save();
   Pass recheck();
   Pass writeFailed(const Status& failed);
+  void tellFailure(const std::string& text);
+  int duplicatedKeyField();
   void leaveAfterOwnWrites();
   void showTitle();
   const std::string& textFor(Short request) const;
-  std::vector<char> snapshot() const;  // the record buffer's bytes
+  std::vector<char> snapshot() const;                               // the record buffer's bytes
+  bool formsField(int field, const std::vector<char>& mine) const;  // -1: the memo
+  bool changedMeanwhile(const std::vector<char>& mine) const;
+  void mergeInto(const std::vector<char>& mine);
 
   Setup s_;
   Fields fields_;

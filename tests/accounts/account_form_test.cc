@@ -8,8 +8,8 @@ namespace {
 
 using Form = AccountsTest;
 
-// Types an account into a fresh add form, from its hidden first field up to the
-// pause (not confirmed).
+// Types an account into a fresh add form, from its first key up to the pause
+// (not confirmed).
 void typeAccount(Headless& io, const std::string& ssn, const std::string& ins1 = "1", const std::string& ins2 = "0") {
   io.type("Mary").key(Key::Enter).type("Quinn").key(Key::Enter).type("f");
   io.type(ssn).key(Key::Enter).type("12 Elm St").key(Key::Enter).type("Auburn").key(Key::Enter);
@@ -77,7 +77,7 @@ TEST_F(Form, AnAccountWithABalanceKeepsItsNumber) {
   addAccount({"Adams", "Al", 111, "", "", 50, 0});
   addAccount({"Brown", "Bo", 222, "", "", 50, 5000});  // paid up
   // Changing Adams: from Sex the cursor jumps over SS No to Address.
-  io->key(Key::Enter).key(Key::Down).keys({Key::Enter, Key::Enter, Key::Enter});
+  io->key(Key::Enter).keys({Key::Enter, Key::Enter, Key::Enter});
   io->then([&] { EXPECT_TRUE(cursorAt(13, 30)); });
   // Going back over it and typing another number is refused; the number stays.
   io->key(Key::Up).type("999887777").key(Key::Enter).then([&] {
@@ -86,7 +86,7 @@ TEST_F(Form, AnAccountWithABalanceKeepsItsNumber) {
   });
   io->key(Key::F10);
   // Brown's balance is zero: SS No is offered.
-  io->key(Key::Down).key(Key::Enter).key(Key::Down).keys({Key::Enter, Key::Enter, Key::Enter});
+  io->key(Key::Down).key(Key::Enter).keys({Key::Enter, Key::Enter, Key::Enter});
   io->then([&] { EXPECT_TRUE(cursorAt(11, 30)); });
   io->key(Key::F10);
   runTable();
@@ -107,9 +107,7 @@ TEST_F(Form, MembersAndLedgerKeysWorkOnlyForASavedAccount) {
   io->key(Key::F4).then([&] { EXPECT_EQ(io->beeps(), beeps + 2); });
   io->key(Key::F10);
   // An account on file: F3 shows its members (none here).
-  io->key(Key::Enter).key(Key::Down).key(Key::F3).then([&] {
-    EXPECT_EQ(at(24, 13, 38), "No Patient / Member under this account");
-  });
+  io->key(Key::Enter).key(Key::F3).then([&] { EXPECT_EQ(at(24, 13, 38), "No Patient / Member under this account"); });
   io->key(Key::Enter).then([&] { EXPECT_EQ(at(8, 30, 2), "Al"); });  // the form again
   runTable();
 }
@@ -118,7 +116,7 @@ TEST_F(Form, AnUnknownInsuranceCodeOpensTheCompanyList) {
   addCompany(1, "Heartland Blue", "Peoria");
   addCompany(2, "Medicare Part B", "Chicago");
   addAccount({"Adams", "Al", 111});
-  io->key(Key::Enter).key(Key::Down);
+  io->key(Key::Enter);
   for (int i = 0; i < 11; ++i) io->key(Key::Enter);  // to Insurance 1
   io->type("7").key(Key::Enter).then([&] {
     EXPECT_EQ(at(7, 14, 9), " Company:");
@@ -168,7 +166,7 @@ class Ties : public AccountsTest {
   void openForm(int line) {
     io->key(Key::CtrlPgUp);
     for (int i = 1; i < line; ++i) io->key(Key::Down);
-    io->key(Key::Enter).key(Key::Down);
+    io->key(Key::Enter);
   }
 };
 
@@ -219,7 +217,7 @@ TEST_F(Ties, AnAccountThatOtherRecordsNameIsNotDeleted) {
     other.LAST = "Dunn";
     ASSERT_TRUE(station2.add());
   });
-  io->key(Key::Enter).key(Key::Enter).then([&] {  // the hidden first field, then the confirmation
+  io->key(Key::Enter).then([&] {  // one Enter confirms
     EXPECT_NE(screen().rowUtf8(24).find("Not deleted: the account still has patients"), std::string::npos)
         << screen().rowUtf8(24);
   });

@@ -122,18 +122,17 @@ TEST_F(AccountsEndToEnd, AddsFindsChangesAndDeletesAnAccountFromTheMenu) {
   t.sendKey("Enter");
   ASSERT_TRUE(rowShows(t, 9, "Last       : Zylberman")) << t.captureText();
   ASSERT_TRUE(rowShows(t, kTitleRow, "Account will be Added")) << t.captureText();
-  // The hidden first field, First, Last, Sex, SS No and Address: then City.
-  t.sendKeys({"Enter", "Enter", "Enter", "Enter", "Enter", "Enter"});
+  // First, Last, Sex, SS No and Address: then City (the first key is not lost).
+  t.sendKeys({"Enter", "Enter", "Enter", "Enter", "Enter"});
   t.sendText("Chatham");
   ASSERT_TRUE(rowShows(t, 14, "City       : Chatham")) << t.captureText();
   EXPECT_NE(t.row(kTitleRow).find("Account will be Changed"), std::string::npos) << t.captureText();
   t.sendKey("F2");
   ASSERT_TRUE(barOn(t, "Zylberman Zoe                 12 Quarry Lane, Chatham")) << t.captureText();
 
-  // Delete: the first key leads to the confirmation, the next Enter deletes.
+  // Delete: the form asks from the start, and one Enter deletes.
   t.sendKey("DC");
   ASSERT_TRUE(rowShows(t, 9, "Last       : Zylberman")) << t.captureText();
-  t.sendKey("Enter");
   ASSERT_TRUE(rowShows(t, kTitleRow, "Press Enter to Delete")) << t.captureText();
   EXPECT_NE(t.row(14).find("City       : Chatham"), std::string::npos) << t.captureText();
   t.sendKey("Enter");

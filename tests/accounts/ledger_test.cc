@@ -143,9 +143,9 @@ TEST_F(Ledger, TheAccountFormsF4ShowsTheCardAndTheFormKeepsWhatWasTyped) {
   billed(kQuinn, day(2026, 3, 2), "P", 1, 2000, "Copay, cash");
   fromDate = day(2026, 3, 1);
   toDate = day(2026, 3, 31);
-  // The form on Quinn; its hidden first field, First, Last, Sex and Address (an
-  // account with a balance skips its number): then City.
-  io->key(Key::Enter).keys({Key::Enter, Key::Enter, Key::Enter, Key::Enter, Key::Enter});
+  // The form on Quinn; First, Last, Sex and Address (an account with a balance
+  // skips its number): then City.
+  io->key(Key::Enter).keys({Key::Enter, Key::Enter, Key::Enter, Key::Enter});
   io->type("Carmi").key(Key::F4);
   io->key(Key::F2).then([&] {
     EXPECT_EQ(at(1, 32, 19), "ACCOUNT LEDGER CARD");

@@ -135,7 +135,7 @@ TEST_F(Messages, AnEmptyFileWhoseAddFormIsLeftLeavesTheTable) {
 }
 
 TEST_F(Messages, ABlankCodeIsAccepted) {
-  io->key(Key::Enter).key(Key::Enter).then([&] { EXPECT_EQ(io->beeps(), 0); });
+  io->key(Key::Enter).then([&] { EXPECT_EQ(io->beeps(), 0); });
   io->type("No code").key(Key::F2).then([&] { EXPECT_EQ(at(kTableRow, 21, 41), listLine("", "No code")); });
   io->key(Key::F10);
   MSG_TBL();
@@ -153,7 +153,7 @@ TEST_F(Messages, EnterChangesTheHighlightedMessageAndItsText) {
     EXPECT_EQ(at(kTextRow + 1, 5, 15), "in thirty days.");
   });
   // Through the code (its own code is no duplicate) to the description.
-  io->keys({Key::Enter, Key::Enter}).type("Reminder").key(Key::Enter).then([&] {
+  io->key(Key::Enter).type("Reminder").key(Key::Enter).then([&] {
     EXPECT_EQ(title(), centred("Message will be Changed"));
   });
   io->keys({Key::Down, Key::Down}).type("Thank you.").key(Key::F2).then([&] {
@@ -174,9 +174,11 @@ TEST_F(Messages, DelDeletesTheHighlightedMessageOnlyAfterEnter) {
   addMessage("APPT", "Appointments", {});
   addMessage("BILL", "Billing reminder", {});
   addMessage("CASH", "Cash only", {});
-  io->keys({Key::Down, Key::Del}).then([&] { EXPECT_EQ(at(kCodeRow, 18, 8), "BILL    "); });
-  // The first key goes straight to the confirmation; there only Enter or F2 go on.
-  io->key(Key::Enter).then([&] { EXPECT_EQ(title(), centred("Press Enter to Delete")); });
+  // The delete form asks at once; only Enter or F2 go on.
+  io->keys({Key::Down, Key::Del}).then([&] {
+    EXPECT_EQ(at(kCodeRow, 18, 8), "BILL    ");
+    EXPECT_EQ(title(), centred("Press Enter to Delete"));
+  });
   io->type("x").then([&] {
     EXPECT_EQ(io->beeps(), 1);
     EXPECT_EQ(INV_MSG_DAT.records(), 3);

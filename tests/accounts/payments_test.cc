@@ -4,8 +4,10 @@
 // entries that may not be touched.
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "payments_fixture.h"
+#include "testing/faulty_vfs.h"
 
 namespace kvt::acc {
 namespace {
@@ -244,9 +246,8 @@ TEST_F(Payments, BilledEntriesCannotBeChangedOrDeleted) {
     io->key(Key::F10);
   }
   // A pending one can be deleted.
-  io->key(Key::F3).key(Key::Down).key(Key::Del).key(Key::Enter).then([&] {
-    EXPECT_EQ(at(kTitleRow, 26, 30), "    Press Enter to Delete     ");
-  });
+  io->key(Key::F3).key(Key::Down).key(Key::Del).then(
+      [&] { EXPECT_EQ(at(kTitleRow, 26, 30), "    Press Enter to Delete     "); });
   io->key(Key::Enter).then([&] { EXPECT_EQ(at(12, 4, 10), "          "); });
   io->key(Key::F10);
   runTable();
@@ -269,7 +270,7 @@ TEST_F(Payments, AnEntryBilledByAnotherStationMeanwhileIsNeitherChangedNorDelete
   };
   // A change: the form is open on the pending entry when the other station bills it.
   io->key(Key::F3).key(Key::Enter).then(billElsewhere);
-  io->keys({Key::Enter, Key::Enter, Key::Enter, Key::Enter, Key::Enter}).type("9").key(Key::F2).then([&] {
+  io->keys({Key::Enter, Key::Enter, Key::Enter, Key::Enter}).type("9").key(Key::F2).then([&] {
     EXPECT_EQ(at(24, 13, 26), "Transaction already billed");
   });
   io->key(Key::Enter).then([&] { EXPECT_NE(at(kTypeRow, 14, 12), "Type       :"); });  // the form is gone
@@ -283,12 +284,44 @@ TEST_F(Payments, AnEntryBilledByAnotherStationMeanwhileIsNeitherChangedNorDelete
   ASSERT_TRUE(other.getByPointer(p));
   theirs.STATUS = "";
   ASSERT_TRUE(other.put());
-  io->key(Key::F3).key(Key::Del).key(Key::Enter).then(billElsewhere);
+  io->key(Key::F3).key(Key::Del).then(billElsewhere);
   io->key(Key::Enter).then([&] { EXPECT_EQ(at(24, 13, 26), "Transaction already billed"); });
   io->key(Key::Enter).key(Key::F10);
   runTable();
   EXPECT_TRUE(TRANSACT_DAT.getByPointer(p));
   other.close();
+}
+
+// The store's fault shim wraps the files from before they are opened.
+class PaymentsOnAFullDisk : public PaymentsTest {
+ protected:
+  PaymentsOnAFullDisk() { testing::FaultyVfs::install(); }
+};
+
+TEST_F(PaymentsOnAFullDisk, ASaveThatFailsKeepsThePaymentAndCanBeDoneAgain) {
+  addAccount({"Adams", "Al", kAcct});
+  std::optional<testing::ArmedFault> full;
+  // No entries: the form opens at once.
+  io->key(Key::F3).type("p2").key(Key::Enter).key(Key::Enter).key(Key::Enter);
+  io->type("40").key(Key::Enter).type("Copay, check 118").key(Key::Enter);
+  io->then([&] { full.emplace(testing::Fault::DiskFull); }).key(Key::Enter);
+  io->then([&] {
+    // The store's whole text on row 24, naming the file.
+    EXPECT_NE(at(24, 1, 80).find("TRANSACT.DAT"), std::string::npos) << at(24, 1, 80);
+    EXPECT_EQ(TRANSACT_DAT.records(), 0);
+    full.reset();
+  });
+  io->key(Key::Enter).then([&] {
+    // The form is still open with what was typed, the cursor on its pause.
+    EXPECT_NE(screen().rowUtf8(kAmountRow).find("$40.00"), std::string::npos) << screen().rowUtf8(kAmountRow);
+    EXPECT_NE(screen().rowUtf8(kAmountRow + 1).find("Copay, check 118"), std::string::npos);
+  });
+  io->key(Key::Enter).then([&] { EXPECT_EQ(at(11, 4, 31), " 12/22/26 1 02 Copay, check 118"); });
+  io->key(Key::F10).key(Key::F10);
+  runTable();
+  ASSERT_EQ(TRANSACT_DAT.records(), 1);
+  ASSERT_TRUE(TRANSACT_DAT.getByPointer(TRANSACT_DAT.pointer()));
+  EXPECT_EQ(TRA.AMOUNT.raw(), 4000);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // directory edit the same account. The second to save sees the first one's
 // version; a change saved after the other station deleted the account adds it
 // back; a payment that the other station billed meanwhile is left as billed; the
-// second to save a message's text is told and the file keeps the first one's.
+// second to save a message's text is told and the file keeps the first one's;
+// the second to add an account number, or to post a payment number, the other
+// station has just written keeps its form (on the number, or with the next one).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,8 +48,8 @@ class StationsEndToEnd : public ::testing::Test {
   static void changeCity(TmuxSession& t, const std::string& city) {
     t.sendKey("Enter");
     ASSERT_TRUE(t.waitFor("Last       : Quinn")) << t.captureText();
-    // The hidden first field, First, Last, Sex, SS No, Address: then City.
-    t.sendKeys({"Enter", "Enter", "Enter", "Enter", "Enter", "Enter"});
+    // First, Last, Sex, SS No, Address: then City.
+    t.sendKeys({"Enter", "Enter", "Enter", "Enter", "Enter"});
     t.sendText(city);
     ASSERT_TRUE(t.waitFor("City       : " + city)) << t.captureText();
   }
@@ -110,8 +112,8 @@ TEST_F(StationsEndToEnd, APaymentTheOtherStationBilledMeanwhileStaysAsBilled) {
   ASSERT_TRUE(a.waitFor("11/02/26 1 01 Copay")) << a.captureText();
   a.sendKey("Enter");
   ASSERT_TRUE(a.waitFor("Amount     :")) << a.captureText();
-  // The hidden first field, Type, Doctor, Date and Transaction: then Amount.
-  a.sendKeys({"Enter", "Enter", "Enter", "Enter", "Enter"});
+  // Type, Doctor, Date and Transaction: then Amount.
+  a.sendKeys({"Enter", "Enter", "Enter", "Enter"});
   a.sendText("99");
   ASSERT_TRUE(a.waitFor("Amount     : 99")) << a.captureText();
   // Station b bills the account meanwhile.
@@ -138,8 +140,8 @@ void changeMessageText(TmuxSession& t, const std::string& text) {
   ASSERT_TRUE(t.waitFor("BILL     Billing reminder")) << t.captureText();
   t.sendKeys({"Down", "Enter"});
   ASSERT_TRUE(t.waitFor("Message    : BILL")) << t.captureText();
-  // The hidden first field, the code and the description: then the text.
-  t.sendKeys({"Enter", "Enter", "Enter"});
+  // The code and the description: then the text.
+  t.sendKeys({"Enter", "Enter"});
   t.sendText(text);
   ASSERT_TRUE(t.waitFor(text)) << t.captureText();
 }
@@ -171,6 +173,90 @@ TEST_F(StationsEndToEnd, TheSecondToSaveAMessageSeesTheFirstStationsText) {
   b.sendKey("F10");
   ASSERT_TRUE(b.waitFor("Scroll")) << b.captureText();
   EXPECT_TRUE(messageOnFile("From station A")) << admin("export INV_MSG.DAT");
+}
+
+// Types a new account with the number into a fresh add form, up to the pause.
+void typeNewAccount(TmuxSession& t, const std::string& last, const std::string& number) {
+  t.sendKey("IC");
+  ASSERT_TRUE(t.waitFor("Insurance 1: 000")) << t.captureText();
+  t.sendText("Ann");
+  t.sendKey("Enter");
+  t.sendText(last);
+  t.sendKey("Enter");
+  t.sendText("f");
+  t.sendText(number);
+  t.sendKey("Enter");
+  for (const char* text : {"1 Oak St", "Auburn", "il", "62615", "12", "2175550100", "Acme", "1", "1"}) {
+    t.sendText(text);
+    t.sendKey("Enter");
+  }
+  ASSERT_TRUE(t.waitFor("Insurance 2: 001")) << t.captureText();
+}
+
+TEST_F(StationsEndToEnd, TheSecondToAddTheSameNumberKeepsItsFormOnTheNumber) {
+  KVT_REQUIRE_TMUX();
+  TmuxSession a, b;
+  start(a);
+  start(b);
+  ASSERT_NO_FATAL_FAILURE(typeNewAccount(a, "Avery", "555667777"));
+  ASSERT_NO_FATAL_FAILURE(typeNewAccount(b, "Bishop", "555667777"));
+  a.sendKey("Enter");
+  ASSERT_TRUE(a.waitFor("Avery Ann")) << a.captureText();
+  b.sendKey("Enter");
+  ASSERT_TRUE(b.waitFor("CREATES DUPLICATE KEY")) << b.captureText();
+  // Still running, with what was typed, the cursor on SS No (row 11, column 30).
+  EXPECT_TRUE(b.alive());
+  EXPECT_NE(b.row(9).find("Last       : Bishop"), std::string::npos) << b.captureText();
+  EXPECT_EQ(b.format("#{cursor_y},#{cursor_x}"), "10,29") << b.captureText();
+  b.sendText("555667778");
+  b.sendKey("F2");
+  ASSERT_TRUE(b.waitFor("Bishop Ann")) << b.captureText();
+  const std::string csv = admin("export ACCOUNT.DAT");
+  EXPECT_NE(csv.find("\n555667777,1 Oak St,Auburn,IL,62615,12,2175550100,Ann,Avery,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\n555667778,1 Oak St,Auburn,IL,62615,12,2175550100,Ann,Bishop,"), std::string::npos) << csv;
+  EXPECT_EQ(admin("check").find("error"), std::string::npos);
+}
+
+// From the account table: a new payment of the first account, doctor 1,
+// today's date and number 1, up to the pause.
+void typeNewPayment(TmuxSession& t, const std::string& descr) {
+  t.sendKey("F3");
+  ASSERT_TRUE(t.waitFor("Type       :")) << t.captureText();  // no entries: the form at once
+  t.sendText("p1");
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitFor("01  Ellen Hartwell")) << t.captureText();
+  t.sendKeys({"Enter", "Enter"});
+  t.sendText("25");
+  t.sendKey("Enter");
+  t.sendText(descr);
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitFor("$25.00")) << t.captureText();
+}
+
+TEST_F(StationsEndToEnd, TheSecondToPostTheSameNumberGetsTheNextOneAndKeepsItsPayment) {
+  KVT_REQUIRE_TMUX();
+  testing::writeFile("doc.csv",
+                     "FIRST,LAST,LICENCE,DDA_NO,REC_ID,ADDRESS,CITY,STATE,ZIP,ZIP4,PHONE,BLUE_CROSS,MEDICARE,"
+                     "INSURANCE\nEllen,Hartwell,,,1,,,,0,0,0,,,\n");
+  admin("import DOCTOR.DAT doc.csv");
+  TmuxSession a, b;
+  start(a);
+  start(b);
+  ASSERT_NO_FATAL_FAILURE(typeNewPayment(a, "From station A"));
+  ASSERT_NO_FATAL_FAILURE(typeNewPayment(b, "From station B"));
+  a.sendKey("Enter");
+  ASSERT_TRUE(a.waitFor(" 1 01 From station A")) << a.captureText();
+  b.sendKey("Enter");
+  ASSERT_TRUE(b.waitFor("Transaction already exists ... Press Enter")) << b.captureText();
+  b.sendKey("Enter");
+  ASSERT_TRUE(b.waitFor("Transaction: 2")) << b.captureText();
+  EXPECT_TRUE(b.alive());
+  b.sendKey("F2");
+  ASSERT_TRUE(b.waitFor(" 2 01 From station B")) << b.captureText();
+  const std::string csv = admin("export TRANSACT.DAT");
+  EXPECT_NE(csv.find(",P,1,,25.00,From station A"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",P,2,,25.00,From station B"), std::string::npos) << csv;
+  EXPECT_EQ(admin("check").find("error"), std::string::npos);
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "runtime/console.h"
 #include "runtime/headless.h"
@@ -102,8 +104,7 @@ class FormTest : public ::testing::Test {
 
 TEST_F(FormTest, F2OnAValidFormSavesItAndAnEmptyRequiredFieldStopsIt) {
   file.clear();
-  io->key(Key::Down);  // hidden first field
-  io->key(Key::F2);    // Last is blank: stop there
+  io->key(Key::F2);  // the first key goes on to Last, which is blank: stop there
   io->then([&] { EXPECT_EQ(title(), centred("Record will be Added")); });
   io->type("Smith").key(Key::Tab).type("123456789").key(Key::F2);
   const int beeps = io->beeps();
@@ -116,7 +117,7 @@ TEST_F(FormTest, F2OnAValidFormSavesItAndAnEmptyRequiredFieldStopsIt) {
 
 TEST_F(FormTest, ThePauseGoesOnOnlyWithEnterAndF10WritesNothing) {
   file.clear();
-  io->key(Key::Down).type("Jones").key(Key::Enter).type("111223333").key(Key::Enter).key(Key::Enter);
+  io->type("Jones").key(Key::Enter).type("111223333").key(Key::Enter).key(Key::Enter);
   io->key(keyOf('x'));  // on the pause: a beep
   io->key(Key::F10);
   const int beeps = io->beeps();
@@ -124,24 +125,29 @@ TEST_F(FormTest, ThePauseGoesOnOnlyWithEnterAndF10WritesNothing) {
   EXPECT_EQ(io->beeps(), beeps + 1);
   EXPECT_EQ(file.records(), 0);
   file.clear();
-  io->key(Key::Down).type("Jones").key(Key::Enter).type("111223333").key(Key::Enter).key(Key::Enter);
+  io->type("Jones").key(Key::Enter).type("111223333").key(Key::Enter).key(Key::Enter);
   io->key(Key::Enter);
   EXPECT_EQ(runForm(kRequestAdd), kRequestDone);
   EXPECT_EQ(file.records(), 1);
 }
 
-TEST_F(FormTest, ADeleteWaitsForEnterOnTheConfirmation) {
+TEST_F(FormTest, ADeleteAsksFromTheStartAndTheFirstEnterDeletes) {
   addAccount("Brown", 5);
   addAccount("Green", 6);
   ASSERT_TRUE(file.getByPointer(1));
-  io->key(Key::Down).then([&] { EXPECT_EQ(title(), centred("Press Enter to Delete")); });
+  messageLine = "Record will be Added";  // what the previous form left
+  io->then([&] { EXPECT_EQ(title(), centred("Press Enter to Delete")); });
   io->key(keyOf('y'));  // beeps
   io->key(Key::F10);
+  int beeps = io->beeps();
   EXPECT_EQ(runForm(kRequestDelete), kRequestDelete);
+  EXPECT_EQ(io->beeps(), beeps + 1);
   EXPECT_EQ(file.records(), 2);
   ASSERT_TRUE(file.getByPointer(1));
-  io->key(Key::Down).key(Key::Enter);
+  io->key(Key::Enter);  // one Enter: the first key goes on to the confirmation
+  beeps = io->beeps();
   EXPECT_EQ(runForm(kRequestDelete), kRequestDone);
+  EXPECT_EQ(io->beeps(), beeps);
   EXPECT_EQ(file.records(), 1);
   EXPECT_FALSE(file.getByPointer(1));
 }
@@ -158,7 +164,7 @@ TEST_F(FormTest, TheTitleShowsTheOldMessageUntilTheFirstKey) {
 TEST_F(FormTest, AValueOfAnotherRecordsUniqueKeyIsRefused) {
   addAccount("Brown", 5);
   const RecPtr green = addAccount("Green", 6);
-  io->key(Key::Down).key(Key::Tab).type("000000005").key(Key::Enter);
+  io->key(Key::Tab).type("000000005").key(Key::Enter);
   io->then([&] {
     EXPECT_EQ(title(), centred("CREATES DUPLICATE KEY"));
     EXPECT_EQ(acc.LAST.trimmed(), "Green");  // the buffer keeps the form's values
@@ -173,7 +179,7 @@ TEST_F(FormTest, AValueOfAnotherRecordsUniqueKeyIsRefused) {
 TEST_F(FormTest, TheSecondStationToSaveSeesTheFirstStationsValues) {
   const RecPtr p = addAccount("Brown", 5, "Auburn");
   // This station opens the form; meanwhile the other station changes the city.
-  io->key(Key::Down).key(Key::Tab).key(Key::Tab).then([&] {
+  io->key(Key::Tab).key(Key::Tab).then([&] {
     acc2.ACCT_ID = Decimal<11, 0>::fromRaw(5);
     ASSERT_TRUE(other.get(ACC_ACCT_KEY));
     acc2.CITY = "Chatham";
@@ -191,14 +197,14 @@ TEST_F(FormTest, TheSecondStationToSaveSeesTheFirstStationsValues) {
   EXPECT_EQ(readBack(5).CITY.trimmed(), "Chatham");
   // Saved again after seeing the other version, the change goes through.
   ASSERT_TRUE(file.getByPointer(p));
-  io->key(Key::Down).key(Key::Tab).key(Key::Tab).type("Riverton").key(Key::F2);
+  io->key(Key::Tab).key(Key::Tab).type("Riverton").key(Key::F2);
   EXPECT_EQ(runForm(kRequestChange), kRequestDone);
   EXPECT_EQ(readBack(5).CITY.trimmed(), "Riverton");
 }
 
 TEST_F(FormTest, AChangeOfARecordDeletedMeanwhileAddsItBack) {
   addAccount("Brown", 5, "Auburn");
-  io->key(Key::Down).key(Key::Tab).key(Key::Tab).then([&] {
+  io->key(Key::Tab).key(Key::Tab).then([&] {
     acc2.ACCT_ID = Decimal<11, 0>::fromRaw(5);
     ASSERT_TRUE(other.get(ACC_ACCT_KEY));
     ASSERT_TRUE(other.del());
@@ -216,7 +222,7 @@ TEST_F(FormTest, ASaveThatCannotGetTheRecordWritesNothingAndMayBeTriedAgain) {
   const int timeout = store::busyTimeoutMs();
   store::setBusyTimeoutMs(100);
   ASSERT_TRUE(other.hold());  // the other station keeps the file
-  io->key(Key::Down).key(Key::Tab).key(Key::Tab).type("Riverton").key(Key::F2);
+  io->key(Key::Tab).key(Key::Tab).type("Riverton").key(Key::F2);
   io->then([&] {
     EXPECT_NE(title(), centred("Record will be Changed"));
     EXPECT_NE(title().find_first_not_of(' '), std::string::npos);
@@ -229,26 +235,49 @@ TEST_F(FormTest, ASaveThatCannotGetTheRecordWritesNothingAndMayBeTriedAgain) {
   EXPECT_EQ(readBack(5).CITY.trimmed(), "Riverton");
 }
 
-TEST_F(FormTest, AWriteRefusedAsADuplicateKeyStaysInTheFormWithTheStoresText) {
+TEST_F(FormTest, AWriteRefusedAsADuplicateKeyStaysInTheFormOnTheKeysField) {
   // The other station adds the same number between the check and the save.
   file.clear();
-  io->key(Key::Down).type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).then([&] {
+  io->type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).then([&] {
     acc2.LAST = "Other";
     acc2.ACCT_ID = Decimal<11, 0>::fromRaw(9);
     ASSERT_TRUE(other.add());
   });
   std::string refused;
   io->key(Key::F2).then([&] {
-    refused = title();
-    EXPECT_NE(refused.find("uplicate"), std::string::npos) << refused;
+    EXPECT_EQ(title(), centred("CREATES DUPLICATE KEY"));
     EXPECT_EQ(screen().rowUtf8(4).substr(9, 5), "Smith");  // what was typed stays
     EXPECT_FALSE(file.held());
   });
-  // The cursor is back on the first field: the user gives another number.
-  io->key(Key::Tab).type("000000010").key(Key::F2);
+  // The cursor is on the number: the user types another one at once.
+  io->type("000000010").key(Key::F2);
   EXPECT_EQ(runForm(kRequestAdd), kRequestDone);
   EXPECT_EQ(file.records(), 2);
   EXPECT_EQ(readBack(10).LAST.trimmed(), "Smith");
+}
+
+TEST_F(FormTest, AFormsDuplicateStepTakesItsOwnPathWhenTheStoreRefusesTheKey) {
+  Form::Setup s = setup();
+  int asked = 0;
+  s.duplicate = [&asked](Form& form) {
+    ++asked;
+    messageLine = "Number taken";
+    form.select(&Account::CITY);
+    return true;
+  };
+  file.clear();
+  io->type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).then([&] {
+    acc2.LAST = "Other";
+    acc2.ACCT_ID = Decimal<11, 0>::fromRaw(9);
+    ASSERT_TRUE(other.add());
+  });
+  io->key(Key::F2).then([&] { EXPECT_EQ(title(), centred("Number taken")); });
+  // Typed into the city: the step put the cursor there.
+  io->type("Auburn").key(Key::Enter).then([&] { EXPECT_EQ(screen().rowUtf8(6).substr(9, 6), "Auburn"); });
+  io->key(Key::F10);
+  EXPECT_EQ(runForm(kRequestAdd, std::move(s)), kRequestAdd);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(file.records(), 1);
 }
 
 TEST_F(FormTest, SavesFromTheMiddleAddOnceThenRewriteWithoutTheComparison) {
@@ -263,7 +292,7 @@ TEST_F(FormTest, SavesFromTheMiddleAddOnceThenRewriteWithoutTheComparison) {
       [saveNow](Form& form, Key k) { return form.uniqueKey(ACC_ACCT_KEY) ? saveNow(form, k) : Form::Check::Stop; });
   s.fields[2].check(saveNow);
   file.clear();
-  io->key(Key::Down).type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).then([&] {
+  io->type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).then([&] {
     EXPECT_EQ(file.records(), 1);  // added
     EXPECT_EQ(title(), centred("Record will be Added"));
   });
@@ -290,7 +319,7 @@ TEST_F(FormTest, AFormLeftAfterItsOwnSavesKeepsWhatWasSaved) {
     return Form::Check::Next;
   });
   file.clear();
-  io->key(Key::Down).type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).type("Auburn").key(Key::F10);
+  io->type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).type("Auburn").key(Key::F10);
   EXPECT_EQ(runForm(kRequestAdd, std::move(s)), kRequestDone);
   EXPECT_EQ(acc.CITY.trimmed(), "");  // the buffer holds the record as written
   EXPECT_EQ(acc.LAST.trimmed(), "Smith");
@@ -307,13 +336,13 @@ TEST_F(FormTest, AFormSetToStayKeepsWhatWasTypedWhenAWriteFails) {
     return Form::Check::Stop;
   });
   file.clear();
-  io->key(Key::Down).type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).then([&] {
+  io->type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).then([&] {
     acc2.LAST = "Other";
     acc2.ACCT_ID = Decimal<11, 0>::fromRaw(9);
     ASSERT_TRUE(other.add());
   });
   io->type("Auburn").key(Key::Enter).then([&] {
-    EXPECT_NE(title().find("uplicate"), std::string::npos);
+    EXPECT_EQ(title(), centred("CREATES DUPLICATE KEY"));
     EXPECT_EQ(acc.CITY.trimmed(), "Auburn");
     EXPECT_EQ(file.records(), 1);
   });
@@ -322,17 +351,19 @@ TEST_F(FormTest, AFormSetToStayKeepsWhatWasTypedWhenAWriteFails) {
   EXPECT_EQ(file.records(), 1);
 }
 
-TEST_F(FormTest, AWriteTheDiskRefusesStopsTheProgramOrKeepsTheFormWithTheStoresText) {
+TEST_F(FormTest, AWriteTheDiskRefusesKeepsTheFormWithTheStoresTextOrStopsTheProgram) {
   std::optional<testing::ArmedFault> full;
   auto typeAndSave = [&] {
-    io->key(Key::Down).type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).key(Key::Enter);
+    io->type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).key(Key::Enter);
     io->then([&] { full.emplace(testing::Fault::DiskFull); }).key(Key::Enter);
   };
-  // A form that stops: the program ends with the store's text, nothing written.
+  // A form set to stop: the program ends with the store's text, nothing written.
+  Form::Setup stops = setup();
+  stops.onWriteFailure = Form::OnWriteFailure::StopProgram;
   file.clear();
   typeAndSave();
   try {
-    runForm(kRequestAdd);
+    runForm(kRequestAdd, std::move(stops));
     FAIL() << "the form went on after a failed write";
   } catch (const ProgramStop& e) {
     EXPECT_NE(std::string(e.what()).find("Error "), std::string::npos) << e.what();
@@ -340,12 +371,12 @@ TEST_F(FormTest, AWriteTheDiskRefusesStopsTheProgramOrKeepsTheFormWithTheStoresT
   full.reset();
   EXPECT_FALSE(file.held());
   EXPECT_EQ(file.records(), 0);
-  // A form set to stay keeps what was typed, the store's text in its title and
+  // Every other form keeps what was typed, the store's text in its title and
   // the cursor on the pause: once the disk has room, Enter saves.
   Form::Setup s = setup();
-  s.onWriteFailure = Form::OnWriteFailure::Stay;
   file.clear();
   typeAndSave();
+  io->key(Key::Enter);  // ends the store's text on row 24 (longer than the title)
   io->then([&] {
     EXPECT_NE(title(), centred("Record will be Added"));
     EXPECT_NE(title().find_first_not_of(' '), std::string::npos);
@@ -356,6 +387,119 @@ TEST_F(FormTest, AWriteTheDiskRefusesStopsTheProgramOrKeepsTheFormWithTheStoresT
   io->key(Key::Enter);
   EXPECT_EQ(runForm(kRequestAdd, std::move(s)), kRequestDone);
   EXPECT_EQ(readBack(9).LAST.trimmed(), "Smith");
+}
+
+TEST_F(FormTest, TheFirstKeyActsOnTheFieldAfterTheHiddenOne) {
+  struct Case {
+    const char* what;
+    Short request;
+    std::vector<Key> keys;
+    Short left;        // the request code the form leaves
+    int beeps;         // beeps on the way
+    const char* last;  // Last of the record numbered 5 afterwards; "" when none
+  };
+  const Case cases[] = {
+      // Enter on a new form is Enter on Last, which is blank: refused at once.
+      {"Enter on a new form", kRequestAdd, {Key::Enter, Key::F10}, kRequestAdd, 1, ""},
+      // A letter starts Last.
+      {"a letter on a new form",
+       kRequestAdd,
+       {keyOf('S'), Key::Tab, keyOf('0'), keyOf('0'), keyOf('0'), keyOf('0'), keyOf('0'), keyOf('0'), keyOf('0'),
+        keyOf('0'), keyOf('5'), Key::F2},
+       kRequestDone,
+       0,
+       "S"},
+      // Four Enters: Last, the number, the city and the pause.
+      {"Enter through a change",
+       kRequestChange,
+       {Key::Enter, Key::Enter, Key::Enter, Key::Enter},
+       kRequestDone,
+       0,
+       "Brown"},
+      // Down leaves Last like Enter; the city is then typed.
+      {"Down on a change", kRequestChange, {Key::Down, Key::Down, keyOf('X'), Key::F2}, kRequestDone, 0, "Brown"},
+  };
+  for (const Case& c : cases) {
+    file.clear();
+    if (c.request == kRequestChange) {
+      addAccount("Brown", 5, "Auburn");
+    }
+    for (Key k : c.keys) io->key(k);
+    const int beeps = io->beeps();
+    EXPECT_EQ(runForm(c.request), c.left) << c.what;
+    EXPECT_EQ(io->beeps() - beeps, c.beeps) << c.what;
+    if (*c.last) {
+      EXPECT_EQ(readBack(5).LAST.trimmed(), c.last) << c.what;
+    } else {
+      EXPECT_EQ(file.records(), 0) << c.what;
+    }
+    if (std::string(c.what) == "Down on a change") {
+      EXPECT_EQ(readBack(5).CITY.trimmed(), "X");
+    }
+    file.close();
+    std::filesystem::remove("ACCOUNT.DAT");
+    ASSERT_TRUE(file.create());
+    ASSERT_TRUE(file.open());
+  }
+}
+
+TEST_F(FormTest, FieldsTheFormDoesNotEditAreTakenAsTheFileHoldsThem) {
+  const RecPtr p = addAccount("Brown", 5, "Auburn");
+  // Meanwhile another station changes the totals, which the form does not edit.
+  io->key(Key::Tab).key(Key::Tab).then([&] {
+    acc2.ACCT_ID = Decimal<11, 0>::fromRaw(5);
+    ASSERT_TRUE(other.get(ACC_ACCT_KEY));
+    acc2.CHARGES = Decimal<11, 0>::fromRaw(125);
+    acc2.PAYMENTS = Decimal<9, 2>::fromRaw(4050);
+    ASSERT_TRUE(other.put());
+  });
+  io->type("Riverton").key(Key::F2);
+  ASSERT_TRUE(file.getByPointer(p));
+  const int beeps = io->beeps();
+  EXPECT_EQ(runForm(kRequestChange), kRequestDone);
+  EXPECT_EQ(io->beeps(), beeps);
+  const Account back = readBack(5);
+  EXPECT_EQ(back.CITY.trimmed(), "Riverton");  // the user's edit
+  EXPECT_EQ(back.CHARGES.raw(), 125);          // the other station's totals
+  EXPECT_EQ(back.PAYMENTS.raw(), 4050);
+}
+
+TEST_F(FormTest, AFieldTheFormsStepChangedIsAConflictWhenTheFileChangedItToo) {
+  const RecPtr p = addAccount("Brown", 5, "Auburn");
+  Form::Setup s = setup();
+  // The form's start step sets the state, which no field of the form edits.
+  s.start = [this](Form&) { acc.STATE = "NY"; };
+  io->key(Key::Tab).key(Key::Tab).then([&] {
+    acc2.ACCT_ID = Decimal<11, 0>::fromRaw(5);
+    ASSERT_TRUE(other.get(ACC_ACCT_KEY));
+    acc2.STATE = "CA";
+    ASSERT_TRUE(other.put());
+  });
+  io->type("Riverton").key(Key::F2).then([&] { EXPECT_EQ(title(), centred("CHANGED BY ANOTHER STATION")); });
+  io->key(Key::F10);
+  ASSERT_TRUE(file.getByPointer(p));
+  EXPECT_EQ(runForm(kRequestChange, std::move(s)), kRequestChange);
+  EXPECT_EQ(readBack(5).STATE.trimmed(), "CA");
+  EXPECT_EQ(readBack(5).CITY.trimmed(), "Auburn");
+}
+
+TEST_F(FormTest, AStoreTextLongerThanTheTitleShowsWholeOnRow24) {
+  std::optional<testing::ArmedFault> full;
+  file.clear();
+  io->type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).key(Key::Enter);
+  std::string row24;
+  io->then([&] { full.emplace(testing::Fault::DiskFull); }).key(Key::Enter);
+  io->then([&] { row24 = screen().rowUtf8(24); });
+  io->then([&] { full.reset(); }).key(Key::Enter);                                 // the key that ends the notice
+  io->then([&] { EXPECT_EQ(screen().rowUtf8(8).substr(9, 11), "Press Enter"); });  // the pause is back
+  io->key(Key::Enter);                                                             // saved again
+  EXPECT_EQ(runForm(kRequestAdd), kRequestDone);
+  EXPECT_EQ(readBack(9).LAST.trimmed(), "Smith");
+  // The whole text of the store, not cut to the title's 30 columns.
+  std::string trimmed = row24.substr(row24.find_first_not_of(' '));
+  trimmed = trimmed.substr(0, trimmed.find_last_not_of(' ') + 1);
+  EXPECT_GT(trimmed.size(), 30u) << row24;
+  EXPECT_NE(trimmed.find("ACCOUNT.DAT"), std::string::npos) << row24;
 }
 
 TEST_F(FormTest, AFormTableTheEngineCannotServeIsRefusedAtOnce) {
