@@ -80,8 +80,8 @@ TEST_F(Diagnoses, AddChangeAndDeleteThroughTheList) {
   io->key(Key::Ins).type("Otitis media").key(Key::Enter).type("381.10").key(Key::F2);
   io->then([&] { EXPECT_EQ(screen().at(kListRow + 2, 6).attr, (Attr{Color::LightGrey, Color::Black})); });
   io->key(Key::Up).key(Key::Enter).then([&] { EXPECT_EQ(at(kNameRow, kFieldCol, 6), "Asthma"); });
-  io->key(Key::Enter).type("Asthma, chronic").key(Key::F2);
-  io->key(Key::Down).key(Key::Del).keys({Key::Enter, Key::Enter});
+  io->type("Asthma, chronic").key(Key::F2);
+  io->key(Key::Down).key(Key::Del).key(Key::Enter);
   io->key(Key::F10);
   DIA_TBL();
   EXPECT_EQ(io->pending(), 0u);

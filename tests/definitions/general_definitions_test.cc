@@ -88,7 +88,7 @@ TEST_F(GeneralDefinitions, AddChangeAndDeleteKeepTheListAndTheType) {
     EXPECT_EQ(at(kListRow + 1, kListCol, 40), listRow("TEA", "Drinks alcohol"));
     EXPECT_EQ(screen().at(kListRow + 1, 20).attr, attrs::Highlight);
   });
-  io->key(Key::Up).key(Key::Del).keys({Key::Enter, Key::Enter}).then([&] {
+  io->key(Key::Up).key(Key::Del).key(Key::Enter).then([&] {
     EXPECT_EQ(at(kListRow, kListCol, 40), listRow("TEA", "Drinks alcohol"));
   });
   io->key(Key::F10);
@@ -120,7 +120,7 @@ TEST_F(GeneralDefinitions, ACodeIsRequiredAndUniqueWithinItsTypeOnly) {
     messageLine = "";
     const int beeps = io->beeps();
     const std::int64_t before = DEFINES_DAT.records();
-    io->key(Key::Enter).type(c.code).key(Key::Enter).then([&] {
+    io->type(c.code).key(Key::Enter).then([&] {
       EXPECT_EQ(io->beeps() - beeps, c.refused ? 1 : 0) << c.type << c.code;
       EXPECT_EQ(title() == centred("CREATES DUPLICATE KEY"), c.duplicate) << c.type << c.code;
     });
@@ -147,7 +147,7 @@ TEST_F(GeneralDefinitions, AnotherStationsChangeIsShownAndItsDeleteAddsTheRecord
     theirs.DESCRIPTION = "Theirs";
     ASSERT_TRUE(other.put());
   });
-  io->keys({Key::Enter, Key::Enter}).type("Mine").key(Key::F2).then([&] {
+  io->key(Key::Enter).type("Mine").key(Key::F2).then([&] {
     EXPECT_EQ(title(), centred("CHANGED BY ANOTHER STATION"));
     EXPECT_EQ(at(16, kFieldCol, 6), "Theirs");
   });
@@ -155,7 +155,7 @@ TEST_F(GeneralDefinitions, AnotherStationsChangeIsShownAndItsDeleteAddsTheRecord
     theirRecord();
     ASSERT_TRUE(other.del());
   });
-  io->keys({Key::Enter, Key::Enter}).type("Mine").key(Key::F2).key(Key::F10);
+  io->key(Key::Enter).type("Mine").key(Key::F2).key(Key::F10);
   DEF_TBL();
   DEFINES_DAT.clear();
   DEF.TYPE = "B";

@@ -97,7 +97,7 @@ TEST_F(Medications, OneContraindicationThenAnEmptySecondStoresZeroAndKeepsTheRes
     EXPECT_EQ(contra(1), padded("Gastritis", 20));
     EXPECT_EQ(contra(4), padded("Diabetes", 20));
   });
-  io->keys({Key::Enter, Key::Enter, Key::Enter, Key::Tab});
+  io->keys({Key::Enter, Key::Enter, Key::Tab});
   // The first slot's diagnosis as it is: found by name and code, saved as it is.
   io->key(Key::Enter).then([&] {
     EXPECT_EQ(at(8, 9, 12), std::string(12, ' '));  // no selection list
@@ -181,7 +181,7 @@ TEST_F(Medications, TheSaveAfterEarlySavesDoesNotTakeTheFormsOwnWritesForAnother
   addMedication(4, "Aspirin");
   requestCode = kRequestChange;
   ASSERT_TRUE(medicationOnFile(4));
-  io->keys({Key::Enter, Key::Enter, Key::Tab}).type("81 mg daily").key(Key::Tab);
+  io->keys({Key::Enter, Key::Tab}).type("81 mg daily").key(Key::Tab);
   io->type("Asthma").keys({Key::Enter, Key::Enter}).key(Key::F2).then([&] {
     EXPECT_NE(title(), centred("CHANGED BY ANOTHER STATION"));
   });
@@ -198,40 +198,43 @@ TEST_F(Medications, ASaveThatFailsIsToldAndWhatWasTypedStays) {
   testing::FaultyVfs& vfs = testing::FaultyVfs::install();
   requestCode = kRequestAdd;
   MEDICAT_DAT.clear();
+  // The store's text of a failure: too long for the title, it shows whole on
+  // row 24 until a key is pressed.
+  auto toldOnRow24 = [&] {
+    EXPECT_GT(vfs.faults(), 0);
+    vfs.disarm();
+    EXPECT_NE(at(24, 1, 80).find("MEDICAT.DAT"), std::string::npos) << dump();
+    EXPECT_EQ(at(kNameRow, kNameCol, 7), "Aspirin");
+    EXPECT_EQ(contra(1), padded("Asthma", 20));
+  };
   io->type("Aspirin").keys({Key::Enter, Key::Enter, Key::Tab});
   // The early save of the first contraindication fails on a full disk.
   io->then([&] { vfs.arm(testing::Fault::DiskFull, 0); });
   io->type("Asthma").keys({Key::Enter, Key::Enter}).then([&] {
-    EXPECT_GT(vfs.faults(), 0);
-    vfs.disarm();
-    EXPECT_NE(title(), centred("Medication will be Added"));
-    EXPECT_NE(title(), std::string(30, ' '));
+    toldOnRow24();
     EXPECT_EQ(io->beeps(), 1);
-    EXPECT_EQ(at(kNameRow, kNameCol, 7), "Aspirin");
-    EXPECT_EQ(contra(1), padded("Asthma", 20));
     EXPECT_EQ(MEDICAT_DAT.records(), 0);
   });
   // The cursor stayed on the field: leaving it again saves; the second slot
   // left empty leads to the pause.
+  io->key(Key::Enter).then([&] { EXPECT_NE(title(), centred("Medication will be Added")); });
   io->key(Key::Enter).then([&] { EXPECT_EQ(MEDICAT_DAT.records(), 1); });
   io->key(Key::Enter);
-  // The final save fails too: the form stays on the pause with what was typed.
+  // The final save fails too: the form stays with what was typed.
   io->then([&] { vfs.arm(testing::Fault::DiskFull, 0); });
   io->key(Key::Enter).then([&] {
-    EXPECT_GT(vfs.faults(), 0);
-    vfs.disarm();
+    toldOnRow24();
     EXPECT_EQ(io->beeps(), 2);
-    EXPECT_NE(title(), centred("Medication will be Added"));
-    EXPECT_EQ(at(kNameRow, kNameCol, 7), "Aspirin");
-    EXPECT_EQ(contra(1), padded("Asthma", 20));
   });
   // Saved again, it is written.
-  io->key(Key::Enter);
+  io->keys({Key::Enter, Key::Enter});
   MED_UPD();
   EXPECT_EQ(requestCode, kRequestDone);
+  EXPECT_EQ(io->pending(), 0u);
   ASSERT_TRUE(medicationOnFile(1));
   EXPECT_EQ(MED.MEDICATION.trimmed(), "Aspirin");
   EXPECT_EQ(MED.CONTRA1.trimmed(), "493.90");
+  EXPECT_EQ(MED.CONTRA2.trimmed(), "0");
 }
 
 // The contraindication fields save the record as the form shows it: another

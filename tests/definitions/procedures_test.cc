@@ -136,11 +136,12 @@ TEST_F(Procedures, AChangeAndADeleteFromTheList) {
   addProcedure("OFFICE", "99213", 65, "6");
   // Change the highlighted (first by short name) procedure's charge.
   io->key(Key::Enter).then([&] { EXPECT_EQ(at(8, 23, 10), padded("OFFICE", 10)); });
-  io->keys({Key::Enter, Key::Enter, Key::Enter, Key::Tab, Key::Enter}).type("70").key(Key::Enter).key(Key::Enter);
+  io->keys({Key::Enter, Key::Enter, Key::Tab, Key::Enter}).type("70").key(Key::Enter).key(Key::Enter);
   // Delete the second.
   io->key(Key::Down).key(Key::Del).then([&] { EXPECT_EQ(at(8, 23, 10), padded("XRAY", 10)); });
   io->key(Key::Esc).then([&] { EXPECT_EQ(io->beeps(), 0); });
-  io->key(Key::Del).keys({Key::Enter, Key::Enter});
+  io->key(Key::Del).then([&] { EXPECT_EQ(at(6, 27, 30), centred("Press Enter to Delete")); });
+  io->key(Key::Enter);
   io->key(Key::F10);
   PROC_TBL();
   EXPECT_EQ(io->pending(), 0u);

@@ -162,7 +162,7 @@ TEST_F(Superbill, TheListShowsDiagnosesThenProceduresAndATypeChangeMovesTheLine)
     EXPECT_EQ(at(24, 64, 12), "Print Sample");
   });
   // Asthma becomes a procedure line with a procedure's code.
-  io->key(Key::Enter).key(Key::Enter).type("P").type("90686").key(Key::Enter).keys({Key::Enter, Key::Enter});
+  io->key(Key::Enter).type("P").type("90686").key(Key::Enter).keys({Key::Enter, Key::Enter});
   io->then([&] {
     EXPECT_EQ(at(kListRow, kListCol, 34), listRow("Hypertension", "I10", "DIA")) << dump();
     EXPECT_EQ(at(kListRow + 1, kListCol, 34), listRow("Asthma", "90686", "PRO"));
@@ -191,7 +191,7 @@ TEST_F(Superbill, AnotherStationsChangeIsShownAndADeleteOfAGoneLineDeletesNothin
     theirs.DESCR = "Asthma, theirs";
     ASSERT_TRUE(other.put());
   });
-  io->keys({Key::Enter, Key::Enter, Key::Enter}).type("Mine").key(Key::F2).then([&] {
+  io->keys({Key::Enter, Key::Enter}).type("Mine").key(Key::F2).then([&] {
     EXPECT_EQ(title(), centred("CHANGED BY ANOTHER STATION")) << dump();
     EXPECT_EQ(at(kDescrRow, kFieldCol, 14), "Asthma, theirs");
   });
@@ -200,7 +200,7 @@ TEST_F(Superbill, AnotherStationsChangeIsShownAndADeleteOfAGoneLineDeletesNothin
     theirLine("Hypertension", "I10");
     ASSERT_TRUE(other.del());
   });
-  io->keys({Key::Enter, Key::Enter});
+  io->key(Key::Enter);
   io->key(Key::F10);
   SUPERBILL();
   EXPECT_EQ(SBILL_DAT.records(), 1);
