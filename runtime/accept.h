@@ -136,7 +136,9 @@ class Fields {
   std::int64_t number(int n) const;
   // The entry's edit text as it stands on the screen.
   std::string editText(int n) const;
-  // Menu: the chosen item (1-based). List: the bar line (1-based).
+  // Menu: the chosen item (1-based; 0: none chosen yet, no item highlighted, an
+  // arrow goes to item 1 and Enter completes with none). List: the bar line
+  // (1-based).
   void setChoice(int n, int c);
   int choice(int n) const;
   // List: how many lines hold a record (the bar stays within them; at least 1).

@@ -78,7 +78,7 @@ void Form::loadField(const Binding& b) {
     const std::string code =
         d.isText() ? std::string(d.getText(rec).substr(0, 1)) : std::string(1, char('0' + d.getInt(rec)));
     const std::size_t at = b.row->codes_.find(code);
-    fields_.setChoice(b.field, at == std::string::npos ? 1 : int(at) + 1);
+    fields_.setChoice(b.field, at != std::string::npos ? int(at) + 1 : b.row->unchosen_ ? 0 : 1);
   } else if (d.isText()) {
     fields_.setText(b.field, d.getText(rec));
   } else {
@@ -105,6 +105,7 @@ void Form::store() {
     }
     const FieldDesc& d = layout.fields[std::size_t(b.recordField)];
     if (b.row->kind_ == FormField::Kind::Choice) {
+      if (fields_.choice(b.field) == 0) continue;  // unchosen: the record keeps its value
       const char code = b.row->codes_[std::size_t(fields_.choice(b.field) - 1)];
       if (d.isText()) d.setText(rec, std::string_view(&code, 1));
       else d.setInt(rec, code - '0');

@@ -100,7 +100,7 @@ class FormField {
   }
   // A menu whose items stand for the codes of a member: item n stores the n-th
   // character of codes (a number member: its digit). A value that is none of the
-  // codes shows item 1.
+  // codes shows item 1 (or no item: mayStayUnchosen()).
   template <class R, class T>
   static FormField choice(std::vector<MenuItem> items, std::string_view codes, T R::*member, Attr normal,
                           Attr highlight) {
@@ -146,6 +146,12 @@ class FormField {
     check_ = std::move(c);
     return *this;
   }
+  // A choice that may stay unchosen: a value that is none of the codes (a blank)
+  // shows no item chosen and is kept until the user chooses one.
+  FormField& mayStayUnchosen() {
+    unchosen_ = true;
+    return *this;
+  }
   // A choice laid out in columns items a row (accept.h: Up and Down go a row).
   FormField& columns(int n) {
     columns_ = n;
@@ -174,6 +180,7 @@ class FormField {
   Check check_;
   bool recheck_ = false;
   int columns_ = 1;
+  bool unchosen_ = false;
   const void* var_ = nullptr;
   std::function<std::string()> getVar_;
   std::function<void(std::string_view)> setVar_;

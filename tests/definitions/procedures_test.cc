@@ -43,8 +43,11 @@ TEST_F(Procedures, AProcedureAddedOnAnEmptyFileIsStoredAndListed) {
   io->type("OFFICE").then([&] { EXPECT_EQ(title(), centred("Procedure will be Added")); });
   io->key(Key::Enter).type("99213").key(Key::Enter);
   io->type("Office visit, established").key(Key::Tab);
-  // Down goes a row in the two-column choice: "4-Anesthesia".
-  io->key(Key::Down).key(Key::Enter);
+  // Nothing chosen yet: Home goes to the first item, Down a row in the
+  // two-column choice: "4-Anesthesia".
+  io->then([&] { EXPECT_EQ(screen().at(13, 26).attr, (Attr{Color::Cyan, Color::Black})); });
+  io->keys({Key::Home, Key::Down}).then([&] { EXPECT_EQ(screen().at(14, 26).attr, attrs::Highlight); });
+  io->key(Key::Enter);
   io->type("1250").key(Key::Enter).then([&] { EXPECT_EQ(at(18, 41, 7), " $1,250") << dump(); });
   io->key(Key::Enter).then([&] {
     EXPECT_EQ(at(kListRow, kListCol, 59), listRow("OFFICE", "99213", "Office visit, established")) << dump();
@@ -66,14 +69,17 @@ TEST_F(Procedures, TheTypeOfServiceChoiceMovesByRowsAndColumns) {
     std::vector<Key> keys;
     const char* digit;
   } cases[] = {
-      {{}, "1"},
-      {{Key::Right}, "2"},
-      {{Key::Down}, "4"},
-      {{Key::Down, Key::Down, Key::Right}, "8"},
-      {{Key::Down, Key::Down, Key::Down, Key::Right}, "0"},
-      {{Key::Up}, "9"},  // up from the first row wraps to the last
-      {{Key::Left}, "0"},
+      {{}, " "},  // left unchosen: the type stays blank
+      {{Key::Home}, "1"},
+      {{Key::Right}, "1"},  // the first move from no item goes to the first
+      {{Key::Home, Key::Right}, "2"},
+      {{Key::Home, Key::Down}, "4"},
+      {{Key::Home, Key::Down, Key::Down, Key::Right}, "8"},
+      {{Key::Home, Key::Down, Key::Down, Key::Down, Key::Right}, "0"},
+      {{Key::Home, Key::Up}, "9"},  // up from the first row wraps to the last
+      {{Key::Home, Key::Left}, "0"},
       {{Key::End}, "0"},
+      {{Key::End, Key::Up, Key::Up}, "5"},
   };
   int n = 0;
   for (const auto& c : cases) {

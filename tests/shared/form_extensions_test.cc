@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "runtime/console.h"
 #include "runtime/headless.h"
@@ -59,6 +60,37 @@ TEST_F(FormExtensions, AChoiceInColumnsStoresTheCodeOfTheItemChosenByRowsAndColu
     });
     if (c.key != Key::Enter) io->key(c.key);
     io->keys({Key::Enter, Key::Enter});
+    form.run();
+    EXPECT_EQ(requestCode, kRequestDone);
+    EXPECT_EQ(acc.SEX.str(), c.sex);
+  }
+}
+
+TEST_F(FormExtensions, AChoiceThatMayStayUnchosenKeepsABlankUntilAnItemIsChosen) {
+  const struct {
+    std::vector<Key> keys;
+    const char* sex;
+  } cases[] = {{{}, " "}, {{Key::Down}, "M"}, {{Key::End}, "F"}, {{keyOf('f')}, "F"}};
+  int id = 0;
+  for (const auto& c : cases) {
+    file.clear();
+    acc.ACCT_ID = Decimal<11, 0>::fromRaw(++id);
+    requestCode = kRequestAdd;
+    using F = FormField;
+    Form form({
+        .file = &file,
+        .fields = {F::choice({{4, 10, "Male", 'M', ""}, {4, 20, "Female", 'F', ""}}, "MF", &Account::SEX, attrs::Normal,
+                             attrs::Highlight)
+                       .mayStayUnchosen()},
+        .pause = {8, 10, "Press Enter", attrs::Message},
+    });
+    io->then([&] {
+      EXPECT_EQ(screen().at(4, 10).attr, attrs::Normal);  // no item shows chosen
+      EXPECT_EQ(screen().at(4, 20).attr, attrs::Normal);
+    });
+    for (Key k : c.keys) io->key(k);
+    if (c.keys.empty() || c.keys[0] != keyOf('f')) io->key(Key::Enter);  // a hot letter completes by itself
+    io->key(Key::Enter);
     form.run();
     EXPECT_EQ(requestCode, kRequestDone);
     EXPECT_EQ(acc.SEX.str(), c.sex);
