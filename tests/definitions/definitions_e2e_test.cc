@@ -165,7 +165,7 @@ TEST_F(DefinitionsEndToEnd, TypesEveryKindOfDefinitionAndPrintsTheSuperbill) {
 
   const testing::Export procedures = testing::exportFile("PROCED.DAT");
   ASSERT_EQ(procedures.where("PROC", "ZZ100").size(), 1u);
-  const auto& p = procedures.where("PROC", "ZZ100")[0];
+  const auto p = procedures.where("PROC", "ZZ100")[0];  // a copy: where() returns a new vector
   EXPECT_EQ(p.at("SHORT"), "ZZ visit");
   EXPECT_EQ(p.at("TYPE"), "0");
   EXPECT_EQ(p.at("DESCRIPTION"), "Test visit");
@@ -174,7 +174,7 @@ TEST_F(DefinitionsEndToEnd, TypesEveryKindOfDefinitionAndPrintsTheSuperbill) {
   EXPECT_EQ(diagnoses.where("CODE", "ZZ1.0")[0].at("DIAGNOSIS"), "ZZ fever");
   const testing::Export medications = testing::exportFile("MEDICAT.DAT");
   ASSERT_EQ(medications.where("MEDICATION", "ZZ tablets").size(), 1u);
-  const auto& m = medications.where("MEDICATION", "ZZ tablets")[0];
+  const auto m = medications.where("MEDICATION", "ZZ tablets")[0];
   EXPECT_EQ(m.at("CONTRA1"), "ZZ1.0");
   EXPECT_EQ(m.at("CONTRA2"), "J45.909");
   EXPECT_EQ(m.at("CONTRA3"), "0");
