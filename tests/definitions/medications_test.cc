@@ -54,6 +54,28 @@ TEST_F(Medications, EachMedicationTakesFourRowsWithItsContraindicationNames) {
   EXPECT_EQ(io->pending(), 0u);
 }
 
+TEST_F(Medications, DownOnTheSecondEntryScrollsByAWholeEntryOfFourRows) {
+  addMedication(1, "Aspirin", "535.00");
+  addMedication(2, "Codeine", "493.90");
+  addMedication(3, "Metformin", "586");
+  io->key(Key::Down).then([&] {
+    EXPECT_EQ(at(kListRow, 10, 20), padded("Aspirin", 20));
+    EXPECT_EQ(screen().at(kListRow + 4, 9).attr, attrs::Highlight);
+  });
+  io->key(Key::Down).then([&] {
+    EXPECT_EQ(at(kListRow, 10, 20), padded("Codeine", 20)) << dump();
+    EXPECT_EQ(at(kListRow, 53, 20), padded("Asthma", 20));
+    EXPECT_EQ(at(kListRow + 4, 10, 20), padded("Metformin", 20));
+    EXPECT_EQ(at(kListRow + 4, 53, 20), padded("Renal failure", 20));
+    EXPECT_EQ(screen().at(kListRow + 4, 9).attr, attrs::Highlight);
+  });
+  // Enter opens the entry under the bar.
+  io->key(Key::Enter).then([&] { EXPECT_EQ(at(kNameRow, kNameCol, 9), "Metformin"); });
+  io->keys({Key::F10, Key::F10});
+  MED_TBL();
+  EXPECT_EQ(io->pending(), 0u);
+}
+
 TEST_F(Medications, NewMedicationsAreProposedTheNextNumber) {
   // An empty file opens the form at once.
   io->type("Aspirin").key(Key::Enter).then([&] { EXPECT_EQ(at(kNameRow, kNumberCol, 4), "   1") << dump(); });
