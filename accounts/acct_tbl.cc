@@ -98,6 +98,7 @@ void runTable() {
       .form = ACCT_UPD,
       .escLeaves = false,
       .upToLocator = true,
+      .escToLocator = true,
       .ownKeys = {Key::F3, Key::F4, Key::F5, Key::F7},
       .ownKey =
           [](Browse& table, Key k) {

@@ -48,8 +48,15 @@ class PaymentList : public EntryList<PaymentEntry> {
     TRANSACT_DAT.setValue(TRA_A1_KEY);
     {
       RecordFile::ReadScope scope(TRANSACT_DAT);
-      while (TRANSACT_DAT.next() && TRA.ACCT_ID == account_)
+      for (;;) {
+        // A record the store cannot read ends the list: told, not taken for its end.
+        if (Status st = TRANSACT_DAT.next(); !st) {
+          readFailed(st);
+          break;
+        }
+        if (TRA.ACCT_ID != account_) break;
         if (std::optional<PaymentEntry> e = entryOf()) add({TRANSACT_DAT.pointer(), e->SORT, e->TRAN});
+      }
     }
     TRANSACT_DAT.clear();
   }

@@ -95,11 +95,12 @@ void PendingList::read() {
   TRANSACT_DAT.clear();
   TRA.ACCT_ID = Decimal<11, 0>::fromRaw(-Decimal<11, 0>::kMaxRaw);
   TRA.DATE = INT32_MIN;
-  TRANSACT_DAT.scanKey(TRA_BILL_KEY, [this](RecPtr p) {
+  // A record the store cannot read ends the scan: told, never taken for the end.
+  readFailed(TRANSACT_DAT.scanKey(TRA_BILL_KEY, [this](RecPtr p) {
     if (!TRA.STATUS.blank()) return false;
     add({TRA.ACCT_ID, p, TRA.DATE});
     return true;
-  });
+  }));
   TRANSACT_DAT.clear();
 }
 

@@ -397,14 +397,16 @@ Fields::Outcome Fields::editEntry(int n, Key k) {
 
   if (isPrintable(k)) {
     char c = charOf(k);
-    if (f.options.upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (f.options.upper && !isCodePageChar(k)) c = char(std::toupper(static_cast<unsigned char>(c)));
+    // A text takes every character of the code page (the picture knows ASCII).
+    const bool codePageText = isCodePageChar(k) && pic.kind() == Picture::Kind::Text;
     if (fresh_) {
       for (int p = 0; p < f.cols; ++p)
         if (!pic.isLiteral(p)) f.edit[size_t(p)] = ' ';
       pos_ = start();
       fresh_ = false;
     }
-    if (pos_ >= f.cols || !pic.accepts(pos_, c)) {
+    if (pos_ >= f.cols || !(codePageText || pic.accepts(pos_, c))) {
       console::beep();
       return Outcome::Stay;
     }

@@ -7,6 +7,8 @@
 #include <array>
 #include <utility>
 
+#include "runtime/glyphs.h"
+
 namespace kvt::term {
 namespace {
 
@@ -117,6 +119,11 @@ std::optional<Key> KeyMap::ofChar(wchar_t ch) {
     default: break;
   }
   if (ch >= 32 && ch <= 126) return Key(int(ch));
+  // A character of the code page beyond ASCII is typed as its code-page byte.
+  if (ch >= 128) {
+    const glyph::Glyph g = glyph::glyphOf(char32_t(ch));
+    if (g >= 128) return Key(int(g));
+  }
   return std::nullopt;
 }
 

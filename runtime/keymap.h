@@ -34,7 +34,9 @@ class KeyMap {
 
   // The Key of a curses key code (wget_wch's KEY_CODE_YES results).
   std::optional<Key> ofCode(int code) const;
-  // The Key of a character read from the terminal.
+  // The Key of a character read from the terminal: ASCII and the editing
+  // controls, and a character of the code page beyond ASCII as its code-page
+  // byte (keys.h). None for anything else.
   static std::optional<Key> ofChar(wchar_t ch);
 
   // The sequences load() had to bind itself (readable, ESC shown as "\E"), for

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "runtime/glyphs.h"
+
 namespace kvt {
 namespace {
 
@@ -45,6 +47,7 @@ constexpr std::array<std::pair<Key, std::string_view>, 30> kNamed{{
 std::string keyName(Key k) {
   for (const auto& [key, name] : kNamed)
     if (key == k) return std::string(name);
+  if (isCodePageChar(k)) return glyph::utf8Of(glyph::unicodeOf(glyph::Glyph(int(k))));
   if (isPrintable(k)) return std::string(1, charOf(k));
   return "None";
 }
@@ -53,6 +56,8 @@ std::optional<Key> keyFromName(std::string_view name) {
   for (const auto& [key, n] : kNamed)
     if (n == name) return key;
   if (name.size() == 1 && isPrintable(keyOf(name[0]))) return keyOf(name[0]);
+  const std::string g = glyph::fromUtf8(name);
+  if (g.size() == 1 && isCodePageChar(keyOf(g[0])) && keyName(keyOf(g[0])) == name) return keyOf(g[0]);
   return std::nullopt;
 }
 

@@ -344,6 +344,7 @@ void TerminalBackend::start(std::FILE* out, std::FILE* in, const char* termType)
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  readCtrlCAsAKey();
   keypad(stdscr, TRUE);
   scrollok(stdscr, FALSE);
   set_escdelay(kEscDelayMs);
@@ -368,6 +369,17 @@ TerminalBackend::~TerminalBackend() {
   sig::pipeRead = sig::pipeWrite = -1;
   sig::exitLen = 0;
   sig::active = false;
+}
+
+// The interrupt character (Ctrl-C) is read as input, not turned into SIGINT:
+// a half-typed form is never thrown away by a slip of the finger; the programs
+// are left through their menus. The mode is curses' program mode, so it comes
+// back after a suspend; the shell's modes, restored on every exit, keep it.
+void TerminalBackend::readCtrlCAsAKey() {
+  struct termios modes {};
+  if (tcgetattr(inFd_, &modes) != 0) return;
+  modes.c_cc[VINTR] = _POSIX_VDISABLE;
+  if (tcsetattr(inFd_, TCSANOW, &modes) == 0) def_prog_mode();
 }
 
 int TerminalBackend::rows() const { return LINES; }
@@ -604,7 +616,11 @@ std::optional<Key> TerminalBackend::decode(int status, unsigned code) {
     if (st == OK) unget_wch(wchar_t(next));
     return Key::Esc;
   }
-  return term::KeyMap::ofChar(wchar_t(code));
+  std::optional<Key> k = term::KeyMap::ofChar(wchar_t(code));
+  // Ctrl-C is a key that does nothing, and a character the code page cannot
+  // hold cannot be typed: both beep (other controls are dropped quietly).
+  if (!k && (code == kCtrlC || code >= 128)) beep();
+  return k;
 }
 
 void TerminalBackend::dropSequence(unsigned introducer) {

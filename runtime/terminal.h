@@ -8,8 +8,13 @@
 //    ASCII stand-in such as '+', '-', '|', '#'), the alternate screen, cbreak
 //    mode without echo, keypad mode, no CR/LF mapping, and an escape delay of
 //    kEscDelayMs so that a lone Esc is Esc while escape sequences still arrive
-//    whole over a slow link. cbreak, not raw: Ctrl-C, Ctrl-\ and Ctrl-Z keep
-//    their usual meaning (the store's transactions make an interrupt safe).
+//    whole over a slow link. cbreak, not raw: Ctrl-\ and Ctrl-Z keep their
+//    usual meaning (the store's transactions make an interrupt safe), but the
+//    interrupt character is switched off, so Ctrl-C is read as a key that
+//    beeps and a half-typed form is never lost to it. SIGINT sent from outside
+//    still ends the program like SIGTERM and SIGHUP.
+//  - Characters: ASCII, and a character of the code page beyond ASCII as its
+//    code-page byte (keys.h); one the code page cannot hold beeps.
 //  - Colours: one colour pair per foreground x background (16 x 8), the PC
 //    colour order mapped to ANSI (PC Blue 1 is ANSI 4, Red 4 is 1, Cyan 3 is 6,
 //    Brown 6 is 3); bright foregrounds are colours 8-15 on terminals with 16 or
@@ -78,6 +83,7 @@ namespace kvt {
 class TerminalBackend : public Backend {
  public:
   static constexpr int kEscDelayMs = 75;
+  static constexpr unsigned kCtrlC = 3;
 
   // The process's terminal: standard output and standard input.
   TerminalBackend();
@@ -121,6 +127,7 @@ class TerminalBackend : public Backend {
   std::optional<Key> decode(int status, unsigned code);
   void dropSequence(unsigned introducer);
   void saveExitSequence();
+  void readCtrlCAsAKey();
 
   int outFd_ = -1, inFd_ = -1;
   std::unique_ptr<Curses> curses_;

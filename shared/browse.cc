@@ -7,6 +7,7 @@
 
 #include "runtime/console.h"
 #include "shared/browse_pager.h"
+#include "shared/look.h"
 
 namespace kvt {
 
@@ -79,12 +80,22 @@ void Browse::run() {
     page.filled = int(pager_->countUpToPage());
     requestCode = savedRequest_;
     page.show = 0;
+    if (!page.readError.ok()) {
+      const bool none = page.filled == 0;
+      tellReadError();
+      if (none) {
+        requestCode = savedRequest_;
+        if (!s_.leave || s_.leave(*this)) return;
+        continue;
+      }
+    }
     if (page.filled == 0 && emptyTable()) return;
     if (page.filled == 0) continue;
     syncList();
     fields_.clearAlerts();
     fields_.alert(Key::F10);
     fields_.alert(Key::F2);
+    if (s_.escToLocator && s_.locator) fields_.alert(Key::Esc);
     for (Key k : s_.ownKeys) fields_.alert(k);
     const Key k = fields_.accept();
     page.bar = fields_.choice(listField_);
@@ -129,6 +140,14 @@ bool Browse::emptyTable() {
   pager_->firstPage();
   page_->filled = 1;
   return false;
+}
+
+// Rule 9: the store's text on row 24, whole, until a key is pressed.
+void Browse::tellReadError() {
+  std::string text = page_->readError.text();
+  page_->readError = Status::OK();
+  if (text.find(s_.file->name()) == std::string::npos) text = s_.file->name() + ": " + text;
+  look::notice(text.size() <= std::size_t(Screen::kCols) ? text : text.substr(0, std::size_t(Screen::kCols)));
 }
 
 Browse::Step Browse::ownKey(Key k) {

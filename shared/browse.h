@@ -27,12 +27,22 @@
 //     puts the bar on the first record not below it (or on the last record). A
 //     file-backed table looks it up in the first component of its key, which
 //     must be a text field; a memory table asks its list (MemoryList::locate).
+//     While the list has the focus the cursor stands in the locator, behind the
+//     typed text. A table set to escToLocator takes Esc on the list (and Up on
+//     its top line) as a list key: the locator is emptied, the cursor goes to
+//     its start, the bar stays shown, and every key then does what it does on
+//     the list (Ins, Del, the table's own keys, typing the locator).
 //  6. An empty table calls the form to add a first record; when it stays empty
 //     (or the table has no form) the table's `empty` step decides.
 //  7. The record buffer is cleared after every page fill; a table's own key
 //     finds the highlighted record with readHighlighted().
 //  8. Every step of a table receives the engine (Browse&): no screen keeps a
 //     pointer to its own table.
+//  9. A read error is never taken for the end of the records: a page fill, a
+//     scroll or a memory list's fill that meets one stops there, and the
+//     engine tells the store's text (which names the file) on row 24 until a
+//     key is pressed, before the next key is read. A table left empty by a read
+//     error is left after telling it, without its `empty` step or its add form.
 #pragma once
 
 #include <cstddef>
@@ -71,6 +81,9 @@ class MemoryList {
   // is written as a new record). The list takes it in entry by entry and
   // returns true, or returns false to be filled again (the default).
   virtual bool update(Request request, RecPtr before, RecPtr after);
+  // The read error that ended the last fill() early (OK: none): the table tells
+  // it (rule 9) rather than show a short list as if it were all.
+  virtual Status readError() const { return Status::OK(); }
 };
 
 // A memory list's fill() adds its entries through one of these: the first
@@ -99,9 +112,11 @@ class EntryList : public MemoryList {
   void fill() override {
     table_.free();
     errors_ = FillErrors();
+    readError_ = Status::OK();
     read();
     sort(table_);
   }
+  Status readError() const override { return readError_; }
   void empty() override { table_.free(); }
   std::size_t size() const override { return table_.records(); }
   RecPtr pointer(std::size_t position) const override { return table_.get(position).PTR; }
@@ -126,10 +141,15 @@ class EntryList : public MemoryList {
   virtual std::optional<E> entryOf() const { return std::nullopt; }
   virtual void sort(MemTable<E>& table) const = 0;
   void add(const E& e) { errors_.add(table_, e); }
+  // read() met a failure that is not the end of its records: the first is kept.
+  void readFailed(const Status& st) {
+    if (readError_.ok() && !st.ok() && !st.isEndOfFile()) readError_ = st;
+  }
 
  private:
   MemTable<E> table_;
   FillErrors errors_;
+  Status readError_ = Status::OK();
 };
 
 struct PageState;
@@ -182,6 +202,9 @@ class Browse {
     bool f2Selects = true;     // F2 on the list acts as Enter (false: it keeps the list selected)
     bool escLeaves = true;     // Esc on the hidden first field leaves the table
     bool upToLocator = false;  // the hidden field before the list goes back on Up, not Esc
+    // Esc on the list (and Up on its top line) empties the locator and puts the
+    // cursor at its start, the list keeping the focus and the bar (rule 5).
+    bool escToLocator = false;
     bool clearMessageEachKey = false;
 
     // The table's own keys, handled before the field pass.
@@ -227,6 +250,7 @@ class Browse {
   void locatorKey(Key k);
   Step handle(int field, Key k);
   void syncList();
+  void tellReadError();
 
   Setup s_;
   std::unique_ptr<PageState> page_;

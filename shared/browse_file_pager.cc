@@ -77,7 +77,9 @@ class FilePager final : public Browse::Pager {
     switch (k) {
       case Key::Down:
         if (page_.bar < page_.filled || linesShown_ < rows_ || f_.eof()) break;
-        if (f_.next()) {
+        if (Status st = f_.next(); !st) {
+          page_.failed(st);
+        } else {
           page_.scroll(1);
           std::rotate(linePointer_.begin() + 1, linePointer_.begin() + 2, linePointer_.end());
           linePointer_[std::size_t(rows_)] = f_.pointer();
@@ -88,7 +90,9 @@ class FilePager final : public Browse::Pager {
       case Key::Up: {
         if (page_.bar > 1) break;
         beforeFirstLine();
-        if (!f_.bof() && f_.previous()) {
+        Status st = f_.bof() ? Status(kEndOfFile, "") : f_.previous();
+        if (!st && !st.isEndOfFile()) page_.failed(st);
+        if (st) {
           page_.scroll(-1);
           std::rotate(linePointer_.begin() + 1, linePointer_.end() - 1, linePointer_.end());
           linePointer_[1] = f_.pointer();
@@ -144,7 +148,11 @@ class FilePager final : public Browse::Pager {
     std::fill(linePointer_.begin(), linePointer_.end(), 0);
     linesShown_ = 0;
     for (int line = 1; line <= rows_; ++line) {
-      if (!f_.next()) break;
+      if (Status st = f_.next(); !st) {
+        // The end of the file ends the page; any other failure is told.
+        if (!st.isEndOfFile()) page_.failed(st);
+        break;
+      }
       linePointer_[std::size_t(line)] = f_.pointer();
       page_.s.showLine(page_.rowOf(line));
       if (page_.show != 0 && f_.pointer() == page_.show) bar = line;

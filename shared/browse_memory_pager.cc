@@ -12,7 +12,7 @@ class MemoryPager final : public Browse::Pager {
   MemoryPager(PageState& page, RecordFile& file, MemoryList& list)
       : Pager(page), f_(file), list_(list), rows_(std::size_t(page.s.pageRows)) {}
   void start(bool) override { reload(0); }
-  void afterEmptyForm() override { list_.fill(); }
+  void afterEmptyForm() override { fill(); }
   void leave() override { list_.empty(); }
 
   void firstPage() override {
@@ -37,13 +37,13 @@ class MemoryPager final : public Browse::Pager {
 
   void reload(RecPtr show) override {
     page_.blank();
-    list_.fill();
+    fill();
     showAt(show);
   }
 
   void formDone(Request request, RecPtr before, RecPtr after) override {
     page_.blank();
-    if (!list_.update(request, before, after)) list_.fill();
+    if (!list_.update(request, before, after)) fill();
     showAt(after);
   }
 
@@ -118,6 +118,11 @@ class MemoryPager final : public Browse::Pager {
     page_.show = 0;
   }
 
+  void fill() {
+    list_.fill();
+    if (Status st = list_.readError(); !st) page_.failed(st);
+  }
+
   void showPage() {
     const std::size_t n = list_.size();
     first_ = std::clamp<std::size_t>(first_, 1, lastFirst());
@@ -127,9 +132,14 @@ class MemoryPager final : public Browse::Pager {
       const std::size_t pos = first_ + line - 1;
       if (pos > n) break;
       const RecPtr p = list_.pointer(pos);
-      // A record that is gone leaves its line blank.
-      if (f_.getByPointer(p)) page_.s.showLine(page_.rowOf(int(line)));
-      else page_.blankLine(int(line));
+      // A record that is gone leaves its line blank; one the store cannot read
+      // is told as well.
+      if (Status st = f_.getByPointer(p)) {
+        page_.s.showLine(page_.rowOf(int(line)));
+      } else {
+        if (!st.isNotFound()) page_.failed(st);
+        page_.blankLine(int(line));
+      }
       if (page_.show != 0 && p == page_.show) bar = int(line);
     }
     page_.bar = bar;

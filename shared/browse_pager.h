@@ -18,6 +18,13 @@ struct PageState {
   int bar = 1;
   int filled = 0;
   RecPtr show = 0;
+  // The first read error a pager met since the engine last told one (the store's
+  // text names the file); the engine tells it on row 24 once the reads are over.
+  Status readError = Status::OK();
+
+  void failed(const Status& st) {
+    if (readError.ok()) readError = st;
+  }
 
   int rowOf(int line) const { return s.top + (line - 1) * s.rowsPerLine; }
   void blank() const;  // the whole scroll rectangle

@@ -94,6 +94,33 @@ TEST_F(Form, AnAccountWithABalanceKeepsItsNumber) {
   EXPECT_TRUE(ACCOUNT_DAT.get(ACC_ACCT_KEY));
 }
 
+TEST_F(Form, TotalsBillingChangedMeanwhileAreKeptAndNoConflict) {
+  addCompany(0, "None");
+  addAccount({"Adams", "Al", 111, "1 Elm", "Auburn", 50, 0});
+  // First, Last, Sex and Address (a balance skips SS No): then City.
+  io->key(Key::Enter).keys({Key::Enter, Key::Enter, Key::Enter, Key::Enter}).then([&] {
+    // Another station bills a charge and a payment of the account.
+    Account theirs;
+    RecordFile station2{theirs};
+    ASSERT_TRUE(station2.open());
+    theirs.ACCT_ID = Decimal<11, 0>::fromRaw(111);
+    ASSERT_TRUE(station2.hold());
+    ASSERT_TRUE(station2.get(ACC_ACCT_KEY));
+    theirs.CHARGES = Decimal<11, 0>::fromRaw(theirs.CHARGES.raw() + 75);
+    theirs.PAYMENTS = Decimal<9, 2>::fromRaw(theirs.PAYMENTS.raw() + 2000);
+    ASSERT_TRUE(station2.put());
+  });
+  io->type("Carmi").key(Key::F2).then([&] { EXPECT_EQ(at(7, 33, 12), "1 Elm, Carmi"); });  // saved: back on the list
+  const int beeps = io->beeps();
+  runTable();
+  EXPECT_EQ(io->beeps(), beeps);
+  ACC.ACCT_ID = Decimal<11, 0>::fromRaw(111);
+  ASSERT_TRUE(ACCOUNT_DAT.get(ACC_ACCT_KEY));
+  EXPECT_EQ(ACC.CITY.trimmed(), "Carmi");
+  EXPECT_EQ(ACC.CHARGES.raw(), 125);
+  EXPECT_EQ(ACC.PAYMENTS.raw(), 2000);
+}
+
 TEST_F(Form, MembersAndLedgerKeysWorkOnlyForASavedAccount) {
   addCompany(1, "Heartland Blue");
   addAccount({"Adams", "Al", 111});

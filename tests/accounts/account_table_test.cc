@@ -1,7 +1,10 @@
 // The account table: its lines, its start-up checks and the exit menu.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "accounts_fixture.h"
+#include "testing/temp_dir.h"
 
 namespace kvt::acc {
 namespace {
@@ -64,6 +67,62 @@ TEST_F(Table, TheFunctionKeysComeBackToTheSamePageAndLine) {
   // F7 on an empty message file opens the add form; leaving it leaves the table.
   io->keys({Key::F7, Key::F10});
   stillLine9("F7");
+  runTable();
+}
+
+TEST_F(Table, EscAndUpOnTheTopLineGoToTheLocatorAndEveryKeyStillActsOnTheList) {
+  struct Case {
+    const char* what;
+    Key toLocator;
+    std::vector<Key> then;  // keys after it
+    int row;                // a row that shows the key's effect
+    int col;
+    const char* shows;
+  };
+  const Case cases[] = {
+      {"Esc, Ins", Key::Esc, {Key::Ins}, 24, 28, "- Press Enter to continue -"},
+      {"Esc, Del", Key::Esc, {Key::Del}, 6, 30, "Press Enter to Delete"},
+      {"Up, Del", Key::Up, {Key::Del}, 6, 30, "Press Enter to Delete"},
+      {"Esc, Down, Del", Key::Esc, {Key::Down, Key::Del}, 8, 30, "Bo"},
+      {"Up, a locator", Key::Up, {keyOf('C')}, 3, 17, "C"},
+  };
+  addAccount({"Adams", "Al", 101});
+  addAccount({"Baker", "Bo", 102});
+  addAccount({"Cole", "Cy", 103});
+  for (const Case& c : cases) {
+    io->key(Key::CtrlPgUp).key(c.toLocator).then([&, c] {
+      // The bar still on the first line; the cursor at the start of the locator.
+      EXPECT_EQ(screen().at(7, 2).attr, attrs::Highlight) << c.what;
+      EXPECT_EQ(screen().at(7, 79).attr, attrs::Highlight) << c.what;
+      EXPECT_TRUE(cursorAt(3, 17)) << c.what;
+      EXPECT_EQ(at(3, 17, 16), std::string(16, ' ')) << c.what;
+    });
+    for (Key k : c.then) io->key(k);
+    io->then([&, c] { EXPECT_EQ(at(c.row, c.col, int(std::string(c.shows).size())), c.shows) << c.what; });
+    io->key(Key::F10);  // out of the form; on the list, the exit menu and back
+    if (c.then.back() == keyOf('C')) io->key(Key::Esc);
+  }
+  runTable();
+  EXPECT_EQ(ACCOUNT_DAT.records(), 3);
+}
+
+TEST_F(Table, AnAccountTheStoreCannotReadIsToldNotLeftOutSilently) {
+  addAccount({"Adams", "Al", 101});
+  const RecPtr baker = addAccount({"Baker", "Bo", 102});
+  addAccount({"Cole", "Cy", 103});
+  const std::string cmd =
+      "sqlite3 ACCOUNT.DAT \"UPDATE rec SET ZIP=99999999999 WHERE rowid=" + std::to_string(baker) + "\"";
+  ASSERT_EQ(testing::runCommand(cmd), 0);
+  io->then([&] {
+    const std::string row24 = at(24, 1, 80);
+    EXPECT_NE(row24.find("ACCOUNT.DAT"), std::string::npos) << row24;
+    EXPECT_NE(row24.find("ZIP"), std::string::npos) << row24;
+  });
+  io->key(Key::Enter).then([&] {
+    EXPECT_EQ(at(7, 3, 8), "Adams Al");
+    EXPECT_EQ(at(3, 74, 5), "    3");  // the count still counts it
+    EXPECT_EQ(at(24, 12, 3), "Ins");   // the legend is back
+  });
   runTable();
 }
 

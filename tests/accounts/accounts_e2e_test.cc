@@ -158,5 +158,81 @@ TEST_F(AccountsEndToEnd, AddsFindsChangesAndDeletesAnAccountFromTheMenu) {
   EXPECT_EQ(testing::runAdmin("check", &report), 0) << report;
 }
 
+// The cursor's screen row and column (from 1), as tmux reports it.
+std::string cursorOf(const TmuxSession& t) {
+  const std::string yx = t.format("#{cursor_y},#{cursor_x}");
+  const std::size_t comma = yx.find(',');
+  if (comma == std::string::npos) return yx;
+  return std::to_string(std::stoi(yx.substr(0, comma)) + 1) + "," + std::to_string(std::stoi(yx.substr(comma + 1)) + 1);
+}
+
+bool cursorComesTo(const TmuxSession& t, const std::string& rowCol) {
+  return TmuxSession::waitUntil([&] { return cursorOf(t) == rowCol; });
+}
+
+TEST_F(AccountsEndToEnd, EscCtrlCAndTheFirstKeyOfAFormLoseNothing) {
+  KVT_REQUIRE_TMUX();
+  const testing::Export demo = exportAccounts();
+  TmuxSession t;
+  t.start(testing::shellQuote(kBin + "/KVT_ACC"));
+  ASSERT_TRUE(t.waitFor("P A T I E N T   A C C O U N T S")) << t.captureText();
+  ASSERT_TRUE(TmuxSession::waitUntil([&] { return barRow(t) == kFirstLine; })) << t.captureText();
+  const std::string firstLine = t.row(kFirstLine);
+
+  // Esc: the cursor in the locator, the bar still on the list; F5 then acts.
+  t.sendKey("Escape");
+  ASSERT_TRUE(cursorComesTo(t, "3,17")) << cursorOf(t) << "\n" << t.captureText();
+  EXPECT_EQ(barRow(t), kFirstLine) << t.captureText();
+  t.sendKey("Down");
+  ASSERT_TRUE(TmuxSession::waitUntil([&] { return barRow(t) == kFirstLine + 1; })) << t.captureText();
+  t.sendKey("Up");
+  ASSERT_TRUE(TmuxSession::waitUntil([&] { return barRow(t) == kFirstLine; })) << t.captureText();
+  // Up on the top line: the locator too, and typing there finds the account.
+  t.sendKey("Up");
+  ASSERT_TRUE(cursorComesTo(t, "3,17")) << cursorOf(t) << "\n" << t.captureText();
+  EXPECT_EQ(barRow(t), kFirstLine) << t.captureText();
+
+  // The account form: its first key is not lost. Enter leaves First for Last.
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitFor("F3 Account Members")) << t.captureText();
+  t.sendKey("Enter");
+  ASSERT_TRUE(cursorComesTo(t, "9,30")) << cursorOf(t) << "\n" << t.captureText();
+  // Ctrl-C is a key that does nothing: the half-typed form stays.
+  t.sendText("Hal");
+  ASSERT_TRUE(t.waitFor("Last       : Hal ")) << t.captureText();
+  t.sendKey("C-c");
+  t.sendText("e");
+  ASSERT_TRUE(t.waitFor("Last       : Hale ")) << t.captureText();
+  EXPECT_TRUE(t.alive());
+  t.sendKey("F10");
+  ASSERT_TRUE(TmuxSession::waitUntil([&] { return t.row(kFirstLine) == firstLine; })) << t.captureText();
+
+  // A character of the code page is typed and kept as its byte: Café as the
+  // First of an account with both insurers (the form passes them at F2).
+  std::string last, first;
+  for (const auto& r : demo.rows)
+    if (last.empty() && r.at("INSURANCE1") != "0" && r.at("INSURANCE2") != "0") {
+      last = r.at("LAST");
+      first = r.at("FIRST");
+    }
+  ASSERT_FALSE(last.empty()) << "the demo office has no account with two insurers";
+  t.sendText(last);
+  ASSERT_TRUE(barOn(t, last + " " + first)) << t.captureText();
+  t.sendKey("Enter");
+  ASSERT_TRUE(t.waitFor("F3 Account Members")) << t.captureText();
+  t.sendText("Caf\xc3\xa9");
+  ASSERT_TRUE(t.waitFor("First      : Caf\xc3\xa9 ")) << t.captureText();
+  // A character the code page lacks is refused.
+  t.sendText("\xe2\x82\xac");
+  t.sendKey("F2");
+  ASSERT_TRUE(barOn(t, last + " Caf\xc3\xa9")) << t.captureText();
+  EXPECT_TRUE(t.alive());
+  const testing::Export after = exportAccounts();
+  int cafe = 0;
+  for (const auto& r : after.rows) cafe += r.at("FIRST") == "Caf\\x82";
+  EXPECT_EQ(cafe, 1);
+  EXPECT_EQ(after.rows.size(), demo.rows.size());
+}
+
 }  // namespace
 }  // namespace kvt

@@ -8,6 +8,7 @@
 
 #include "payments_fixture.h"
 #include "testing/faulty_vfs.h"
+#include "testing/temp_dir.h"
 
 namespace kvt::acc {
 namespace {
@@ -290,6 +291,23 @@ TEST_F(Payments, AnEntryBilledByAnotherStationMeanwhileIsNeitherChangedNorDelete
   runTable();
   EXPECT_TRUE(TRANSACT_DAT.getByPointer(p));
   other.close();
+}
+
+TEST_F(Payments, AnEntryTheStoreCannotReadIsToldNotLeftOutSilently) {
+  addAccount({"Adams", "Al", kAcct});
+  addTransaction({kAcct, 0, day(2026, 11, 1), "P", 1, 500, "", "Copay"});
+  const RecPtr bad = addTransaction({kAcct, 0, day(2026, 11, 2), "P", 1, 700, "", "Second"});
+  const std::string cmd =
+      "sqlite3 TRANSACT.DAT \"UPDATE rec SET DOC_ID=99999 WHERE rowid=" + std::to_string(bad) + "\"";
+  ASSERT_EQ(testing::runCommand(cmd), 0);
+  io->key(Key::F3).then([&] {
+    const std::string row24 = at(24, 1, 80);
+    EXPECT_NE(row24.find("TRANSACT.DAT"), std::string::npos) << row24;
+    EXPECT_NE(row24.find("DOC_ID"), std::string::npos) << row24;
+  });
+  io->key(Key::Enter).then([&] { EXPECT_EQ(at(11, 4, 20), " 11/01/26 1 01 Copay"); });
+  io->key(Key::F10);
+  runTable();
 }
 
 // The store's fault shim wraps the files from before they are opened.

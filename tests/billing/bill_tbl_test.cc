@@ -1,9 +1,11 @@
 // The pending table: its lines and count, F3 and F5, the ways out, and what the
 // user is told when a transaction cannot be billed.
 #include <filesystem>
+#include <string>
 
 #include "billing_fixture.h"
 #include "runtime/date.h"
+#include "testing/temp_dir.h"
 
 namespace kvt::bil {
 namespace {
@@ -165,6 +167,52 @@ TEST_F(NoPatientFile, NothingToBillAndThePatientFileIsNotCreated) {
   io->key(Key::Enter);
   EXPECT_EQ(runTable(), "KVT_MNU");
   EXPECT_FALSE(std::filesystem::exists("PATIENT.DAT"));
+}
+
+// Makes the transaction's date one no record field can hold: the store cannot
+// read that record any more.
+void damageTransaction(RecPtr p) {
+  const std::string cmd =
+      "sqlite3 TRANSACT.DAT \"UPDATE rec SET DATE=99999999999 WHERE rowid=" + std::to_string(p) + "\"";
+  ASSERT_EQ(testing::runCommand(cmd), 0);
+}
+
+TEST_F(Table, APendingListCutShortByADamagedRecordSaysSoAndNeverThatNothingIsPending) {
+  addAccount(111223333, "Baker", "Ann");
+  addAccount(222334444, "Quinn", "Mary");
+  struct Case {
+    const char* what;
+    bool damageFirst;   // the first pending record in billing order, or the second
+    const char* line1;  // what the list shows after the notice
+    std::string ends;   // where the table goes: the menu, or on with the keys
+  };
+  const Case cases[] = {
+      {"nothing readable", true, nullptr, "KVT_MNU"},
+      {"one readable", false, "Baker, Ann", ""},
+  };
+  for (const Case& c : cases) {
+    TRANSACT_DAT.close();
+    std::filesystem::remove("TRANSACT.DAT");
+    ASSERT_TRUE(TRANSACT_DAT.create());
+    ASSERT_TRUE(TRANSACT_DAT.open());
+    const RecPtr first = addTransaction({111223333, 0, day(2026, 4, 1), "C", 2500});
+    const RecPtr second = addTransaction({222334444, 0, day(2026, 4, 2), "C", 1000});
+    damageTransaction(c.damageFirst ? first : second);
+    io->then([&, c] {
+      const std::string row24 = at(24, 1, 80);
+      EXPECT_NE(row24.find("TRANSACT.DAT"), std::string::npos) << c.what << ": " << row24;
+      EXPECT_NE(row24.find("DATE"), std::string::npos) << c.what << ": " << row24;
+      EXPECT_EQ(row24.find("NO PENDING ACCOUNTS"), std::string::npos) << c.what;
+    });
+    io->key(Key::Enter);
+    if (c.line1) {
+      io->then([&, c] {
+        EXPECT_EQ(at(5, 3, 10), c.line1) << c.what;
+        EXPECT_EQ(at(6, 3, 10), std::string(10, ' ')) << c.what;
+      });
+    }
+    EXPECT_EQ(runTable(), c.ends) << c.what;
+  }
 }
 
 }  // namespace

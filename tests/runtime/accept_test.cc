@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "runtime/clock.h"
 #include "runtime/console.h"
 #include "runtime/date.h"
@@ -167,6 +169,50 @@ TEST_F(AcceptTest, AHiddenFieldTakesOneKeyAndPassesTypingOn) {
   form.f.accept();
   form.f.accept();
   EXPECT_EQ(form.f.text(form.name), "K");
+}
+
+TEST_F(AcceptTest, AHiddenFieldThatPassesEveryKeyOnHandsTheKeyToTheNextField) {
+  struct Case {
+    Key first;
+    Key ends;          // the key the name entry completes with
+    const char* name;  // the entry's text afterwards
+  };
+  const Case cases[] = {
+      {Key::Enter, Key::Enter, "Old"},  // Enter completes the name at once
+      {Key::Down, Key::Down, "Old"},
+      {keyOf('N'), Key::Enter, "N"},  // a letter starts the text
+  };
+  for (const Case& c : cases) {
+    Fields f;
+    const int first = f.hidden(true);
+    const int name = f.entry(5, 10, Picture::text(10), kEntry);
+    f.entry(6, 10, Picture::text(10), kEntry);
+    f.setText(name, "Old");
+    io->key(c.first);
+    if (c.first != Key::Enter && c.first != Key::Down) io->key(Key::Enter);
+    EXPECT_EQ(f.accept(), c.first);
+    EXPECT_EQ(f.field(), first);
+    EXPECT_EQ(f.accept(), c.ends) << keyName(c.first);
+    EXPECT_EQ(f.field(), name) << keyName(c.first);
+    EXPECT_EQ(f.text(name), c.name) << keyName(c.first);
+    EXPECT_EQ(io->pending(), 0u) << keyName(c.first);
+  }
+}
+
+TEST_F(AcceptTest, CharactersOfTheCodePageAreTypedIntoTextsAndRefusedByNumbers) {
+  Fields f;
+  const int name = f.entry(5, 10, Picture::text(10), kEntry, EntryOptions{.upper = true});
+  const int ssn = f.entry(6, 10, Picture::pattern("###-##-####"), kEntry);
+  const Key eAcute = Key(0x82);  // é in the code page
+  io->type("caf").key(eAcute).key(Key::Enter);
+  f.accept();
+  EXPECT_EQ(f.text(name), "CAF\x82");  // letters made upper case, é kept as its byte
+  EXPECT_EQ(screen().rowUtf8(5).substr(9, 5), "CAF\u00e9");
+  const int beeps = io->beeps();
+  io->key(eAcute).type("123456789").key(Key::Enter);
+  f.accept();
+  EXPECT_EQ(io->beeps(), beeps + 1);
+  EXPECT_EQ(f.number(ssn), 123456789);
 }
 
 TEST_F(AcceptTest, UpGoesBackToThePreviousVisibleFieldWithoutCompleting) {

@@ -155,7 +155,11 @@ const std::vector<Typed>& keyTable() {
                                                                         {"\x7f", "Backspace"},
                                                                         {"\b", "Backspace"},
                                                                         {"\t", "Tab"},
-                                                                        {"\033", "Esc"}})
+                                                                        {"\033", "Esc"},
+                                                                        // Code-page characters beyond ASCII.
+                                                                        {"\xc3\xa9", "\xc3\xa9"},
+                                                                        {"\xc3\x91", "\xc3\x91"},
+                                                                        {"\xc2\xbd", "\xc2\xbd"}})
       v.push_back(raw(b, e));
     return v;
   }();
@@ -193,9 +197,10 @@ TEST_P(TerminalTest, EveryKeyOfTheSuiteDecodes) {
 TEST_P(TerminalTest, KeysThatAreNoKeyOfTheSuiteAreDropped) {
   startEcho();
   waitForScreen();
-  const std::vector<Typed> dropped{named("F11", ""),     named("F12", ""),  named("C-a", ""),
-                                   named("C-Up", ""),    named("M-x", ""),  raw("\033[99~", ""),
-                                   raw("\033[1;5A", ""), raw("\033Oz", ""), raw("\xc3\xa9", "")};
+  const std::vector<Typed> dropped{named("F11", ""), named("F12", ""), named("C-a", ""), named("C-Up", ""),
+                                   named("M-x", ""), raw("\033[99~", ""), raw("\033[1;5A", ""), raw("\033Oz", ""),
+                                   // Ctrl-C is no interrupt, and a character the code page lacks no key.
+                                   named("C-c", ""), raw("\xe2\x82\xac", ""), raw("\xc5\x81", "")};
   size_t n = 0;
   for (const Typed& t : dropped) {
     if (t.keys.empty()) {
