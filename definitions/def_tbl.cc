@@ -3,6 +3,7 @@
 // entries of the type kept by type and code; after a form the entry of the
 // record concerned is added, replaced or removed. Ins, Enter and Del go through
 // DEF_UPD; the locator looks up a code.
+#include <algorithm>
 #include <optional>
 #include <string>
 
