@@ -193,5 +193,30 @@ TEST_F(DefinitionsEndToEnd, TypesEveryKindOfDefinitionAndPrintsTheSuperbill) {
   EXPECT_EQ(lines.where("CODE", "ZZ100")[0].at("TYPE"), "P");
 }
 
+// KVT_DEF alone in a folder, without the suite's menu beside it: eXit tells
+// why the menu could not be started and the definitions menu goes on, its
+// files open again.
+TEST_F(DefinitionsEndToEnd, AFailedHandOverKeepsTheMenuAndItsFiles) {
+  KVT_REQUIRE_TMUX();
+  const std::string alone = dir.file("alone");
+  fs::create_directory(alone);
+  fs::copy_file(kBin + "/KVT_DEF", alone + "/KVT_DEF");
+  TmuxSession t;
+  t.start(testing::shellQuote(alone + "/KVT_DEF") + "; echo $? > status.txt");
+  ASSERT_TRUE(t.waitFor("D E F I N I T I O N S")) << t.captureText();
+  t.sendText("x");
+  ASSERT_TRUE(t.waitFor("Cannot start KVT_MNU")) << t.captureText();
+  t.sendKey("Enter");
+  ASSERT_TRUE(gone(t, "Cannot start KVT_MNU")) << t.captureText();
+  // The bar is still on eXit; the lists work on their reopened files.
+  t.sendText("d");
+  ASSERT_TRUE(t.waitFor(" Diagnosis:")) << t.captureText();
+  t.sendText("Hyp");  // the locator: a key lookup in the reopened file
+  ASSERT_TRUE(t.waitFor("Hypertension")) << t.captureText();
+  t.sendKey("F10");
+  ASSERT_TRUE(gone(t, "Hypertension")) << t.captureText();
+  EXPECT_FALSE(fs::exists("status.txt"));  // still running
+}
+
 }  // namespace
 }  // namespace kvt
