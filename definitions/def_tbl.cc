@@ -73,8 +73,9 @@ void showDefinition(int row) {
 }
 
 void drawTable() {
-  listBox(kAt, 18, 61, kListBase, {{20, 8}, {30, 30}});
   Screen& s = screen();
+  s.fill(kAt.row(1), kAt.col(18), 14, 44, glyph::Blank, kListBase);
+  listBox(kAt, 18, 61, kListBase, {{20, 8}, {30, 30}});
   s.paint(kAt.row(2), kAt.col(19), 1, 44, kTitleRow);
   display(kAt.row(2), kAt.col(20), Picture::text(12), titleOf(SELECTED_TYPE), kTitleRow);
   s.text(kAt.row(2), kAt.col(32), ":", kTitleRow);
@@ -97,7 +98,9 @@ void drawTable() {
 }  // namespace
 
 void DEF_TBL() {
-  Window window(kAt.top, kAt.left, 19, 78, kListBase);
+  // Only the box, its shadow and the key row are drawn: the menu stays visible
+  // around them.
+  Window window(kAt.top, kAt.left, 19, 78);
   screen().hideCursor();
   drawTable();
   DefinitionList list(SELECTED_TYPE);

@@ -73,7 +73,8 @@ Form::Check contraindication(Form& form, int n) {
 }  // namespace
 
 void MED_UPD() {
-  Window window(kAt.top, kAt.left, 16, 78, kListBase);
+  // Only the box and the message row are drawn: the list stays visible around them.
+  Window window(kAt.top, kAt.left, 16, 78);
   drawForm();
   using F = FormField;
   std::vector<FormField> fields = {

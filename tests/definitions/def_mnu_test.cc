@@ -109,6 +109,28 @@ TEST_F(DefinitionsMenu, HotLettersOpenTheirScreensAndTheBarComesBackOnTheItem) {
   EXPECT_EQ(io->pending(), 0u);
 }
 
+TEST_F(DefinitionsMenu, TheDefinitionListAndTheMedicationFormLeaveWhatIsUnderThemVisible) {
+  addDefinition("B", "SMOKE", "Smokes");
+  addMedication(1, "Aspirin");
+  // The habits list draws its box only: the menu's items beside it stay.
+  io->type("h").then([&] {
+    EXPECT_EQ(at(7, 21, 6), "Habits");
+    EXPECT_EQ(at(6, 11, 8), " Procedu");
+    EXPECT_EQ(at(12, 11, 7), " Gen al");
+    EXPECT_EQ(at(22, 1, 1), "\xBA");  // the menu's frame
+  });
+  io->key(Key::F10);
+  // The medication form draws its box and row 24 only: the list's sides stay.
+  io->type("m").key(Key::Enter).then([&] {
+    EXPECT_EQ(at(12, 15, 11), "Medication:");
+    EXPECT_EQ(screen().at(12, 8).glyph, glyph::SV);
+    EXPECT_EQ(screen().at(12, 74).glyph, glyph::SV);
+  });
+  io->keys({Key::F10, Key::F10});
+  runUntilKeysEnd(DEF_MNU);
+  EXPECT_EQ(io->pending(), 0u);
+}
+
 TEST_F(DefinitionsMenu, EscAndF2LeaveNothingAndDoNothing) {
   io->key(Key::Right).keys({Key::Esc, Key::F2, Key::Esc}).then([&] {
     EXPECT_EQ(at(1, 31, 21), "D E F I N I T I O N S");
