@@ -60,11 +60,12 @@ int Fields::entry(int row, int col, Picture picture, Attr attr, EntryOptions opt
   return add(std::move(f));
 }
 
-int Fields::menu(std::vector<MenuItem> items, Attr normal, Attr highlight) {
+int Fields::menu(std::vector<MenuItem> items, Attr normal, Attr highlight, int columns) {
   if (items.empty()) throw std::invalid_argument("a menu field needs at least one item");
   Field f;
   f.kind = Kind::Menu;
   f.items = std::move(items);
+  f.menuColumns = std::max(columns, 1);
   f.attr = normal;
   f.attr2 = highlight;
   return add(std::move(f));
@@ -180,7 +181,7 @@ std::string Fields::editText(int n) const {
 
 void Fields::setChoice(int n, int c) {
   Field& f = at(n);
-  if (f.kind == Kind::Menu) f.choice = std::clamp(c, 1, int(f.items.size()));
+  if (f.kind == Kind::Menu) f.choice = std::clamp(c, 0, int(f.items.size()));
   else if (f.kind == Kind::List) f.choice = std::clamp(c, 1, f.rows);
   else throw std::logic_error("field " + std::to_string(n) + " has no choice");
   show(n);
@@ -224,7 +225,9 @@ void Fields::showAll() {
 void Fields::showDescription(const Field& f) {
   bool any = std::any_of(f.items.begin(), f.items.end(), [](const MenuItem& i) { return !i.description.empty(); });
   if (!any) return;
-  screen().text(descRow_, descCol_, fit(f.items[size_t(f.choice - 1)].description, descWidth_), descAttr_);
+  const std::string none;
+  screen().text(descRow_, descCol_, fit(f.choice > 0 ? f.items[size_t(f.choice - 1)].description : none, descWidth_),
+                descAttr_);
 }
 
 void Fields::paintBar(Field& f, bool on) {
@@ -478,19 +481,24 @@ Fields::Outcome Fields::editEntry(int n, Key k) {
 Fields::Outcome Fields::editMenu(int n, Key k) {
   Field& f = at(n);
   const int items = int(f.items.size());
-  auto move = [&](int to) {
-    f.choice = (to - 1 + items) % items + 1;
+  auto go = [&](int to) {
+    f.choice = to;
     show(n);
     showDescription(f);
   };
+  // With no item chosen yet, the arrows go to the first item.
+  auto move = [&](int to) { go(f.choice == 0 ? 1 : (to - 1 + items) % items + 1); };
+  // A menu in columns: Up and Down go a row (the item above or below), Left and
+  // Right an item.
+  const int row = f.menuColumns;
   switch (k) {
-    case Key::Up:
+    case Key::Up: move(f.choice - row); return Outcome::Stay;
     case Key::Left:
     case Key::ShiftTab: move(f.choice - 1); return Outcome::Stay;
-    case Key::Down:
+    case Key::Down: move(f.choice + row); return Outcome::Stay;
     case Key::Right: move(f.choice + 1); return Outcome::Stay;
-    case Key::Home: move(1); return Outcome::Stay;
-    case Key::End: move(items); return Outcome::Stay;
+    case Key::Home: go(1); return Outcome::Stay;
+    case Key::End: go(items); return Outcome::Stay;
     case Key::Enter:
     case Key::Tab: return Outcome::Complete;
     default: break;
@@ -499,7 +507,7 @@ Fields::Outcome Fields::editMenu(int n, Key k) {
     int c = std::toupper(static_cast<unsigned char>(charOf(k)));
     for (int i = 0; i < items; ++i) {
       if (f.items[size_t(i)].hot != 0 && std::toupper(static_cast<unsigned char>(f.items[size_t(i)].hot)) == c) {
-        move(i + 1);
+        go(i + 1);
         return Outcome::Complete;
       }
     }

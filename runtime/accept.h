@@ -102,7 +102,9 @@ class Fields {
   // next accept()'s first key (rule 7).
   int hidden(bool passEveryKey = false);
   int entry(int row, int col, Picture picture, Attr attr, EntryOptions options = {});
-  int menu(std::vector<MenuItem> items, Attr normal, Attr highlight);
+  // A menu laid out in `columns` items a row (item order runs along the rows):
+  // Up and Down move the highlight a row, Left and Right an item.
+  int menu(std::vector<MenuItem> items, Attr normal, Attr highlight, int columns = 1);
   // A list of `rows` lines; a line (one record) may take several screen rows.
   int list(int top, int left, int rows, int cols, Attr bar, int rowsPerLine = 1);
   int text(int top, int left, int rows, int cols, Attr attr);
@@ -134,7 +136,9 @@ class Fields {
   std::int64_t number(int n) const;
   // The entry's edit text as it stands on the screen.
   std::string editText(int n) const;
-  // Menu: the chosen item (1-based). List: the bar line (1-based).
+  // Menu: the chosen item (1-based; 0: none chosen yet, no item highlighted, an
+  // arrow goes to item 1 and Enter completes with none). List: the bar line
+  // (1-based).
   void setChoice(int n, int c);
   int choice(int n) const;
   // List: how many lines hold a record (the bar stays within them; at least 1).
@@ -156,9 +160,10 @@ class Fields {
     std::string textValue;  // entry with a text picture
     std::int64_t numberValue = 0;
     std::vector<MenuItem> items;
-    int choice = 1;    // menu item or list bar line
-    int filled = 0;    // list lines filled
-    int lineRows = 1;  // list: screen rows of one line
+    int menuColumns = 1;  // menu: items a row
+    int choice = 1;       // menu item or list bar line
+    int filled = 0;       // list lines filled
+    int lineRows = 1;     // list: screen rows of one line
     std::string pauseText;
     bool passEveryKey = false;  // hidden
   };

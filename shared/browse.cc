@@ -126,7 +126,7 @@ void Browse::run() {
 // The table has no record (rule 6): true when it is to be left. Otherwise the
 // first page is shown (the form added a record) or the loop counts again.
 bool Browse::emptyTable() {
-  if (s_.form && s_.insert) {
+  if (s_.form && s_.addWhenEmpty.value_or(s_.insert)) {
     s_.file->clear();
     requestCode = kRequestAdd;
     s_.form();

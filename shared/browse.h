@@ -197,6 +197,9 @@ class Browse {
     // buffer; empty when the table has none.
     std::function<void()> form{};
     bool insert = true, remove = true;
+    // Whether an empty table calls the form to add a first record (rule 6);
+    // unset: when the table has Ins. A selection list without Ins sets it.
+    std::optional<bool> addWhenEmpty{};
     EnterMode enter = EnterMode::Change;
     bool f2Selects = true;     // F2 on the list acts as Enter (false: it keeps the list selected)
     bool escLeaves = true;     // Esc on the hidden first field leaves the table

@@ -26,6 +26,10 @@ Form::Form(Setup setup) : s_(std::move(setup)) {
   // The first key goes on to the field after the hidden first one (rule 1).
   fields_.hidden(true);
   for (const FormField& row : s_.fields) {
+    if (row.kind_ == FormField::Kind::Variable) {
+      bindings_.push_back({fields_.entry(row.row_, row.col_, *row.picture_, row.attr_, row.options_), &row, -2});
+      continue;
+    }
     if (row.layout_ != &layout) throw std::logic_error("a field of the form is not in " + s_.file->name());
     int recordField = -1;
     for (std::size_t i = 0; i < layout.fields.size(); ++i)
@@ -35,8 +39,9 @@ Form::Form(Setup setup) : s_(std::move(setup)) {
     int n = 0;
     switch (row.kind_) {
       case FormField::Kind::Entry: n = fields_.entry(row.row_, row.col_, *row.picture_, row.attr_, row.options_); break;
-      case FormField::Kind::Choice: n = fields_.menu(row.items_, row.attr_, row.attr2_); break;
+      case FormField::Kind::Choice: n = fields_.menu(row.items_, row.attr_, row.attr2_, row.columns_); break;
       case FormField::Kind::Text: n = fields_.text(row.row_, row.col_, row.rows_, row.cols_, row.attr_); break;
+      case FormField::Kind::Variable: break;
     }
     bindings_.push_back({n, &row, recordField});
   }
@@ -47,8 +52,14 @@ Form::Form(Setup setup) : s_(std::move(setup)) {
 
 int Form::idAt(const Layout* layout, std::size_t offset) const {
   for (const Binding& b : bindings_)
-    if (b.row->layout_ == layout && b.row->offset_ == offset) return b.field;
+    if (b.recordField != -2 && b.row->layout_ == layout && b.row->offset_ == offset) return b.field;
   throw std::logic_error("no field of the form edits that member of " + s_.file->name());
+}
+
+int Form::id(const void* var) const {
+  for (const Binding& b : bindings_)
+    if (b.recordField == -2 && b.row->var_ == var) return b.field;
+  throw std::logic_error("no field of the form shows that variable");
 }
 
 const Form::Binding& Form::bindingAt(int field) const {
@@ -62,6 +73,10 @@ const Form::Binding& Form::bindingAt(int field) const {
 void Form::loadField(const Binding& b) {
   const Layout& layout = s_.file->layout();
   const void* rec = s_.file->buffer();
+  if (b.recordField == -2) {
+    fields_.setText(b.field, b.row->getVar_());
+    return;
+  }
   if (b.recordField < 0) {
     fields_.setText(b.field, layout.memo->getText(rec));
     return;
@@ -77,7 +92,7 @@ void Form::loadField(const Binding& b) {
     const std::string code =
         d.isText() ? std::string(d.getText(rec).substr(0, 1)) : std::string(1, char('0' + d.getInt(rec)));
     const std::size_t at = b.row->codes_.find(code);
-    fields_.setChoice(b.field, at == std::string::npos ? 1 : int(at) + 1);
+    fields_.setChoice(b.field, at != std::string::npos ? int(at) + 1 : b.row->unchosen_ ? 0 : 1);
   } else if (d.isText()) {
     fields_.setText(b.field, d.getText(rec));
   } else {
@@ -94,12 +109,18 @@ void Form::store() {
   const Layout& layout = s_.file->layout();
   void* rec = s_.file->buffer();
   for (const Binding& b : bindings_) {
+    if (b.recordField == -2) {
+      b.row->setVar_(fields_.text(b.field));
+      continue;
+    }
     if (b.recordField < 0) {
       layout.memo->setText(rec, fields_.text(b.field));
       continue;
     }
     const FieldDesc& d = layout.fields[std::size_t(b.recordField)];
-    if (b.row->kind_ == FormField::Kind::Choice && b.row->byText_) {
+    if (b.row->kind_ == FormField::Kind::Choice && fields_.choice(b.field) == 0) {
+      continue;  // unchosen: the record keeps its value
+    } else if (b.row->kind_ == FormField::Kind::Choice && b.row->byText_) {
       d.setText(rec, b.row->items_[std::size_t(fields_.choice(b.field) - 1)].text);
     } else if (b.row->kind_ == FormField::Kind::Choice) {
       const char code = b.row->codes_[std::size_t(fields_.choice(b.field) - 1)];

@@ -101,7 +101,7 @@ class FormField {
   }
   // A menu whose items stand for the codes of a member: item n stores the n-th
   // character of codes (a number member: its digit). A value that is none of the
-  // codes shows item 1.
+  // codes shows item 1 (or no item: mayStayUnchosen()).
   template <class R, class T>
   static FormField choice(std::vector<MenuItem> items, std::string_view codes, T R::*member, Attr normal,
                           Attr highlight) {
@@ -136,9 +136,37 @@ class FormField {
     return f;
   }
 
+  // An entry bound to a text variable of the procedure instead of a member of
+  // the record (a name looked up from a code the record holds): the form shows
+  // the variable and moves the entry back into it before every key, but never
+  // writes it to the file. Callers name it by the variable's address.
+  template <std::size_t N>
+  static FormField variable(int row, int col, Picture picture, Str<N>* var, Attr attr) {
+    FormField f(Kind::Variable, nullptr, 0);
+    f.row_ = row;
+    f.col_ = col;
+    f.picture_ = std::move(picture);
+    f.attr_ = attr;
+    f.var_ = var;
+    f.getVar_ = [var] { return var->str(); };
+    f.setVar_ = [var](std::string_view text) { *var = text; };
+    return f;
+  }
+
   // The field's check, run when the field completes and in an F2 pass.
   FormField& check(Check c) {
     check_ = std::move(c);
+    return *this;
+  }
+  // A choice that may stay unchosen: a value that is none of the codes (a blank)
+  // shows no item chosen and is kept until the user chooses one.
+  FormField& mayStayUnchosen() {
+    unchosen_ = true;
+    return *this;
+  }
+  // A choice laid out in columns items a row (accept.h: Up and Down go a row).
+  FormField& columns(int n) {
+    columns_ = n;
     return *this;
   }
   // The check runs again before the save, however the field was left (rule 4).
@@ -149,7 +177,7 @@ class FormField {
 
  private:
   friend class Form;
-  enum class Kind { Entry, Choice, Text };
+  enum class Kind { Entry, Choice, Text, Variable };
   FormField(Kind kind, const Layout* layout, std::size_t offset) : kind_(kind), layout_(layout), offset_(offset) {}
 
   Kind kind_;
@@ -164,6 +192,11 @@ class FormField {
   Check check_;
   bool recheck_ = false;
   bool byText_ = false;  // a choice that stores its item's text
+  int columns_ = 1;
+  bool unchosen_ = false;
+  const void* var_ = nullptr;
+  std::function<std::string()> getVar_;
+  std::function<void(std::string_view)> setVar_;
 };
 
 class Form {
@@ -231,6 +264,8 @@ class Form {
   int id(T R::*member) const {
     return idAt(&R::layout(), memberOffset(member));
   }
+  // The field number of a variable's field. REQUIRES: a field shows it.
+  int id(const void* var) const;
   int pauseField() const { return pause_; }
   int confirmField() const { return confirm_; }
 
@@ -239,6 +274,10 @@ class Form {
   void select(T R::*member) {
     fields_.select(id(member));
   }
+  // The field the next key goes to (a field number, such as pauseField()).
+  void selectField(int n) { fields_.select(n); }
+  // Shows a variable's value in its field, after a check changed it.
+  void show(const void* var) { loadField(bindingAt(id(var))); }
   // Beep, back to the field (the field being checked), stop the pass.
   Check refuse() { return refuse(checking_); }
   template <class R, class T>
@@ -283,7 +322,7 @@ class Form {
   struct Binding {
     int field;
     const FormField* row;
-    int recordField;  // -1: the memo
+    int recordField;  // -1: the memo, -2: a variable of the procedure
   };
 
   int idAt(const Layout* layout, std::size_t offset) const;

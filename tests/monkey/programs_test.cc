@@ -26,6 +26,7 @@
 #include "agenda/dial.h"
 #include "agenda/start.h"
 #include "billing/billing.h"
+#include "definitions/definitions.h"
 #include "monkey/billing_work.h"
 #include "monkey/monkey.h"
 #include "testing/temp_dir.h"
@@ -53,6 +54,11 @@ const std::vector<Program>& programs() {
        bil::BILL_TBL,
        {&bil::ACCOUNT_DAT, &bil::PATIENT_DAT, &bil::TRANSACT_DAT, &bil::EXPENSE_DAT},
        prepareBillingRun},
+      {"KVT_DEF",
+       def::openFiles,
+       def::DEF_MNU,
+       {&def::PROCED_DAT, &def::DIAGNOS_DAT, &def::MEDICAT_DAT, &def::DEFINES_DAT, &def::SBILL_DAT, &def::LOGO_SET,
+        &def::PRINT_SET}},
       {"KVT_MNU", nullptr, menu::MAIN_MNU, {}},
       {"KVT_AGD",
        [] {

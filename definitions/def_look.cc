@@ -1,0 +1,33 @@
+// The definitions program's list and form boxes.
+#include "definitions/def_look.h"
+
+namespace kvt::def {
+
+void listBox(const look::Place& at, int left, int right, Attr box, std::initializer_list<Underline> underlines) {
+  Screen& s = screen();
+  const int top = at.row(1), bottom = at.row(14), l = at.col(left), r = at.col(right);
+  s.box(top, l, bottom, r, BoxStyle::Single, box);
+  s.put(at.row(3), l, glyph::STeeRight, box);
+  s.fill(at.row(3), l + 1, 1, r - l - 1, glyph::SH, box);
+  s.put(at.row(3), r, glyph::STeeLeft, box);
+  s.paint(at.row(2), l + 1, 1, r - l - 1, kTitleRow);
+  for (const Underline& u : underlines) s.fill(at.row(5), at.col(u.col), 1, u.width, glyph::DH, box);
+  s.shadow(top, l, bottom, r, glyph::LightShade, kLightShadow);
+}
+
+void formBox(const look::Place& at, int top, int left, int bottom, int right, Attr a) {
+  Screen& s = screen();
+  const int t = at.row(top), b = at.row(bottom), l = at.col(left), r = at.col(right);
+  s.put(t, l, glyph::STL, a);
+  s.fill(t, l + 1, 1, r - l - 1, glyph::SH, a);
+  s.put(t, r, glyph::SDTR, a);
+  s.fill(t + 1, l, b - t - 1, 1, glyph::SV, a);
+  s.fill(t + 1, r, b - t - 1, 1, glyph::DV, a);
+  s.put(b, l, glyph::DSBL, a);
+  s.fill(b, l + 1, 1, r - l - 1, glyph::DH, a);
+  s.put(b, r, glyph::DBR, a);
+}
+
+void blankRow(int screenRow, Attr a) { screen().fill(screenRow, 1, 1, Screen::kCols, glyph::Blank, a); }
+
+}  // namespace kvt::def

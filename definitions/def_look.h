@@ -1,0 +1,40 @@
+// The look the definitions program's screens share: the boxed list windows
+// (a title row, a separator, headings and their double underlines, a shadow of
+// light shade), the form boxes (single lines top and left, double lines right
+// and bottom) and the places of a window's rows and columns on the screen.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "runtime/screen.h"
+#include "shared/look.h"
+
+namespace kvt::def {
+
+inline constexpr Attr kListBase{Color::Black, Color::Brown};
+inline constexpr Attr kTitleRow{Color::White, Color::Black};
+inline constexpr Attr kLightShadow{Color::LightGrey, Color::Black};
+inline constexpr Attr kFormLabel{Color::Cyan, Color::Black};
+inline constexpr Attr kFormTitle{Color::Red, Color::Black};
+inline constexpr Attr kFormEntry = attrs::Highlight;
+
+// One underline of a list's heading row: `width` double lines from `col`.
+struct Underline {
+  int col, width;
+};
+
+// A list box at window rows 1 to 14 between two columns, on a window placed at
+// `at`: the box, the separator of row 3, the title row 2 painted white on black
+// from the box's second column to its last but one, the heading underlines of
+// row 5 and the light-shade shadow right of and under the box.
+void listBox(const look::Place& at, int left, int right, Attr box, std::initializer_list<Underline> underlines);
+
+// A form box between two window rows and columns: single-line top-left corner,
+// top edge and left side, double-line right side and bottom.
+void formBox(const look::Place& at, int top, int left, int bottom, int right, Attr a);
+
+// Paints one screen row (of the window) in an attribute, blank.
+void blankRow(int screenRow, Attr a);
+
+}  // namespace kvt::def

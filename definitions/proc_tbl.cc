@@ -1,0 +1,72 @@
+// PROC_TBL: the procedures by short name, four a page with their description on
+// two rows. The same procedure is the superbill form's lookup BPRO_TBL: called
+// with the request code 4 it opens at the code in the buffer and Enter picks;
+// otherwise Enter changes the highlighted procedure. Ins and Del go through
+// PROC_UPD.
+#include <string>
+
+#include "definitions/def_look.h"
+#include "definitions/definitions.h"
+#include "runtime/window.h"
+#include "shared/browse.h"
+
+namespace kvt::def {
+namespace {
+
+constexpr look::Place kAt{6, 2};
+
+// One procedure on two rows from column 9: short name, code and the first half
+// of the description; the second half under it.
+void showProcedure(int row) {
+  const std::string memo = PRO.DESCRIPTION.str();
+  screen().text(row, kAt.col(9), " " + PRO.SHORT.str() + " " + PRO.PROC.str() + " " + memo.substr(0, 40) + " ",
+                kListBase);
+  screen().text(row + 1, kAt.col(9), std::string(20, ' ') + memo.substr(40, 40) + " ", kListBase);
+}
+
+void drawTable() {
+  listBox(kAt, 8, 70, kListBase, {{10, 10}, {21, 7}, {29, 40}});
+  Screen& s = screen();
+  s.text(kAt.row(2), kAt.col(10), "Procedure:", kTitleRow);
+  s.text(kAt.row(4), kAt.col(10), "Procedure", kListBase);
+  s.text(kAt.row(4), kAt.col(21), "Code", kListBase);
+  s.text(kAt.row(4), kAt.col(29), "Description", kListBase);
+  look::legend(kAt.row(19),
+               {{kAt.col(5), look::kScrollArrows, true},
+                {kAt.col(9), "Scroll"},
+                {kAt.col(21), "Ins", true},
+                {kAt.col(25), "Add"},
+                {kAt.col(34), "Enter", true},
+                {kAt.col(40), "Select"},
+                {kAt.col(52), "Del", true},
+                {kAt.col(56), "Delete"},
+                {kAt.col(68), "F10", true},
+                {kAt.col(72), "Exit"}},
+               attrs::Message);
+}
+
+}  // namespace
+
+void PROC_TBL() {
+  Window window(kAt.top, kAt.left, 19, 78, kListBase);
+  screen().hideCursor();
+  blankRow(kAt.row(19), attrs::Message);
+  drawTable();
+  Browse browse({
+      .file = &PROCED_DAT,
+      .key = PRO_NAME_KEY,
+      .top = kAt.row(6),
+      .left = kAt.col(9),
+      .pageRows = 4,
+      .rowsPerLine = 2,
+      .width = 61,
+      .showLine = showProcedure,
+      .locator = Browse::Locator{10, kAt.row(2), kAt.col(21), kTitleRow},
+      .form = PROC_UPD,
+  });
+  browse.run();
+}
+
+void BPRO_TBL() { PROC_TBL(); }
+
+}  // namespace kvt::def

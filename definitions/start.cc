@@ -1,0 +1,19 @@
+// KVT_DEF start-up: the files the program keeps open from its start.
+#include "definitions/definitions.h"
+#include "runtime/machine.h"
+#include "shared/program.h"
+
+namespace kvt::def {
+
+bool openFiles() {
+  // In this order; a missing file is created empty.
+  if (!openOrCreateFiles("KVT_DEF", {&PROCED_DAT, &DIAGNOS_DAT, &MEDICAT_DAT, &DEFINES_DAT, &SBILL_DAT, &PRINT_SET}))
+    return false;
+  // The letterhead is never created: the superbill prints blank letterhead
+  // lines without it.
+  if (!LOGO_SET.isOpen()) LOGO_SET.open();
+  machine::setStartupSetting(60);
+  return true;
+}
+
+}  // namespace kvt::def
