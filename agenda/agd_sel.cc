@@ -53,7 +53,7 @@ void AGD_SEL() {
   Window window(kAt.top, kAt.left, 18, 78, kBase);
   paint();
   Fields f;
-  f.hidden();
+  f.hidden(true);  // the first key goes on to the first criterion
   struct Criterion {
     int field;
     void (*take)(const std::string& typed);

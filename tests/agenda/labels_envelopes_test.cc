@@ -122,7 +122,7 @@ TEST_F(LabelsEnvelopes, ASelectionShowsTheProgressWindowOnRow24) {
 TEST_F(LabelsEnvelopes, TheCriteriaPickTheContacts) {
   addAll();
   // Keyword FRIEND: Tyler and Rhys, in ZIP order.
-  io->key(Key::Enter).key(Key::Enter).key(Key::Enter).type("FRI").key(Key::F2);
+  io->key(Key::Enter).key(Key::Enter).type("FRI").key(Key::F2);
   ASSERT_TRUE(run(AGD_ENVS));
   const std::string all = golden("envelopes.prn");
   EXPECT_EQ(printed(), all.substr(0, 1 + kEnvelope) + all.substr(1 + 4 * kEnvelope));

@@ -141,6 +141,14 @@ TEST_F(SelectionScreen, F2OnTheFirstKeyLeavesEveryCriterionBlank) {
   EXPECT_EQ(selectionCancelled, 0);
 }
 
+TEST_F(SelectionScreen, TheFirstKeyActsOnTheFirstCriterion) {
+  io->key(Key::Enter).key(Key::Enter).type("MED").key(Key::F2);
+  ASSERT_TRUE(run(AGD_SEL));
+  EXPECT_TRUE(selFirst.blank());
+  EXPECT_TRUE(selLast.blank());
+  EXPECT_EQ(selKeyword, "MED");
+}
+
 TEST_F(SelectionScreen, EscGoesBackToTheFirstCriterionAndTheScreenGoesOn) {
   io->type("Ann").key(Key::Esc).key(Key::Enter).type("Lee").key(Key::F2);
   ASSERT_TRUE(run(AGD_SEL));
