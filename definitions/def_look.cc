@@ -28,6 +28,21 @@ void formBox(const look::Place& at, int top, int left, int bottom, int right, At
   s.put(b, r, glyph::DBR, a);
 }
 
+void listLegend(const look::Place& at) {
+  look::legend(at.row(19),
+               {{at.col(5), look::kScrollArrows, true},
+                {at.col(9), "Scroll"},
+                {at.col(21), "Ins", true},
+                {at.col(25), "Add"},
+                {at.col(34), "Enter", true},
+                {at.col(40), "Select"},
+                {at.col(52), "Del", true},
+                {at.col(56), "Delete"},
+                {at.col(68), "F10", true},
+                {at.col(72), "Exit"}},
+               attrs::Message);
+}
+
 void blankRow(int screenRow, Attr a) { screen().fill(screenRow, 1, 1, Screen::kCols, glyph::Blank, a); }
 
 }  // namespace kvt::def

@@ -34,6 +34,10 @@ void listBox(const look::Place& at, int left, int right, Attr box, std::initiali
 // top edge and left side, double-line right side and bottom.
 void formBox(const look::Place& at, int top, int left, int bottom, int right, Attr a);
 
+// The key row of the lists that keep their file, on window row 19 of a window
+// placed at `at`: Scroll, Ins Add, Enter Select, Del Delete, F10 Exit.
+void listLegend(const look::Place& at);
+
 // Paints one screen row (of the window) in an attribute, blank.
 void blankRow(int screenRow, Attr a);
 

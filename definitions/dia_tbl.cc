@@ -37,19 +37,7 @@ void runTable(bool keeps) {
   Window window(kAt.top, kAt.left, 19, 78, kListBase);
   screen().hideCursor();
   drawTable();
-  if (keeps)
-    look::legend(kAt.row(19),
-                 {{kAt.col(5), look::kScrollArrows, true},
-                  {kAt.col(9), "Scroll"},
-                  {kAt.col(21), "Ins", true},
-                  {kAt.col(25), "Add"},
-                  {kAt.col(34), "Enter", true},
-                  {kAt.col(40), "Select"},
-                  {kAt.col(52), "Del", true},
-                  {kAt.col(56), "Delete"},
-                  {kAt.col(68), "F10", true},
-                  {kAt.col(72), "Exit"}},
-                 attrs::Message);
+  if (keeps) listLegend(kAt);
   else
     look::legend(kAt.row(19),
                  {{kAt.col(4), look::kScrollArrows, true},

@@ -37,18 +37,7 @@ void drawTable() {
   s.text(kAt.row(4), kAt.col(9), "Medication / Dosage", kListBase);
   s.text(kAt.row(4), kAt.col(52), "Contraindications", kListBase);
   blankRow(kAt.row(19), attrs::Message);
-  look::legend(kAt.row(19),
-               {{kAt.col(5), look::kScrollArrows, true},
-                {kAt.col(9), "Scroll"},
-                {kAt.col(21), "Ins", true},
-                {kAt.col(25), "Add"},
-                {kAt.col(34), "Enter", true},
-                {kAt.col(40), "Select"},
-                {kAt.col(52), "Del", true},
-                {kAt.col(56), "Delete"},
-                {kAt.col(68), "F10", true},
-                {kAt.col(72), "Exit"}},
-               attrs::Message);
+  listLegend(kAt);
 }
 
 }  // namespace

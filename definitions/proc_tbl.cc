@@ -31,18 +31,7 @@ void drawTable() {
   s.text(kAt.row(4), kAt.col(10), "Procedure", kListBase);
   s.text(kAt.row(4), kAt.col(21), "Code", kListBase);
   s.text(kAt.row(4), kAt.col(29), "Description", kListBase);
-  look::legend(kAt.row(19),
-               {{kAt.col(5), look::kScrollArrows, true},
-                {kAt.col(9), "Scroll"},
-                {kAt.col(21), "Ins", true},
-                {kAt.col(25), "Add"},
-                {kAt.col(34), "Enter", true},
-                {kAt.col(40), "Select"},
-                {kAt.col(52), "Del", true},
-                {kAt.col(56), "Delete"},
-                {kAt.col(68), "F10", true},
-                {kAt.col(72), "Exit"}},
-               attrs::Message);
+  listLegend(kAt);
 }
 
 }  // namespace
