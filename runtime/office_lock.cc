@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -77,13 +78,32 @@ std::vector<std::string> OfficeLock::holders(const std::string& dir) {
   std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
                 static_cast<unsigned long long>(st.st_ino));
   // Lines such as "8: FLOCK  ADVISORY  READ 6693 fe:00:10953151 0 EOF"; a waiter's
-  // line has "->" after the number and is not a holder.
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);) {
+  // line has "->" after the number and is not a holder. The list is read in one
+  // read() call: the kernel walks it under its lock only within a call, so
+  // reading it piecemeal while other processes lock and unlock skips or repeats
+  // lines. A process that holds the lock through several descriptors is named once.
+  std::string text(std::size_t(1) << 20, '\0');
+  for (;;) {
+    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return found;
+    const ssize_t n = ::read(fd, text.data(), text.size());
+    ::close(fd);
+    if (n < 0) return found;
+    if (std::size_t(n) < text.size()) {
+      text.resize(std::size_t(n));
+      break;
+    }
+    text.resize(text.size() * 2);  // a full buffer may have cut the list: read it again, whole
+  }
+  std::istringstream lines(text);
+  std::vector<std::string> pids;
+  for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
     std::string number, kind, advisory, access, pid, where;
     words >> number >> kind >> advisory >> access >> pid >> where;
     if (kind != "FLOCK" || where != device) continue;
+    if (std::find(pids.begin(), pids.end(), pid) != pids.end()) continue;
+    pids.push_back(pid);
     std::string name = commandName(pid);
     found.push_back((name.empty() ? std::string("a process") : name) + " (pid " + pid + ")");
   }
