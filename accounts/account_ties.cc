@@ -34,7 +34,8 @@ void tellTies(const AccountTies& t) {
   if (t.balance) what.push_back("a balance");
   std::string list;
   for (std::size_t i = 0; i < what.size(); ++i) list += (i == 0 ? "" : i + 1 == what.size() ? " and " : ", ") + what[i];
-  look::notice("Not deleted: the account still has " + list + " - Press any key", true);
+  // The longest text still fits on row 24 whole.
+  look::notice("Not deleted: it still has " + list + " - Press any key", true);
 }
 
 }  // namespace kvt::acc

@@ -53,7 +53,7 @@ struct AccountTies {
   bool any() const { return patients || transactions || balance; }
 };
 AccountTies tiesOf(const Account& a);
-// "Not deleted: the account still has ..." on row 24, until a key is pressed.
+// "Not deleted: it still has ..." on row 24, until a key is pressed.
 void tellTies(const AccountTies& ties);
 
 // The doctor last accepted in the payment form: the list of doctors starts on

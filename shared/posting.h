@@ -14,8 +14,6 @@
 //     payment or adjustment above what the journal holds, an account total that
 //     would leave its range) is refused whole, stays pending, and the reason is
 //     given.
-//  6. A charge records the visit on its patient (when found): PAT:LAST_APPT
-//     becomes the charge's date only when that is later than the one recorded.
 //  4. A run of postings (BillingRun) commits its postings in short batches, and
 //     after each commit lets in every station that waits for one of its files
 //     (store.h invariant 10) before it begins the next: another station waits
@@ -23,6 +21,8 @@
 //     is cut short for it.
 //  5. The postings work in the program's record buffers of the four files: after
 //     one, TRA holds the transaction (status "*"), ACC the account as written.
+//  6. A charge records the visit on its patient (when found): PAT:LAST_APPT
+//     becomes the charge's date only when that is later than the one recorded.
 #pragma once
 
 #include <chrono>

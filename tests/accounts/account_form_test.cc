@@ -227,7 +227,7 @@ TEST_F(Ties, AnAccountThatOtherRecordsNameIsNotDeleted) {
     io->key(Key::CtrlPgUp);
     for (int i = 1; i < line; ++i) io->key(Key::Down);
     io->key(Key::Del).then([&, line] {
-      EXPECT_NE(screen().rowUtf8(24).find(std::string("Not deleted: the account still has ") + told[line - 1]),
+      EXPECT_NE(screen().rowUtf8(24).find(std::string("Not deleted: it still has ") + told[line - 1]),
                 std::string::npos)
           << screen().rowUtf8(24);
     });
@@ -245,12 +245,31 @@ TEST_F(Ties, AnAccountThatOtherRecordsNameIsNotDeleted) {
     ASSERT_TRUE(station2.add());
   });
   io->key(Key::Enter).then([&] {  // one Enter confirms
-    EXPECT_NE(screen().rowUtf8(24).find("Not deleted: the account still has patients"), std::string::npos)
+    EXPECT_NE(screen().rowUtf8(24).find("Not deleted: it still has patients"), std::string::npos)
         << screen().rowUtf8(24);
   });
   io->key(Key::Enter);
   runTable();
   for (std::int64_t id : {111, 222, 333, 444}) EXPECT_TRUE(hasAccount(id)) << id;
+}
+
+TEST_F(Ties, AllThatAnAccountStillHasIsToldWithinRow24) {
+  // Adams has a balance; a patient and a transaction too make the longest text.
+  addPatient(111, 0, "Adams", "Al", "M", *dayNumber(1970, 1, 1));
+  TRANSACT_DAT.clear();
+  TRA.ACCT_ID = Decimal<11, 0>::fromRaw(111);
+  TRA.PAT_ID = Decimal<13, 0>::fromRaw(1110);
+  TRA.TYPE = "P";
+  TRA.DATE = *dayNumber(2026, 3, 2);
+  TRA.TRAN = 1;
+  ASSERT_TRUE(TRANSACT_DAT.add());
+  io->key(Key::CtrlPgUp).key(Key::Del).then([&] {
+    const std::string told = "Not deleted: it still has patients, transactions and a balance - Press any key";
+    EXPECT_NE(screen().rowUtf8(24).find(told), std::string::npos) << screen().rowUtf8(24);
+  });
+  io->key(Key::Enter);
+  runTable();
+  EXPECT_TRUE(hasAccount(111));
 }
 
 }  // namespace
