@@ -147,6 +147,21 @@ TEST_F(MailMerge, ShowsTheLetterWindowWithTheLastLetterChosen) {
   EXPECT_EQ(at(12, 1, 80), before);
 }
 
+// The key row of the letter window is a row of its own: what the screen showed
+// there before (the contact table's key line) is covered, not recoloured.
+TEST_F(MailMerge, TheKeyRowCoversWhatTheScreenShowedThere) {
+  screen().text(24, 2, std::string(78, 'K'), attrs::Normal);
+  io->then([] {
+    EXPECT_EQ(at(24, 1, 36), std::string(36, ' '));
+    EXPECT_EQ(at(24, 37, 8), "Esc Exit");
+    EXPECT_EQ(at(24, 45, 36), std::string(36, ' '));
+    EXPECT_EQ(screen().at(24, 60).attr, attrs::Message);
+  });
+  io->key(Key::Esc);
+  ASSERT_TRUE(run(MAIL_MERGE));
+  EXPECT_EQ(at(24, 2, 78), std::string(78, 'K'));  // the row comes back when the window closes
+}
+
 TEST_F(MailMerge, ThePathAndTheNameAreJoinedAsTyped) {
   ASSERT_EQ(::mkdir("letters", 0755), 0);
   testing::writeFile("letters/DEAR.TXT", "in the folder ##@3");
