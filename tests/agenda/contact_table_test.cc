@@ -33,6 +33,41 @@ TEST_F(Table, TheScreenShowsItsFrameHeadingsAndKeyLine) {
   runTable();
 }
 
+// The colours of the table's screen, cell by cell.
+TEST_F(Table, TheScreenItemsHaveTheirColours) {
+  addContact({"Smith", "John"});
+  struct Cell {
+    const char* what;
+    int row, col;
+    Attr attr;
+  };
+  const Attr brightOnBlack{Color::White, Color::Black}, frame{Color::White, Color::Blue},
+      list{Color::Black, Color::LightGrey}, heading{Color::Blue, Color::LightGrey};
+  const Cell cells[] = {
+      {"first shade block of row 1", 1, 1, brightOnBlack},
+      {"right-pointing triangle", 1, 32, brightOnBlack},
+      {"title", 1, 35, brightOnBlack},
+      {"left-pointing triangle", 1, 50, brightOnBlack},
+      {"last shade block of row 1", 1, 80, brightOnBlack},
+      {"frame corner", 2, 1, frame},
+      {"frame side", 12, 80, frame},
+      {"frame bottom", 23, 40, frame},
+      {"inside the frame", 4, 40, frame},
+      {"list box corner", 6, 9, list},
+      {"heading band start", 7, 11, heading},
+      {"heading band end", 7, 68, heading},
+      {"underline", 8, 11, list},
+      {"down arrow", 9, 2, list},
+      {"up arrow", 19, 79, list},
+      {"key name", 24, 73, attrs::KeyName},
+      {"status row", 25, 40, attrs::Status},
+  };
+  io->then([&] {
+    for (const Cell& c : cells) EXPECT_EQ(screen().at(c.row, c.col).attr, c.attr) << c.what;
+  });
+  runTable();
+}
+
 TEST_F(Table, ContactsAreListedByLastThenFirstNameAndEqualNamesKeepRecordOrder) {
   addContact({"Smith", "John", 1110000001});
   addContact({"Adams", "Zoe"});
