@@ -202,6 +202,7 @@ struct DialCase {
   Key key;
   std::int64_t phone1, phone2;
   bool dials;
+  const char* name = "";  // DIAL_NAME as the dial message shows it
 };
 
 class DialKeys : public AgendaTest, public ::testing::WithParamInterface<DialCase> {};
@@ -210,16 +211,20 @@ class DialKeys : public AgendaTest, public ::testing::WithParamInterface<DialCas
 TEST_P(DialKeys, DialOnlyANumberOfThreeCharactersOrMore) {
   const DialCase c = GetParam();
   addContact({"Smith", "John", c.phone1, c.phone2});
-  io->key(c.key).then([c] { EXPECT_EQ(AgendaTest::at(24, 2, 3) != "Ins", c.dials); });
+  io->key(c.key).then([c] {
+    EXPECT_EQ(AgendaTest::at(24, 2, 3) != "Ins", c.dials);
+    if (c.dials) {
+      EXPECT_EQ(DIAL_NAME.trimmed(), c.name);
+    }
+  });
   runTable();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DialKeys,
-                         ::testing::Values(DialCase{Key::F4, 0, 3125550123, false},
-                                           DialCase{Key::F4, 3125550123, 0, true},
-                                           DialCase{Key::F6, 3125550123, 0, false},
-                                           DialCase{Key::F6, 0, 3125550123, true}, DialCase{Key::F4, 12, 0, false},
-                                           DialCase{Key::F4, 123, 0, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, DialKeys,
+    ::testing::Values(DialCase{Key::F4, 0, 3125550123, false}, DialCase{Key::F4, 3125550123, 0, true, "Smith, John"},
+                      DialCase{Key::F6, 3125550123, 0, false}, DialCase{Key::F6, 0, 3125550123, true, "John Smith"},
+                      DialCase{Key::F4, 12, 0, false}, DialCase{Key::F4, 123, 0, true, "Smith, John"}));
 
 TEST_F(Table, AnEmptyFileOpensTheAddFormAndLeavingItLeavesTheProgram) {
   io->then([&] {
