@@ -227,6 +227,24 @@ TEST_F(MailMerge, CancelOnThePrinterNotReadyPrintsNothingAndResetsTheFlag) {
   EXPECT_EQ(io->pending(), 0u);
 }
 
+// The letters follow the ZIP key: by ZIP code, then by last name compared with
+// its letter case (capitals first), contacts of the same ZIP and name all kept.
+TEST_F(MailMerge, TheLettersOfOneZipAreOrderedByTheLastNameWithItsCase) {
+  testing::writeFile("LETTER.TXT", "##@1|");
+  NewContact c = kSmith;
+  c.title = "Dr.";
+  const struct { const char *first, *last; } added[] = {{"A", "smith"}, {"A", "SMITH"}, {"A", "Smith"}, {"B", "SMITH"}};
+  for (const auto& a : added) {
+    c.first = a.first, c.last = a.last;
+    addContact(c);
+  }
+  c.last = "Adams", c.zip = 99999;
+  addContact(c);
+  choose("LETTER.TXT");
+  ASSERT_TRUE(run(MAIL_MERGE));
+  EXPECT_EQ(printed(), "Dr. A SMITH|\f\rDr. B SMITH|\f\rDr. A Smith|\f\rDr. A smith|\f\rDr. B Adams|\f\r");
+}
+
 class MailMergeSelection : public MailMerge {
  protected:
   void SetUp() override {
