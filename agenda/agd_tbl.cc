@@ -81,6 +81,8 @@ void showContact(int row) {
 void drawTable() {
   Screen& s = screen();
   look::triangleBand(1, 31, 30, "R O L O D E X", 35);
+  // Unlike the other programs' bands, this one is bright white like its title.
+  s.paint(1, 1, 1, Screen::kCols, Attr{Color::White, Color::Black});
   s.fill(2, 1, 22, Screen::kCols, glyph::Blank, kBase);
   s.box(2, 1, 23, 80, BoxStyle::Double, kBase);
   s.text(3, 10, "Name:", kBase);

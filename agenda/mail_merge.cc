@@ -66,7 +66,7 @@ void paintLetterWindow() {
       {{row(2), col(27), "Select Letter for Mail-Merge"}, {row(5), col(25), "Letter Path"}, {row(6), col(32), "Name"}},
       kBox);
   s.fill(row(3), col(25), 1, 32, glyph::DH, kBox);
-  s.paint(row(17), 1, 1, Screen::kCols, attrs::Message);
+  s.fill(row(17), 1, 1, Screen::kCols, glyph::Blank, attrs::Message);
   look::legend(row(17), {{col(37), "Esc", true}, {col(41), "Exit"}}, attrs::Message);
 }
 

@@ -125,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Form, DeleteConfirmation,
                                            ConfirmCase{Key::F10, false, false}, ConfirmCase{Key('x'), false, true},
                                            ConfirmCase{Key::Down, false, true}, ConfirmCase{Key::Tab, false, true},
                                            ConfirmCase{Key::Backspace, false, true},
-                                           ConfirmCase{Key::PgDn, false, true}));
+                                           ConfirmCase{Key::PgDn, false, true}, ConfirmCase{Key::F4, false, false},
+                                           ConfirmCase{Key::F7, false, false}));
 
 // F4 and F6 dial what the form shows, saved or not. COMM.SET is empty, so
 // COMM1 tells why on row 24 and waits for a key.

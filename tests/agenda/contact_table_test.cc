@@ -33,6 +33,41 @@ TEST_F(Table, TheScreenShowsItsFrameHeadingsAndKeyLine) {
   runTable();
 }
 
+// The colours of the table's screen, cell by cell.
+TEST_F(Table, TheScreenItemsHaveTheirColours) {
+  addContact({"Smith", "John"});
+  struct Cell {
+    const char* what;
+    int row, col;
+    Attr attr;
+  };
+  const Attr brightOnBlack{Color::White, Color::Black}, frame{Color::White, Color::Blue},
+      list{Color::Black, Color::LightGrey}, heading{Color::Blue, Color::LightGrey};
+  const Cell cells[] = {
+      {"first shade block of row 1", 1, 1, brightOnBlack},
+      {"right-pointing triangle", 1, 32, brightOnBlack},
+      {"title", 1, 35, brightOnBlack},
+      {"left-pointing triangle", 1, 50, brightOnBlack},
+      {"last shade block of row 1", 1, 80, brightOnBlack},
+      {"frame corner", 2, 1, frame},
+      {"frame side", 12, 80, frame},
+      {"frame bottom", 23, 40, frame},
+      {"inside the frame", 4, 40, frame},
+      {"list box corner", 6, 9, list},
+      {"heading band start", 7, 11, heading},
+      {"heading band end", 7, 68, heading},
+      {"underline", 8, 11, list},
+      {"down arrow", 9, 2, list},
+      {"up arrow", 19, 79, list},
+      {"key name", 24, 73, attrs::KeyName},
+      {"status row", 25, 40, attrs::Status},
+  };
+  io->then([&] {
+    for (const Cell& c : cells) EXPECT_EQ(screen().at(c.row, c.col).attr, c.attr) << c.what;
+  });
+  runTable();
+}
+
 TEST_F(Table, ContactsAreListedByLastThenFirstNameAndEqualNamesKeepRecordOrder) {
   addContact({"Smith", "John", 1110000001});
   addContact({"Adams", "Zoe"});
@@ -167,6 +202,7 @@ struct DialCase {
   Key key;
   std::int64_t phone1, phone2;
   bool dials;
+  const char* name = "";  // DIAL_NAME as the dial message shows it
 };
 
 class DialKeys : public AgendaTest, public ::testing::WithParamInterface<DialCase> {};
@@ -175,16 +211,20 @@ class DialKeys : public AgendaTest, public ::testing::WithParamInterface<DialCas
 TEST_P(DialKeys, DialOnlyANumberOfThreeCharactersOrMore) {
   const DialCase c = GetParam();
   addContact({"Smith", "John", c.phone1, c.phone2});
-  io->key(c.key).then([c] { EXPECT_EQ(AgendaTest::at(24, 2, 3) != "Ins", c.dials); });
+  io->key(c.key).then([c] {
+    EXPECT_EQ(AgendaTest::at(24, 2, 3) != "Ins", c.dials);
+    if (c.dials) {
+      EXPECT_EQ(DIAL_NAME.trimmed(), c.name);
+    }
+  });
   runTable();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DialKeys,
-                         ::testing::Values(DialCase{Key::F4, 0, 3125550123, false},
-                                           DialCase{Key::F4, 3125550123, 0, true},
-                                           DialCase{Key::F6, 3125550123, 0, false},
-                                           DialCase{Key::F6, 0, 3125550123, true}, DialCase{Key::F4, 12, 0, false},
-                                           DialCase{Key::F4, 123, 0, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, DialKeys,
+    ::testing::Values(DialCase{Key::F4, 0, 3125550123, false}, DialCase{Key::F4, 3125550123, 0, true, "Smith, John"},
+                      DialCase{Key::F6, 3125550123, 0, false}, DialCase{Key::F6, 0, 3125550123, true, "John Smith"},
+                      DialCase{Key::F4, 12, 0, false}, DialCase{Key::F4, 123, 0, true, "Smith, John"}));
 
 TEST_F(Table, AnEmptyFileOpensTheAddFormAndLeavingItLeavesTheProgram) {
   io->then([&] {

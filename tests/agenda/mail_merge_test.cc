@@ -147,6 +147,21 @@ TEST_F(MailMerge, ShowsTheLetterWindowWithTheLastLetterChosen) {
   EXPECT_EQ(at(12, 1, 80), before);
 }
 
+// The key row of the letter window is a row of its own: what the screen showed
+// there before (the contact table's key line) is covered, not recoloured.
+TEST_F(MailMerge, TheKeyRowCoversWhatTheScreenShowedThere) {
+  screen().text(24, 2, std::string(78, 'K'), attrs::Normal);
+  io->then([] {
+    EXPECT_EQ(at(24, 1, 36), std::string(36, ' '));
+    EXPECT_EQ(at(24, 37, 8), "Esc Exit");
+    EXPECT_EQ(at(24, 45, 36), std::string(36, ' '));
+    EXPECT_EQ(screen().at(24, 60).attr, attrs::Message);
+  });
+  io->key(Key::Esc);
+  ASSERT_TRUE(run(MAIL_MERGE));
+  EXPECT_EQ(at(24, 2, 78), std::string(78, 'K'));  // the row comes back when the window closes
+}
+
 TEST_F(MailMerge, ThePathAndTheNameAreJoinedAsTyped) {
   ASSERT_EQ(::mkdir("letters", 0755), 0);
   testing::writeFile("letters/DEAR.TXT", "in the folder ##@3");
@@ -210,6 +225,24 @@ TEST_F(MailMerge, CancelOnThePrinterNotReadyPrintsNothingAndResetsTheFlag) {
   EXPECT_EQ(singleLetter, 0);
   EXPECT_FALSE(std::filesystem::exists("no-such-folder"));
   EXPECT_EQ(io->pending(), 0u);
+}
+
+// The letters follow the ZIP key: by ZIP code, then by last name compared with
+// its letter case (capitals first), contacts of the same ZIP and name all kept.
+TEST_F(MailMerge, TheLettersOfOneZipAreOrderedByTheLastNameWithItsCase) {
+  testing::writeFile("LETTER.TXT", "##@1|");
+  NewContact c = kSmith;
+  c.title = "Dr.";
+  const struct { const char *first, *last; } added[] = {{"A", "smith"}, {"A", "SMITH"}, {"A", "Smith"}, {"B", "SMITH"}};
+  for (const auto& a : added) {
+    c.first = a.first, c.last = a.last;
+    addContact(c);
+  }
+  c.last = "Adams", c.zip = 99999;
+  addContact(c);
+  choose("LETTER.TXT");
+  ASSERT_TRUE(run(MAIL_MERGE));
+  EXPECT_EQ(printed(), "Dr. A SMITH|\f\rDr. B SMITH|\f\rDr. A Smith|\f\rDr. A smith|\f\rDr. B Adams|\f\r");
 }
 
 class MailMergeSelection : public MailMerge {
