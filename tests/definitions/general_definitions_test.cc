@@ -204,5 +204,27 @@ TEST_F(GeneralDefinitions, ThePhysicalExamMenuListsEachExaminationType) {
   }
 }
 
+// The pop-up's box (screen rows 17 to 23, columns 10 to 23) casts its shadow
+// right of it and on row 24 under it, which is also the pop-up's key row.
+TEST_F(GeneralDefinitions, ThePhysicalExamMenuBoxHasItsShadowOnTheRowBelowToo) {
+  const Attr shade{Color::LightGrey, Color::Black};
+  io->then([&] {
+    for (int r = 18; r <= 24; ++r) {
+      EXPECT_EQ(screen().at(r, 24).glyph, glyph::LightShade) << r;
+      EXPECT_EQ(screen().at(r, 24).attr, shade) << r;
+    }
+    for (int c = 11; c <= 24; ++c) {
+      EXPECT_EQ(screen().at(24, c).glyph, glyph::LightShade) << c << "\n" << dump();
+      EXPECT_EQ(screen().at(24, c).attr, shade) << c;
+    }
+    EXPECT_EQ(screen().at(24, 10).glyph, glyph::Blank);
+    EXPECT_EQ(screen().at(24, 10).attr, attrs::Message);
+    EXPECT_EQ(screen().at(24, 25).attr, attrs::Message);
+  });
+  io->key(Key::F10);
+  PHY_MNU();
+  EXPECT_EQ(io->pending(), 0u);
+}
+
 }  // namespace
 }  // namespace kvt::def
