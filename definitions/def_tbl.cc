@@ -83,7 +83,7 @@ void drawTable() {
   s.text(kAt.row(4), kAt.col(30), "Description", kListBase);
   blankRow(kAt.row(19), attrs::Message);
   look::legend(kAt.row(19),
-               {{kAt.col(5), look::kScrollArrows, true},
+               {{kAt.col(5), kScrollKeys, true},
                 {kAt.col(21), "Ins", true},
                 {kAt.col(25), "Add"},
                 {kAt.col(34), "Enter", true},
