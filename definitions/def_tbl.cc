@@ -39,8 +39,12 @@ class DefinitionList : public EntryList<DefinitionEntry> {
     DEFINES_DAT.setPhysical();
     {
       RecordFile::ReadScope scope(DEFINES_DAT);
-      while (DEFINES_DAT.next())
+      Status st;
+      while ((st = DEFINES_DAT.next()))
         if (std::optional<DefinitionEntry> e = entryOf()) add({e->TYPE, e->CODE, DEFINES_DAT.pointer()});
+      // A record that cannot be read is told by the table, never taken for the
+      // end of the file.
+      readFailed(st);
     }
     DEFINES_DAT.clear();
   }
