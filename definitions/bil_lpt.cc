@@ -10,6 +10,7 @@
 #include "runtime/clock.h"
 #include "runtime/report.h"
 #include "runtime/window.h"
+#include "shared/look.h"
 #include "shared/print_frame.h"
 #include "shared/print_line.h"
 
@@ -169,12 +170,13 @@ Window sortingWindow() {
 
 // Every line of SBILL.DAT in BIL:SUPER_KEY order, read in one read scope: the
 // printing comes after it, so a slow printer keeps no other station waiting.
-std::vector<SuperbillLine> superbillLines() {
-  std::vector<SuperbillLine> lines;
+// A record that cannot be read is the result (never taken for the last line).
+Status superbillLines(std::vector<SuperbillLine>* lines) {
   RecordFile::ReadScope scope(SBILL_DAT);
   SBILL_DAT.set(BIL_SUPER_KEY);
-  while (SBILL_DAT.next()) lines.push_back(BIL);
-  return lines;
+  Status st;
+  while ((st = SBILL_DAT.next())) lines->push_back(BIL);
+  return st.isEndOfFile() ? Status::OK() : st;
 }
 
 void putInFirstFree(Slots& slots, const SuperbillLine& line) {
@@ -246,7 +248,12 @@ void BIL_LPT() {
     Window notice = sortingWindow();
     for (Str<68>* line : {&LOGO.LOGO1, &LOGO.LOGO2, &LOGO.LOGO3, &LOGO.LOGO4}) *line = centred(line->trimmed(), 68);
     settings.letterhead = LOGO;
-    const std::vector<SuperbillLine> lines = superbillLines();
+    std::vector<SuperbillLine> lines;
+    if (Status read = superbillLines(&lines); !read) {
+      // A form without some of its lines is not printed.
+      look::notice(read.text() + " - Press any key");
+      return;
+    }
     const Date visit = clock::today();
 
     Report& report = job.open(0, "");

@@ -30,7 +30,7 @@ void formBox(const look::Place& at, int top, int left, int bottom, int right, At
 
 void listLegend(const look::Place& at) {
   look::legend(at.row(19),
-               {{at.col(5), look::kScrollArrows, true},
+               {{at.col(5), kScrollKeys, true},
                 {at.col(9), "Scroll"},
                 {at.col(21), "Ins", true},
                 {at.col(25), "Add"},

@@ -18,6 +18,12 @@ inline constexpr Attr kLightShadow{Color::LightGrey, Color::Black};
 inline constexpr Attr kFormLabel{Color::Cyan, Color::Black};
 inline constexpr Attr kFormTitle{Color::Red, Color::Black};
 inline constexpr Attr kFormEntry = attrs::Highlight;
+// The bar of the diagnosis and procedure lists.
+inline constexpr Attr kTwoRowBar{Color::LightGrey, Color::Black};
+
+// The scroll keys of this program's key rows: a down arrow, a blank and an up
+// arrow, shown as one key name.
+inline constexpr char kScrollKeys[] = {char(glyph::ArrowDown), ' ', char(glyph::ArrowUp), '\0'};
 
 // One underline of a list's heading row: `width` double lines from `col`.
 struct Underline {

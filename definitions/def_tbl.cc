@@ -39,8 +39,12 @@ class DefinitionList : public EntryList<DefinitionEntry> {
     DEFINES_DAT.setPhysical();
     {
       RecordFile::ReadScope scope(DEFINES_DAT);
-      while (DEFINES_DAT.next())
+      Status st;
+      while ((st = DEFINES_DAT.next()))
         if (std::optional<DefinitionEntry> e = entryOf()) add({e->TYPE, e->CODE, DEFINES_DAT.pointer()});
+      // A record that cannot be read is told by the table, never taken for the
+      // end of the file.
+      readFailed(st);
     }
     DEFINES_DAT.clear();
   }
@@ -83,7 +87,7 @@ void drawTable() {
   s.text(kAt.row(4), kAt.col(30), "Description", kListBase);
   blankRow(kAt.row(19), attrs::Message);
   look::legend(kAt.row(19),
-               {{kAt.col(5), look::kScrollArrows, true},
+               {{kAt.col(5), kScrollKeys, true},
                 {kAt.col(21), "Ins", true},
                 {kAt.col(25), "Add"},
                 {kAt.col(34), "Enter", true},

@@ -40,7 +40,7 @@ void drawList() {
   s.paint(kAt.row(6), kAt.col(30), 8, 40, kDescription);
   blankRow(kAt.row(18), attrs::Message);
   look::legend(kAt.row(18),
-               {{kAt.col(9), look::kScrollArrows, true},
+               {{kAt.col(9), kScrollKeys, true},
                 {kAt.col(13), "Scroll"},
                 {kAt.col(34), "Enter", true},
                 {kAt.col(40), "Select"},

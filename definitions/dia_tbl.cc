@@ -40,7 +40,7 @@ void runTable(bool keeps) {
   if (keeps) listLegend(kAt);
   else
     look::legend(kAt.row(19),
-                 {{kAt.col(4), look::kScrollArrows, true},
+                 {{kAt.col(4), kScrollKeys, true},
                   {kAt.col(8), "Scroll"},
                   {kAt.col(26), "Ins", true},
                   {kAt.col(30), "Add"},
@@ -57,7 +57,7 @@ void runTable(bool keeps) {
       .pageRows = 4,
       .rowsPerLine = 2,
       .width = 71,
-      .bar = Attr{Color::LightGrey, Color::Black},
+      .bar = kTwoRowBar,
       .showLine = showDiagnosis,
       .locator = Browse::Locator{20, kAt.row(2), kAt.col(16), kTitleRow},
       .form = DIA_UPD,

@@ -27,10 +27,11 @@ const Exam kExams[] = {{" Chest .... ", 'C', "C"},
 
 void drawMenu() {
   Screen& s = screen();
+  // Row 24 first: the box's bottom shadow stands on it.
+  blankRow(kAt.row(10), attrs::Message);
   s.fill(kAt.row(3), kAt.col(9), 7, 14, glyph::Blank, kBox);
   s.box(kAt.row(3), kAt.col(9), kAt.row(9), kAt.col(22), BoxStyle::Single, kBox);
   s.shadow(kAt.row(3), kAt.col(9), kAt.row(9), kAt.col(22), glyph::LightShade, kLightShadow);
-  blankRow(kAt.row(10), attrs::Message);
 }
 
 }  // namespace

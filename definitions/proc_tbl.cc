@@ -49,6 +49,7 @@ void PROC_TBL() {
       .pageRows = 4,
       .rowsPerLine = 2,
       .width = 61,
+      .bar = kTwoRowBar,
       .showLine = showProcedure,
       .locator = Browse::Locator{10, kAt.row(2), kAt.col(21), kTitleRow},
       .form = PROC_UPD,

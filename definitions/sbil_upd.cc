@@ -89,6 +89,15 @@ void SBIL_UPD() {
           },
       .pause = {kAt.row(7), kAt.col(39), "", kBase},
       .confirm = Form::Prompt{kAt.row(7), kAt.col(39), "", kBase},
+      // The store refuses the line as a duplicate when it is written (its text
+      // was filled in after the code's check, or another station wrote the same
+      // line meanwhile): its error text is the message, the cursor goes to the type.
+      .duplicate =
+          [](Form& form) {
+            messageLine = errorName(kDuplicateKey);
+            form.select(&SuperbillLine::TYPE);
+            return true;
+          },
   });
   form.run();
 }

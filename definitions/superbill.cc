@@ -46,7 +46,7 @@ void drawTable() {
                 {23, "Select"},
                 {33, "Del", true},
                 {37, "Delete"},
-                {47, look::kScrollArrows, true},
+                {47, kScrollKeys, true},
                 {51, "Scroll"},
                 {61, "F4", true},
                 {64, "Print Sample"}},

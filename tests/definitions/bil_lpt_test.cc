@@ -211,6 +211,35 @@ TEST_F(BilLptTest, ShowsSortingDataWhilePrinting) {
   EXPECT_EQ(screen().glyphsAt(24, 1, 16), "superbill legend");
 }
 
+// A line of SBILL.DAT that cannot be read (a description longer than its field,
+// written behind the store's back) is told on row 24 until a key is pressed; a
+// form without some of its lines is not printed.
+TEST_F(BilLptTest, ALineThatCannotBeReadIsToldAndNothingPrints) {
+  markedPrintSettings();
+  letterhead();
+  addLines(kFourDiagnosesTwoProcedures);
+  SBILL_DAT.clear();
+  BIL.TYPE = "D";
+  BIL.DESCR = "Hypertension";
+  BIL.CODE = "I10";
+  ASSERT_TRUE(SBILL_DAT.get(BIL_SUPER_KEY));
+  const RecPtr damaged = SBILL_DAT.pointer();
+  SBILL_DAT.close();
+  ASSERT_EQ(testing::runCommand("sqlite3 SBILL.DAT \"UPDATE rec SET DESCR='" + std::string(30, 'x') +
+                                "' WHERE rowid=" + std::to_string(damaged) + "\""),
+            0);
+  ASSERT_TRUE(SBILL_DAT.open());
+  std::string row24;
+  io->then([&] { row24 = screen().glyphsAt(24, 1, Screen::kCols); });
+  io->key(Key::Enter);
+  BIL_LPT();
+  EXPECT_NE(row24.find("SBILL.DAT"), std::string::npos) << row24;
+  EXPECT_EQ(io->pending(), 0u);
+  EXPECT_TRUE(printed().empty());
+  EXPECT_EQ(Window::depth(), 0);
+  EXPECT_EQ(screen().glyphsAt(24, 1, 16), "superbill legend");
+}
+
 // The demo office's superbill, with its real ESC/P control strings, is one page
 // of US Letter, and every sequence in it is one the printer knows.
 TEST_F(BilLptTest, TheDemoOfficesSuperbillPrintsOnOnePage) {

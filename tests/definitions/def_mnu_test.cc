@@ -131,6 +131,36 @@ TEST_F(DefinitionsMenu, TheDefinitionListAndTheMedicationFormLeaveWhatIsUnderThe
   EXPECT_EQ(io->pending(), 0u);
 }
 
+// Every list's key row shows its scroll keys as a down arrow, a blank and an up
+// arrow (one key name, black on light grey) at the list's column.
+TEST_F(DefinitionsMenu, EveryListShowsItsScrollKeysAsDownArrowBlankUpArrow) {
+  addProcedure("OFFICE", "99213");
+  addDiagnosis("Asthma", "J45.909");
+  addMedication(1, "Aspirin");
+  addDefinition("B", "SMOKE", "");
+  addLine("D", "Asthma", "J45.909");
+  const struct {
+    const char* name;
+    void (*list)();
+    int col;  // screen column of the down arrow on row 24
+  } cases[] = {{"PROC_TBL", PROC_TBL, 6}, {"BPRO_TBL", BPRO_TBL, 6},   {"DIA_TBL", DIA_TBL, 6},
+               {"BDIA_TBL", BDIA_TBL, 5}, {"DIA_SEL", DIA_SEL, 10},    {"MED_TBL", MED_TBL, 6},
+               {"DEF_TBL", DEF_TBL, 6},   {"SUPERBILL", SUPERBILL, 47}};
+  for (const auto& c : cases) {
+    SELECTED_TYPE = "B";
+    requestCode = kRequestDone;
+    io->then([&] {
+      EXPECT_EQ(screen().at(24, c.col).glyph, glyph::ArrowDown) << c.name << "\n" << dump();
+      EXPECT_EQ(screen().at(24, c.col + 1).glyph, glyph::Blank) << c.name;
+      EXPECT_EQ(screen().at(24, c.col + 2).glyph, glyph::ArrowUp) << c.name;
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(screen().at(24, c.col + i).attr, attrs::KeyName) << c.name << i;
+    });
+    io->key(Key::F10);
+    c.list();
+    EXPECT_EQ(io->pending(), 0u) << c.name;
+  }
+}
+
 TEST_F(DefinitionsMenu, EscAndF2LeaveNothingAndDoNothing) {
   io->key(Key::Right).keys({Key::Esc, Key::F2, Key::Esc}).then([&] {
     EXPECT_EQ(at(1, 31, 21), "D E F I N I T I O N S");

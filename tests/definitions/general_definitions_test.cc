@@ -204,5 +204,53 @@ TEST_F(GeneralDefinitions, ThePhysicalExamMenuListsEachExaminationType) {
   }
 }
 
+// A damaged record (a description longer than its field, written behind the
+// store's back) ends the reading of the file: the list says so on row 24 and
+// shows the definitions read before it, never a list that looks whole.
+TEST_F(GeneralDefinitions, AListCutShortByADamagedRecordSaysSo) {
+  addDefinition("B", "ALCOHOL", "Drinks");
+  const RecPtr damaged = addDefinition("B", "COFFEE", "Coffee");
+  addDefinition("B", "SMOKE", "Smokes");
+  DEFINES_DAT.close();
+  ASSERT_EQ(testing::runCommand("sqlite3 DEFINES.DAT \"UPDATE rec SET DESCRIPTION='" + std::string(40, 'x') +
+                                "' WHERE rowid=" + std::to_string(damaged) + "\""),
+            0);
+  ASSERT_TRUE(DEFINES_DAT.open());
+  SELECTED_TYPE = "B";
+  io->then([&] {
+    const std::string row24 = at(24, 1, 80);
+    EXPECT_NE(row24.find("DEFINES.DAT"), std::string::npos) << row24;
+  });
+  io->key(Key::Enter).then([&] {
+    EXPECT_EQ(at(kListRow, kListCol, 40), listRow("ALCOHOL", "Drinks")) << dump();
+    EXPECT_EQ(at(kListRow + 1, kListCol, 40), std::string(40, ' '));
+  });
+  io->key(Key::F10);
+  DEF_TBL();
+  EXPECT_EQ(io->pending(), 0u);
+}
+
+// The pop-up's box (screen rows 17 to 23, columns 10 to 23) casts its shadow
+// right of it and on row 24 under it, which is also the pop-up's key row.
+TEST_F(GeneralDefinitions, ThePhysicalExamMenuBoxHasItsShadowOnTheRowBelowToo) {
+  const Attr shade{Color::LightGrey, Color::Black};
+  io->then([&] {
+    for (int r = 18; r <= 24; ++r) {
+      EXPECT_EQ(screen().at(r, 24).glyph, glyph::LightShade) << r;
+      EXPECT_EQ(screen().at(r, 24).attr, shade) << r;
+    }
+    for (int c = 11; c <= 24; ++c) {
+      EXPECT_EQ(screen().at(24, c).glyph, glyph::LightShade) << c << "\n" << dump();
+      EXPECT_EQ(screen().at(24, c).attr, shade) << c;
+    }
+    EXPECT_EQ(screen().at(24, 10).glyph, glyph::Blank);
+    EXPECT_EQ(screen().at(24, 10).attr, attrs::Message);
+    EXPECT_EQ(screen().at(24, 25).attr, attrs::Message);
+  });
+  io->key(Key::F10);
+  PHY_MNU();
+  EXPECT_EQ(io->pending(), 0u);
+}
+
 }  // namespace
 }  // namespace kvt::def

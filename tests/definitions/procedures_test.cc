@@ -15,6 +15,7 @@ using Procedures = DefinitionsTest;
 constexpr int kListRow = 11, kListCol = 11;
 constexpr int kTitleRow = 6, kTitleCol = 27;
 constexpr int kPauseRow = 24;
+constexpr Attr kBar{Color::LightGrey, Color::Black}, kRowBase{Color::Black, Color::Brown};
 
 std::string title() { return screen().glyphsAt(kTitleRow, kTitleCol, 30); }
 // A procedure's first list row: short name, code, the description's first half.
@@ -51,8 +52,10 @@ TEST_F(Procedures, AProcedureAddedOnAnEmptyFileIsStoredAndListed) {
   io->type("1250").key(Key::Enter).then([&] { EXPECT_EQ(at(18, 41, 7), " $1,250") << dump(); });
   io->key(Key::Enter).then([&] {
     EXPECT_EQ(at(kListRow, kListCol, 59), listRow("OFFICE", "99213", "Office visit, established")) << dump();
-    EXPECT_EQ(screen().at(kListRow, 10).attr, attrs::Highlight);
-    EXPECT_EQ(screen().at(kListRow + 1, 10).attr, attrs::Highlight);  // the bar covers both rows
+    // The bar (light grey on black, as in the diagnosis lists) covers both rows.
+    EXPECT_EQ(screen().at(kListRow, 10).attr, kBar);
+    EXPECT_EQ(screen().at(kListRow + 1, 10).attr, kBar);
+    EXPECT_EQ(screen().at(kListRow + 2, 10).attr, kRowBase);
   });
   io->key(Key::F10);
   PROC_TBL();
@@ -214,7 +217,7 @@ TEST_F(Procedures, AsTheSuperbillsLookupEnterPicksAndF10LeavesWithoutAPick) {
     requestCode = kRequestLookup;
     PROCED_DAT.clear();
     PRO.SHORT = "INJ";  // the list opens at the nearest short name
-    io->then([&] { EXPECT_EQ(screen().at(kListRow + 2, 10).attr, attrs::Highlight) << dump(); });
+    io->then([&] { EXPECT_EQ(screen().at(kListRow + 2, 10).attr, kBar) << dump(); });
     io->key(c.key);
     BPRO_TBL();
     EXPECT_EQ(requestCode, c.request);

@@ -136,10 +136,11 @@ TEST_F(Superbill, TheSameKindTextAndCodeIsADuplicateButAnotherTextIsNot) {
       else io->keys({Key::Enter, Key::Enter});
     } else {
       io->keys({Key::Enter, Key::Enter}).then([&] {
-        EXPECT_NE(title(), centred("Record will be Added")) << dump();
-        EXPECT_NE(title(), std::string(30, ' '));
+        EXPECT_EQ(title(), centred("Creates Duplicate Key")) << dump();
         EXPECT_EQ(SBILL_DAT.records(), 2);
       });
+      // The cursor is on the type choice: Right chooses "Procedure".
+      io->key(Key::Right).then([&] { EXPECT_EQ(screen().at(12, 48).attr, attrs::Highlight) << dump(); });
       io->key(Key::F10);
     }
     SBIL_UPD();
