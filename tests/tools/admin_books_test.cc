@@ -92,6 +92,43 @@ TEST(AdminInitTest, CreatesEveryMissingFileOnceAndThenTouchesNothing) {
   EXPECT_TRUE(officeFiles() == before) << "a second init changed a file";
 }
 
+// An office's insurance companies, exported, go back into a new office that init
+// gave company 000 NONE: the row equal to it field for field is taken as there
+// already; a code 0 of another name is still a duplicate, and nothing is kept.
+TEST(AdminInitTest, ExportedCompaniesGoBackIntoANewOfficeBesideItsCompanyNone) {
+  TempDir dir;
+  ASSERT_EQ(admin({"init"}).rc, 0);
+  Result out = admin({"export", "INSURCO.DAT", "I.CSV"});
+  ASSERT_EQ(out.rc, 0) << out.err;
+  const std::string exported = readFile("I.CSV");
+  const std::string none = exported.substr(exported.find('\n') + 1);
+  ASSERT_EQ(none.rfind("0,NONE,", 0), 0u) << exported;
+  std::string other = none;
+  other.replace(0, 6, "7,ACME HEALTH");
+  writeFile("I.CSV", exported + other);
+
+  fs::remove("INSURCO.DAT");
+  ASSERT_EQ(admin({"init"}).rc, 0);
+  Result in = admin({"import", "INSURCO.DAT", "I.CSV"});
+  EXPECT_EQ(in.rc, 0) << in.err;
+  EXPECT_NE(in.err.find("1 record added from I.CSV; 1 row was there already"), std::string::npos) << in.err;
+  {
+    InsuranceCo INS;
+    RecordFile INSURCO(INS);
+    ASSERT_TRUE(INSURCO.open());
+    EXPECT_EQ(INSURCO.records(), 2);
+  }
+
+  std::string renamed = none;
+  renamed.replace(0, 6, "0,NOBODY");
+  writeFile("J.CSV", exported.substr(0, exported.find('\n') + 1) + renamed);
+  const std::string before = readFile("INSURCO.DAT");
+  Result dup = admin({"import", "INSURCO.DAT", "J.CSV"});
+  EXPECT_EQ(dup.rc, 1);
+  EXPECT_NE(dup.err.find("J.CSV:2: CODE_KEY: duplicate of record"), std::string::npos) << dup.err;
+  EXPECT_EQ(readFile("INSURCO.DAT"), before);
+}
+
 TEST(AdminInitTest, AFileThatCannotBeOpenedIsReportedAndLeftAsItIs) {
   struct Case {
     const char* what;

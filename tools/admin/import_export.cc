@@ -208,6 +208,7 @@ class Importer {
   void importRow(const CsvRow& csv);
   bool rowRecord(const CsvRow& csv);
   void writeRow(int line);
+  bool alreadyThere();
   void checkUniqueKeys(int line);
   void reportDuplicates(const std::vector<BulkLoad::Duplicate>& duplicates);
   int endWrites();
@@ -228,6 +229,7 @@ class Importer {
   bool replaced_ = false;  // Settings: the settings record there is replaced
   int dataRows_ = 0;       // rows read, good or bad
   long added_ = 0;
+  long alreadyThere_ = 0;  // rows the file held already, field for field
   LineMap lines_;
   std::vector<std::pair<int, std::string>> problems_;
   OpeningImport opening_;  // accounts' totals kept as opening balances (opening.h)
@@ -331,6 +333,20 @@ void Importer::importRow(const CsvRow& csv) {
   writeRow(csv.line);
 }
 
+// Whether a record that was there before the import equals row_ field for field,
+// memo included: such a row is taken as imported already (an office's CSV going
+// back into a new office that kvt-admin init gave the same record, such as
+// insurance company 000 NONE). Only a file with a unique key can tell.
+bool Importer::alreadyThere() {
+  for (std::size_t k = 0; k < l_.keys.size(); ++k) {
+    if (!l_.keys[k].unique) continue;
+    std::memcpy(buffer_.data(), row_.data(), l_.structSize);
+    if (!file_->getByKey(static_cast<int>(k))) return false;
+    return lines_.lineOf(file_->pointer()) == 0 && l_.equal(buffer_.data(), row_.data());
+  }
+  return false;
+}
+
 // Unique keys of row_ against the records there, looked up through the keys.
 // Those this import added are named by their CSV line.
 void Importer::checkUniqueKeys(int line) {
@@ -353,6 +369,10 @@ void Importer::checkUniqueKeys(int line) {
 // duplicates among them; nothing of it is kept.
 void Importer::writeRow(int line) {
   if (way_ == Way::Adds) {
+    if (alreadyThere()) {
+      ++alreadyThere_;
+      return;
+    }
     const std::size_t before = problems_.size();
     checkUniqueKeys(line);
     if (problems_.size() != before) return;
@@ -396,6 +416,10 @@ int Importer::endWrites() {
   if (replaced_) err_ << l_.fileName << ": settings record replaced from " << csvName_ << "\n";
   else
     err_ << l_.fileName << ": " << added_ << (added_ == 1 ? " record" : " records") << " added from " << csvName_
+         << (alreadyThere_ == 0
+                 ? std::string()
+                 : "; " + std::to_string(alreadyThere_) + (alreadyThere_ == 1 ? " row was" : " rows were") +
+                       " there already, field for field")
          << "\n";
   if (opening_.kept() > 0)
     err_ << Opening::layout().fileName << ": the totals of " << opening_.kept()
