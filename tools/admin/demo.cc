@@ -90,7 +90,7 @@ int cmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
     return fail(err, 1, "the demo office's books do not agree (see above)");
   }
   out << "demo: office in " << where.string() << "\n"
-      << "demo: " << n.doctors << " doctors, " << n.companies << " insurance companies, " << n.messages
+      << "demo: " << n.doctors << " doctors, " << n.companies << " insurance companies besides 000 NONE, " << n.messages
       << " invoice messages, " << n.accounts << " accounts, " << n.patients << " patients, " << n.transactions
       << " transactions, " << n.journalEntries << " journal entries up to " << isoDate(demoBaseDate()) << "\n"
       << report.str();
