@@ -29,6 +29,7 @@
 
 #include "accounts/accounts.h"
 #include "bench/bench_common.h"
+#include "bench/key_timing.h"
 #include "runtime/console.h"
 #include "runtime/headless.h"
 
@@ -136,102 +137,18 @@ void build(std::int64_t n) {
   closeProgramFiles();
 }
 
-// One temporary directory per size, made and filled the first time it is needed,
-// removed at exit. use(n) makes it the current directory with the program's files
-// open as the accounts program opens them.
-class Data {
- public:
-  static Data& get() {
-    static Data d;
-    return d;
-  }
-  void use(std::int64_t n) {
-    if (current_ == n) return;
-    closeProgramFiles();
-    auto it = dirs_.find(n);
-    if (it == dirs_.end()) {
-      const char* tmp = std::getenv("TMPDIR");
-      std::string pattern =
-          std::string(tmp && *tmp ? tmp : "/tmp") + "/kvt-browse-bench-" + std::to_string(n) + "-XXXXXX";
-      if (!mkdtemp(pattern.data())) failHard("cannot make a directory like " + pattern);
-      it = dirs_.emplace(n, pattern).first;
-      enter(it->second);
-      const auto t0 = Clock::now();
-      build(n);
-      buildSeconds_[n] = std::chrono::duration<double>(Clock::now() - t0).count();
-    } else {
-      enter(it->second);
-    }
-    if (!acc::openFiles()) failHard("the accounts program's files do not open");
-    current_ = n;
-  }
-  double buildSeconds(std::int64_t n) const {
-    auto it = buildSeconds_.find(n);
-    return it == buildSeconds_.end() ? 0 : it->second;
-  }
-  ~Data() {
-    closeProgramFiles();
-    std::error_code ec;
-    std::filesystem::current_path(home_, ec);
-    for (auto& [n, dir] : dirs_) std::filesystem::remove_all(dir, ec);
-  }
-
- private:
-  Data() : home_(std::filesystem::current_path()) {}
-  static void enter(const std::string& dir) {
-    if (chdir(dir.c_str()) != 0) failHard("cannot enter " + dir);
-  }
-  std::filesystem::path home_;
-  std::map<std::int64_t, std::string> dirs_;
-  std::map<std::int64_t, double> buildSeconds_;
-  std::int64_t current_ = 0;
-};
+SizedOffices& data() {
+  static SizedOffices d({"kvt-browse-bench", build, acc::openFiles, closeProgramFiles});
+  return d;
+}
 
 // ---- the figures ---------------------------------------------------------------
-
-struct Figures {
-  double median = 0, p99 = 0, max = 0;
-  std::size_t keys = 0;
-};
-// name -> records -> the figures of every run, for the summary at the end.
-std::map<std::string, std::map<std::int64_t, std::vector<Figures>>>& summary() {
-  static std::map<std::string, std::map<std::int64_t, std::vector<Figures>>> s;
-  return s;
-}
-
-// Of the runs of one benchmark, those of the reported length (the shorter ones
-// only found the iteration count; repetitions repeat the reported length): the
-// median of their medians and of their p99s.
-Figures reported(std::vector<Figures> runs) {
-  std::size_t keys = 0;
-  for (const Figures& f : runs) keys = std::max(keys, f.keys);
-  std::erase_if(runs, [&](const Figures& f) { return f.keys != keys; });
-  auto middle = [&](double Figures::*m) {
-    std::vector<double> v;
-    for (const Figures& f : runs) v.push_back(f.*m);
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  return {middle(&Figures::median), middle(&Figures::p99), middle(&Figures::max), keys};
-}
 
 // The list lines as they stand on the screen.
 std::string listRows() {
   std::string rows;
   for (int r = kFirstRow; r < kFirstRow + kPageRows; ++r) rows += screen().glyphsAt(r);
   return rows;
-}
-
-void report(benchmark::State& state, const std::string& name, std::vector<double> us) {
-  if (us.empty()) return;
-  std::sort(us.begin(), us.end());
-  auto at = [&](double q) { return us[std::min(us.size() - 1, std::size_t(q * double(us.size() - 1) + 0.5))]; };
-  Figures f{at(0.5), at(0.99), us.back(), us.size()};
-  state.counters["median_us"] = f.median;
-  state.counters["p99_us"] = f.p99;
-  state.counters["max_us"] = f.max;
-  state.counters["keys"] = double(us.size());
-  summary()[name][state.range(0)].push_back(f);
 }
 
 // ---- keys through the table ----------------------------------------------------
@@ -246,7 +163,7 @@ using Planner = std::function<Step()>;
 // Enters ACCT_TBL on the data of state.range(0) and times one planned key per
 // iteration, until Google Benchmark has enough.
 void timeKeys(benchmark::State& state, const std::string& name, Planner plan) {
-  Data::get().use(state.range(0));
+  data().use(state.range(0));
   Headless& io = useHeadless();
   std::vector<double> us;
   Clock::time_point t0;
@@ -278,7 +195,7 @@ void timeKeys(benchmark::State& state, const std::string& name, Planner plan) {
   // The share of timed keys after which the list showed other lines: 1 when
   // every key did its work (a locator key may land where the list already was).
   if (!us.empty()) state.counters["moved"] = double(moved) / double(us.size());
-  report(state, name, std::move(us));
+  reportKeys(state, name, std::move(us));
 }
 
 // Down with the bar on the last line: each one scrolls by one record. At the end
@@ -350,7 +267,7 @@ void BM_Locator(benchmark::State& state) {
 // with the first page shown (the files are open, as when the program runs).
 // The counter count_us is ACCOUNT_DAT.records() alone, the count the table shows.
 void BM_OpenTable(benchmark::State& state) {
-  Data::get().use(state.range(0));
+  data().use(state.range(0));
   Headless& io = useHeadless();
   std::vector<double> us, count;
   for (auto _ : state) {
@@ -371,7 +288,7 @@ void BM_OpenTable(benchmark::State& state) {
   console::install(nullptr);
   std::sort(count.begin(), count.end());
   if (!count.empty()) state.counters["count_us"] = count[count.size() / 2];
-  report(state, "open the table (first page)", std::move(us));
+  reportKeys(state, "open the table (first page)", std::move(us));
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
@@ -389,20 +306,8 @@ BENCHMARK(BM_OpenTable)->Apply(sizes);
 // The medians (and p99) of the two sizes side by side, with the ratio of the medians.
 void printSummary() {
   const std::int64_t small = kSizes.front(), large = kSizes.back();
-  bool any = false;
-  for (auto& [name, bySize] : summary()) any |= bySize.count(small) && bySize.count(large);
-  if (!any) return;
-  std::printf("\nper key, median (p99) in microseconds\n");
-  std::printf("%-30s %20s %20s %8s\n", "key", "100 accounts", "100,000 accounts", "ratio");
-  for (auto& [name, bySize] : summary()) {
-    if (!bySize.count(small) || !bySize.count(large)) continue;
-    const Figures a = reported(bySize[small]), b = reported(bySize[large]);
-    char sa[32], sb[32];
-    std::snprintf(sa, sizeof sa, "%.1f (%.1f)", a.median, a.p99);
-    std::snprintf(sb, sizeof sb, "%.1f (%.1f)", b.median, b.p99);
-    std::printf("%-30s %20s %20s %8.2f\n", name.c_str(), sa, sb, b.median / a.median);
-  }
-  const double build = Data::get().buildSeconds(large);
+  if (!printKeySummary(small, large, "key", 30, "100 accounts", "100,000 accounts", 20)) return;
+  const double build = data().buildSeconds(large);
   if (build > 0) std::printf("building ACCOUNT.DAT of %lld accounts: %.2f s\n", (long long)large, build);
 }
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/bench_common.h"
+#include "bench/key_timing.h"
 #include "definitions/definitions.h"
 #include "runtime/console.h"
 #include "runtime/headless.h"
@@ -110,97 +111,17 @@ void build(std::int64_t n) {
   closeProgramFiles();
 }
 
-// One temporary directory per size, made and filled the first time it is
-// needed, removed at exit; use(n) enters it with the program's files open.
-class Data {
- public:
-  static Data& get() {
-    static Data d;
-    return d;
-  }
-  void use(std::int64_t n) {
-    if (current_ == n) return;
-    closeProgramFiles();
-    auto it = dirs_.find(n);
-    if (it == dirs_.end()) {
-      const char* tmp = std::getenv("TMPDIR");
-      std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvt-def-bench-" + std::to_string(n) + "-XXXXXX";
-      if (!mkdtemp(pattern.data())) failHard("cannot make a directory like " + pattern);
-      it = dirs_.emplace(n, pattern).first;
-      enter(it->second);
-      const auto t0 = Clock::now();
-      build(n);
-      buildSeconds_[n] = std::chrono::duration<double>(Clock::now() - t0).count();
-    } else {
-      enter(it->second);
-    }
-    if (!def::openFiles()) failHard("the definitions program's files do not open");
-    current_ = n;
-  }
-  double buildSeconds(std::int64_t n) const {
-    auto it = buildSeconds_.find(n);
-    return it == buildSeconds_.end() ? 0 : it->second;
-  }
-  ~Data() {
-    closeProgramFiles();
-    std::error_code ec;
-    std::filesystem::current_path(home_, ec);
-    for (auto& [n, dir] : dirs_) std::filesystem::remove_all(dir, ec);
-  }
-
- private:
-  Data() : home_(std::filesystem::current_path()) {}
-  static void enter(const std::string& dir) {
-    if (chdir(dir.c_str()) != 0) failHard("cannot enter " + dir);
-  }
-  std::filesystem::path home_;
-  std::map<std::int64_t, std::string> dirs_;
-  std::map<std::int64_t, double> buildSeconds_;
-  std::int64_t current_ = 0;
-};
+SizedOffices& data() {
+  static SizedOffices d({"kvt-def-bench", build, def::openFiles, closeProgramFiles});
+  return d;
+}
 
 // ---- the figures ---------------------------------------------------------------
-
-struct Figures {
-  double median = 0, p99 = 0, max = 0;
-  std::size_t keys = 0;
-};
-std::map<std::string, std::map<std::int64_t, std::vector<Figures>>>& summary() {
-  static std::map<std::string, std::map<std::int64_t, std::vector<Figures>>> s;
-  return s;
-}
-
-// Of the runs of one benchmark, those of the reported length: the median of
-// their medians and of their p99s.
-Figures reported(std::vector<Figures> runs) {
-  std::size_t keys = 0;
-  for (const Figures& f : runs) keys = std::max(keys, f.keys);
-  std::erase_if(runs, [&](const Figures& f) { return f.keys != keys; });
-  auto middle = [&](double Figures::*m) {
-    std::vector<double> v;
-    for (const Figures& f : runs) v.push_back(f.*m);
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  return {middle(&Figures::median), middle(&Figures::p99), middle(&Figures::max), keys};
-}
 
 std::string listRows() {
   std::string rows;
   for (int r = kFirstRow; r < kFirstRow + kPageRows * kRowsPerLine; ++r) rows += screen().glyphsAt(r);
   return rows;
-}
-
-void report(benchmark::State& state, const std::string& name, std::vector<double> us) {
-  if (us.empty()) return;
-  std::sort(us.begin(), us.end());
-  auto at = [&](double q) { return us[std::min(us.size() - 1, std::size_t(q * double(us.size() - 1) + 0.5))]; };
-  Figures f{at(0.5), at(0.99), us.back(), us.size()};
-  state.counters["median_us"] = f.median;
-  state.counters["p99_us"] = f.p99;
-  state.counters["max_us"] = f.max;
-  state.counters["keys"] = double(us.size());
-  summary()[name][state.range(0)].push_back(f);
 }
 
 // ---- keys through the tables ---------------------------------------------------
@@ -228,7 +149,7 @@ void enter(Table t) {
 }
 
 void timeKeys(benchmark::State& state, Table table, const std::string& key, Planner plan) {
-  Data::get().use(state.range(0));
+  data().use(state.range(0));
   Headless& io = useHeadless();
   std::vector<double> us;
   Clock::time_point t0;
@@ -259,7 +180,7 @@ void timeKeys(benchmark::State& state, Table table, const std::string& key, Plan
   }
   console::install(nullptr);
   if (!us.empty()) state.counters["moved"] = double(moved) / double(us.size());
-  report(state, std::string(nameOf(table)) + " " + key, std::move(us));
+  reportKeys(state, std::string(nameOf(table)) + " " + key, std::move(us));
 }
 
 void BM_Down(benchmark::State& state, Table table) {
@@ -332,20 +253,8 @@ BENCHMARK_CAPTURE(BM_Locator, BPRO_TBL, Table::BPRO_TBL)->Apply(sizes);
 
 void printSummary() {
   const std::int64_t small = kSizes.front(), large = kSizes.back();
-  bool any = false;
-  for (auto& [name, bySize] : summary()) any |= bySize.count(small) && bySize.count(large);
-  if (!any) return;
-  std::printf("\nper key, median (p99) in microseconds\n");
-  std::printf("%-40s %18s %18s %8s\n", "table and key", "100 records", "100,000 records", "ratio");
-  for (auto& [name, bySize] : summary()) {
-    if (!bySize.count(small) || !bySize.count(large)) continue;
-    const Figures a = reported(bySize[small]), b = reported(bySize[large]);
-    char sa[32], sb[32];
-    std::snprintf(sa, sizeof sa, "%.1f (%.1f)", a.median, a.p99);
-    std::snprintf(sb, sizeof sb, "%.1f (%.1f)", b.median, b.p99);
-    std::printf("%-40s %18s %18s %8.2f\n", name.c_str(), sa, sb, b.median / a.median);
-  }
-  const double build = Data::get().buildSeconds(large);
+  if (!printKeySummary(small, large, "table and key", 40, "100 records", "100,000 records", 18)) return;
+  const double build = data().buildSeconds(large);
   if (build > 0)
     std::printf("building DIAGNOS.DAT and PROCED.DAT of %lld records each: %.2f s\n", (long long)large, build);
 }
