@@ -7,7 +7,6 @@
 //
 // The Time column is one printout; bytes/s is a state.counter.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -42,9 +41,9 @@ class MemorySink final : public printer::Sink {
 // working directory stays in it.
 void enterOffice() {
   static const bool made = [] {
-    std::string tmpl = (fs::temp_directory_path() / "kvt-def-print-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) failHard("mkdtemp failed");
-    const fs::path office = fs::path(tmpl) / "office";
+    static BenchRoot root("kvt-def-print-bench");  // removed at exit
+    const fs::path office = fs::path(root.path()) / "office";
+    fs::remove_all(office);  // a kept root's earlier run
     std::ostringstream out, err;
     if (admin::cmdDemo({office.string()}, out, err) != 0) failHard("kvt-admin demo: " + err.str());
     fs::current_path(office);

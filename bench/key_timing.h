@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,7 +20,8 @@
 
 namespace kvt::bench {
 
-// One temporary folder per size. use(n) builds it on first use (build(n) runs
+// One folder per size under one root (BenchRoot: removed at exit unless
+// KVT_BENCH_DIR names it). use(n) builds the size's folder on first use (build(n) runs
 // inside it), makes it the current directory and opens the program's files.
 class SizedOffices {
  public:
@@ -31,14 +31,14 @@ class SizedOffices {
     std::function<bool()> open;               // the program's start-up opening of its files
     std::function<void()> close;              // closes every file the program opened
   };
-  explicit SizedOffices(Steps steps) : steps_(std::move(steps)), home_(std::filesystem::current_path()) {}
+  explicit SizedOffices(Steps steps)
+      : steps_(std::move(steps)), root_(steps_.prefix), home_(std::filesystem::current_path()) {}
   SizedOffices(const SizedOffices&) = delete;
   SizedOffices& operator=(const SizedOffices&) = delete;
   ~SizedOffices() {
     steps_.close();
     std::error_code ec;
     std::filesystem::current_path(home_, ec);
-    for (auto& [n, dir] : dirs_) std::filesystem::remove_all(dir, ec);
   }
 
   void use(std::int64_t n) {
@@ -46,11 +46,11 @@ class SizedOffices {
     steps_.close();
     auto it = dirs_.find(n);
     if (it == dirs_.end()) {
-      const char* tmp = std::getenv("TMPDIR");
-      std::string pattern =
-          std::string(tmp && *tmp ? tmp : "/tmp") + "/" + steps_.prefix + "-" + std::to_string(n) + "-XXXXXX";
-      if (!mkdtemp(pattern.data())) failHard("cannot make a directory like " + pattern);
-      it = dirs_.emplace(n, pattern).first;
+      const std::string dir = root_.path() + "/" + std::to_string(n);
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);  // a kept root's earlier run
+      if (!std::filesystem::create_directories(dir, ec)) failHard("cannot make " + dir);
+      it = dirs_.emplace(n, dir).first;
       enter(it->second);
       const auto t0 = std::chrono::steady_clock::now();
       steps_.build(n);
@@ -71,6 +71,7 @@ class SizedOffices {
     if (chdir(dir.c_str()) != 0) failHard("cannot enter " + dir);
   }
   Steps steps_;
+  BenchRoot root_;
   std::filesystem::path home_;
   std::map<std::int64_t, std::string> dirs_;
   std::map<std::int64_t, double> buildSeconds_;
