@@ -148,12 +148,7 @@ void RECEIPT() {
   if (selectionCancelled == 1) return;
   printOut([&](PrintJob& job) {
     const PrintSettings settings = readPrintSettings(PRINT_SET, LOGO_SET);
-    Window printing(24, 1, 1, Screen::kCols, attrs::Message);
-    Screen& s = screen();
-    s.text(24, 3, "Sorting Data", attrs::Message);
-    s.text(24, 16, "...", attrs::Message.blinking());
-    s.text(24, 71, "Esc", attrs::KeyName);
-    s.text(24, 75, "Stop", attrs::Message);
+    const Window printing = sortingDataWindow();
     // A code no longer on file prints the message the buffer holds.
     MSG.MSG = chosenMessage;
     INV_MSG_DAT.get(MSG_MSG_KEY);

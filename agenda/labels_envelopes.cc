@@ -110,19 +110,10 @@ void printOne(const std::string& block) {
   printOut([&block](PrintJob& job) { openFramed(job, true).print({block}); });
 }
 
-void showProgress() {
-  Screen& s = screen();
-  s.text(24, 3, "Sorting Data", attrs::Message);
-  s.text(24, 16, "...", attrs::Message.blinking());
-  s.text(24, 71, "Esc", attrs::KeyName);
-  s.text(24, 75, "Stop", attrs::Message);
-}
-
 void printSelection(Printout kind) {
   AGD_SEL();
   if (selectionCancelled == 1) return;
-  Window progress(24, 1, 1, Screen::kCols, attrs::Message);
-  showProgress();
+  const Window progress = sortingDataWindow();
   AGENDA_DAT.set(CLT_ZIP_KEY);
   Found found = nextSelected();
   if (found == Found::Stopped) return;  // stopped before anything was printed

@@ -157,17 +157,6 @@ Report::Section footerBlock(const PrintSet::CodeGroup& c) {
   return {(Bytes() << c.BLACK.view() << " " << c.CPI10.view() << LF << CR << CR).str()};
 }
 
-// The "Sorting Data" notice on row 24 while the form prints.
-Window sortingWindow() {
-  Window w(24, 1, 1, Screen::kCols, attrs::Message);
-  Screen& s = screen();
-  s.text(24, 3, "Sorting Data", attrs::Message);
-  s.text(24, 16, "...", attrs::Message.blinking());
-  s.text(24, 71, "Esc", attrs::KeyName);
-  s.text(24, 75, "Stop", attrs::Message);
-  return w;
-}
-
 // Every line of SBILL.DAT in BIL:SUPER_KEY order, read in one read scope: the
 // printing comes after it, so a slow printer keeps no other station waiting.
 // A record that cannot be read is the result (never taken for the last line).
@@ -245,7 +234,7 @@ void BIL_LPT() {
   SBILL_DAT.clear();
   printOut([](PrintJob& job) {
     PrintSettings settings = readPrintSettings(PRINT_SET, LOGO_SET);
-    Window notice = sortingWindow();
+    Window notice = sortingDataWindow();
     for (Str<68>* line : {&LOGO.LOGO1, &LOGO.LOGO2, &LOGO.LOGO3, &LOGO.LOGO4}) *line = centred(line->trimmed(), 68);
     settings.letterhead = LOGO;
     std::vector<SuperbillLine> lines;

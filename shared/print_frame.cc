@@ -62,6 +62,16 @@ Report& PrintJob::open(int declaredLength, std::string lineEnd) {
   return report_.emplace(printer::current(), declaredLength, std::move(lineEnd));
 }
 
+Window sortingDataWindow() {
+  Window w(24, 1, 1, Screen::kCols, attrs::Message);
+  Screen& s = screen();
+  s.text(24, 3, "Sorting Data", attrs::Message);
+  s.text(24, 16, "...", attrs::Message.blinking());
+  s.text(24, 71, "Esc", attrs::KeyName);
+  s.text(24, 75, "Stop", attrs::Message);
+  return w;
+}
+
 void printOut(const std::function<void(PrintJob&)>& compose) {
   PRNREADY();
   try {

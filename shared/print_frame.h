@@ -37,6 +37,7 @@
 #include "runtime/report.h"
 #include "runtime/store.h"
 #include "runtime/types.h"
+#include "runtime/window.h"
 #include "shared/records/logo_set.h"
 #include "shared/records/print_set.h"
 
@@ -85,6 +86,11 @@ class PrintJob {
   PrintJob() = default;
   std::optional<Report> report_;
 };
+
+// The notice on row 24 while a printout is made: "Sorting Data" at column 3,
+// blinking dots at 16, "Esc" at 71 and "Stop" at 75, yellow on black. The row
+// comes back as it was when the window goes.
+Window sortingDataWindow();
 
 // Checks the printer, composes and prints, tells a failure (rules 1 to 4).
 void printOut(const std::function<void(PrintJob&)>& compose);
