@@ -160,8 +160,8 @@ int cmdBackup(const Args& args, std::ostream& out, std::ostream& err) {
 
   // The partial copies of backups that did not finish.
   std::vector<std::string> stuck;
-  for (const Leftover& l :
-       removeAbandoned(parent.string(), [&](const std::string& n) { return isPartialCopy(parent, n); }, &stuck))
+  for (const Leftover& l : removeAbandoned(
+           parent.string(), [&](const std::string& n) { return isPartialCopy(parent, n); }, &stuck))
     err << "kvt-admin: backup: removed " << l.path << " (" << sizeText(l.bytes)
         << "), left by a backup that did not finish\n";
   for (const std::string& s : stuck) err << "kvt-admin: backup: cannot remove " << s << "\n";

@@ -174,8 +174,8 @@ int cmdRestore(const Args& args, std::ostream& out, std::ostream& err) {
   replaced.keep();
   auto takeBack = [&](const std::string& why) {
     if (Status s = takeBackSwap(record, office.string()); !s)
-      return fail(err, why + "; the office's own files could not all be put back (" + s.text() + "): " +
-                           kSwapRecordName + " in " + office.string() + " says where they are (in " +
+      return fail(err, why + "; the office's own files could not all be put back (" + s.text() +
+                           "): " + kSwapRecordName + " in " + office.string() + " says where they are (in " +
                            replaced.path() + "), and the next kvt-admin command or program start puts them back");
     incoming.remove();
     replaced.remove();
@@ -195,8 +195,7 @@ int cmdRestore(const Args& args, std::ostream& out, std::ostream& err) {
   incoming.remove();
   out << "restore: " << names.size() << " files of the backup of " << m.office << " taken " << m.taken
       << " put back into " << office.string() << "\n"
-      << "restore: the office's check: " << (after.rc == 2 ? "could not run: " + after.error : after.summary)
-      << "\n";
+      << "restore: the office's check: " << (after.rc == 2 ? "could not run: " + after.error : after.summary) << "\n";
   if (!ownersKept)
     err << "kvt-admin: restore: the restored files could not all be given the owner and group of the files they"
            " replace; see that the stations' users can read and write them\n";

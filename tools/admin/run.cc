@@ -1,4 +1,5 @@
 // kvt-admin's dispatcher and usage text.
+#include <filesystem>
 #include <ostream>
 
 #include "runtime/office_lock.h"
@@ -47,7 +48,8 @@ int run(const Args& argv, std::ostream& out, std::ostream& err) {
   }
   if (cmd == "check") {
     std::vector<std::string> stuck;
-    for (const Leftover& l : checks.take(".", &stuck))
+    std::error_code ec;
+    for (const Leftover& l : checks.take(std::filesystem::current_path(ec).string(), &stuck))
       err << "kvt-admin: check: removed " << l.path << " (" << sizeText(l.bytes)
           << "), left by a check that did not finish\n";
     for (const std::string& s : stuck) err << "kvt-admin: check: cannot remove " << s << "\n";
