@@ -112,7 +112,7 @@ Status writeSwapRecord(const SwapRecord& r, const std::string& dir) {
 Status readSwapRecord(SwapRecord* r, const std::string& dir) {
   *r = SwapRecord();
   const std::string path = in(dir, kSwapRecordName);
-  if (isLink(path)) return Status(kBadFile, path + ": is a symbolic link, not a swap record");
+  if (isLink(path)) return Status(kBadFile, path + ": is a symbolic link; not read, nor written");
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return Status(kFileNotFound, std::string(errorName(kFileNotFound)) + ": " + path);
@@ -212,8 +212,10 @@ Status recoverSwap(SwapRecovery* what, std::string* report, const std::string& d
   namespace fs = std::filesystem;
   if (begun) {
     fs::remove(from, ec);  // empty now; a directory that is not stays for the next restore
-    *report = "an interrupted restore was finished: the office's files are the backup's; the files they replaced are "
-              "in " + aside + " until the next kvt-admin restore removes them";
+    *report =
+        "an interrupted restore was finished: the office's files are the backup's; the files they replaced are "
+        "in " +
+        aside + " until the next kvt-admin restore removes them";
   } else {
     fs::remove_all(from, ec);  // a copy of files the office never took
     fs::remove(aside, ec);
@@ -237,8 +239,8 @@ Status takeOfficeRecovering(OfficeLock& lock, OfficeLock::Mode mode, std::string
   SwapRecovery what;
   if (Status s = recoverSwap(&what, report, dir, stopAfter); !s) {
     lock.release();
-    return Status(s.code(), "a restore of the office's files was interrupted, and it cannot be finished or undone: " +
-                                s.text() + "; nothing else was changed");
+    return Status(s.code(),
+                  "a restore of the office's files was interrupted, and it cannot be finished or undone: " + s.text());
   }
   if (mode != OfficeLock::Mode::Exclusive) return lock.take(mode, dir);
   return Status::OK();

@@ -95,7 +95,7 @@ Status recoverSwap(SwapRecovery* what, std::string* report, const std::string& d
 // instead, recovers the swap, and takes it in `mode` again. A refusal (a restore
 // running, or a station in the office while the swap is unfinished) leaves
 // nothing changed. *report is the recovery's line, empty when there was none.
-Status takeOfficeRecovering(OfficeLock& lock, OfficeLock::Mode mode, std::string* report,
-                            const std::string& dir = ".", int stopAfter = 0);
+Status takeOfficeRecovering(OfficeLock& lock, OfficeLock::Mode mode, std::string* report, const std::string& dir = ".",
+                            int stopAfter = 0);
 
 }  // namespace kvt

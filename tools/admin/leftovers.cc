@@ -129,7 +129,8 @@ std::vector<Leftover> CheckLeftovers::take(const std::string& office, std::vecto
   fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
   if (fd_ < 0) return removed;  // a read-only office (or a link planted there: not written)
   if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-    removed = removeAbandoned(office, [](const std::string& n) { return madeFrom(n, ".kvt-check"); }, failed);
+    removed = removeAbandoned(
+        office, [](const std::string& n) { return madeFrom(n, ".kvt-check"); }, failed);
   }
   flock(fd_, LOCK_SH);  // waits only for another check's removal of leftovers
   return removed;

@@ -94,9 +94,11 @@ int cmdRestore(const Args& args, std::ostream& out, std::ostream& err) {
   std::string recovered;
   if (Status s = takeOfficeRecovering(lock, OfficeLock::Mode::Exclusive, &recovered, office.string(),
                                       faultPoint("KVT_TEST_RECOVERY_STOP_AFTER"));
-      !s)
+      !s) {
+    if (!s.isBusy()) return fail(err, "refused: " + s.text() + "; nothing was changed");
     return fail(err, "refused: " + s.text() + "; close every program of the suite in " + office.string() +
                          " first, nothing was changed");
+  }
   if (!recovered.empty()) err << "kvt-admin: restore: " << recovered << "\n";
   std::vector<std::string> stuck;
   for (const Leftover& l : removeAbandoned(
