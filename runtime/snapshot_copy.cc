@@ -56,7 +56,8 @@ int forceToDisk(int fd) {
 
 // A new file for a copy, 0660 whatever the umask; -1 with errno set on failure.
 int createCopy(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+  // O_EXCL never follows a symbolic link at path; O_NOFOLLOW says so twice.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
   if (fd >= 0) fchmod(fd, 0660);
   return fd;
 }
@@ -142,7 +143,13 @@ Status SnapshotCopy::copyTo(std::size_t i, const std::string& destination, Metho
     return Status(kIoError, "File System Error: a copy outside a snapshot");
   Source& s = *sources_[i];
   int out = createCopy(destination);
-  if (out < 0) return fileError(errno == EACCES ? kAccessDenied : kIoError, "create", destination, errno);
+  if (out < 0) {
+    const int e = errno;
+    struct stat st;
+    if (lstat(destination.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      return Status(kAccessDenied, destination + ": is a symbolic link; not written");
+    return fileError(e == EACCES ? kAccessDenied : kIoError, "create", destination, e);
+  }
   auto abandon = [&](Status st) {
     ::close(out);
     ::unlink(destination.c_str());

@@ -6,6 +6,7 @@
 
 #include "runtime/console.h"
 #include "runtime/office_lock.h"
+#include "runtime/restore_swap.h"
 #include "runtime/terminal.h"
 
 namespace kvt {
@@ -29,13 +30,17 @@ bool openOrCreateFiles(const char* program, std::initializer_list<RecordFile*> f
 
 int runProgram(const char* program, const std::function<bool()>& startUp, const std::function<void()>& home) {
   // A program with files marks the office in use for as long as it runs, so that
-  // kvt-admin restore never replaces files under it (office_lock.h).
+  // kvt-admin restore never replaces files under it (office_lock.h). A restore's
+  // swap that was interrupted is finished or undone first (restore_swap.h): the
+  // start-up never creates a file in an office whose restore did not finish.
   OfficeLock office;
   if (startUp) {
-    if (Status st = office.take(OfficeLock::Mode::Shared); !st) {
+    std::string recovered;
+    if (Status st = takeOfficeRecovering(office, OfficeLock::Mode::Shared, &recovered); !st) {
       std::fprintf(stderr, "%s: %s\n", program, st.text().c_str());
       return 1;
     }
+    if (!recovered.empty()) std::fprintf(stderr, "%s: %s\n", program, recovered.c_str());
   }
   if (startUp && !startUp()) return 1;
   try {

@@ -42,7 +42,8 @@ class ProgramStop : public std::runtime_error {
 bool openOrCreateFiles(const char* program, std::initializer_list<RecordFile*> files);
 
 // A program's main: with a start-up, holds the office lock shared while it runs
-// (office_lock.h: refused, exit status 1, while a restore replaces the files);
+// (office_lock.h: refused, exit status 1, while a restore replaces the files;
+// a restore that was interrupted is finished or undone first, restore_swap.h);
 // runs its start-up (false: exit status 1, before the terminal is taken), takes
 // the terminal, runs its home procedure and gives the terminal
 // back. An exception (a ProgramStop among them) gives the terminal back first and

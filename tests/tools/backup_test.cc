@@ -16,6 +16,7 @@
 #include <string>
 
 #include "runtime/office_lock.h"
+#include "runtime/restore_swap.h"
 #include "runtime/store.h"
 #include "shared/records/all.h"
 #include "testing/files.h"
@@ -331,6 +332,75 @@ TEST_F(BackupTest, NoProgramNorCommandStartsWhileARestoreHoldsTheOffice) {
   Result backup = admin({"backup", dir.file("b1")});
   EXPECT_EQ(backup.rc, 1);
   EXPECT_FALSE(fs::exists(dir.file("b1")));
+}
+
+}  // namespace
+}  // namespace kvt::admin
+
+namespace kvt::admin {
+namespace {
+
+// One damaged record in the books (a ZIP code longer than its field, written
+// behind the store's back): the check cannot run, yet the copy is the best there
+// is. The backup keeps it, marked in its manifest, exit status 1; a restore
+// takes it back only with --force.
+TEST_F(BackupTest, ABackupOfAnOfficeWithADamagedRecordIsKeptMarkedAndRestoredOnlyWithForce) {
+  ASSERT_EQ(testing::runCommand("sqlite3 ACCOUNT.DAT \"UPDATE rec SET ZIP=99999999999 WHERE rowid=3\""), 0);
+  Result r = admin({"backup", dir.file("b1")});
+  EXPECT_EQ(r.rc, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("is complete, but its check could not run"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("only with --force"), std::string::npos) << r.err;
+  expectOnly({"b1"});
+  const std::string manifest = readFile(dir.file("b1/BACKUP.TXT"));
+  EXPECT_NE(manifest.find("\nproblems 1\n"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find("\ncheck-failed "), std::string::npos) << manifest;
+  EXPECT_EQ(readFile(dir.file("b1/ACCOUNT.DAT")), readFile("ACCOUNT.DAT"));
+
+  // The office moves on; the damaged backup is refused, then taken with --force.
+  ASSERT_EQ(testing::runCommand("sqlite3 ACCOUNT.DAT \"UPDATE rec SET ZIP=0 WHERE rowid=3\""), 0);
+  const auto before = officeExport(office);
+  r = admin({"restore", dir.file("b1")});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("the backup's check could not run"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--force restores it all the same; nothing was changed"), std::string::npos) << r.err;
+  EXPECT_EQ(officeExport(office), before);
+  r = admin({"restore", dir.file("b1"), "--force"});
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(readFile("ACCOUNT.DAT"), readFile(dir.file("b1/ACCOUNT.DAT")));
+}
+
+// Where kvt-admin writes a file of its own, a symbolic link is refused, and what
+// it points at is left as it was.
+TEST_F(BackupTest, ASymbolicLinkWhereBackupOrRestoreWouldWriteIsRefused) {
+  fs::create_directory(dir.file("elsewhere"));
+  writeFile(dir.file("elsewhere/BACKUP.TXT"), "not ours");
+  fs::create_directory_symlink(dir.file("elsewhere"), dir.file("b1"));
+  for (const Args& args : {Args{"backup", dir.file("b1")}, Args{"backup", dir.file("b1"), "--replace"}}) {
+    Result r = admin(args);
+    EXPECT_EQ(r.rc, 1) << args.size();
+    EXPECT_NE(r.err.find(dir.file("b1") + ": is a symbolic link; not written"), std::string::npos) << r.err;
+    EXPECT_EQ(entriesOf(dir.file("elsewhere")), std::vector<std::string>{"BACKUP.TXT"});
+    EXPECT_EQ(readFile(dir.file("elsewhere/BACKUP.TXT")), "not ours");
+  }
+  fs::remove(dir.file("b1"));
+  ASSERT_EQ(admin({"backup", dir.file("b1")}).rc, 0);
+
+  // Inside the office: at the swap's record, and at an office file.
+  const auto before = officeExport(office);
+  writeFile(dir.file("target.txt"), "keep me");
+  for (const std::string& name : {std::string(kSwapRecordName), std::string("INV_MSG.DAT")}) {
+    if (name == "INV_MSG.DAT") fs::rename(name, dir.file("INV_MSG.DAT.real"));
+    fs::create_symlink(dir.file("target.txt"), name);
+    Result r = admin({"restore", dir.file("b1")});
+    EXPECT_EQ(r.rc, 1) << name;
+    EXPECT_NE(r.err.find(office + "/" + name + ": is a symbolic link; not "), std::string::npos)
+        << name << ": " << r.err;
+    EXPECT_EQ(readFile(dir.file("target.txt")), "keep me") << name;
+    fs::remove(name);
+    if (name == "INV_MSG.DAT") fs::rename(dir.file("INV_MSG.DAT.real"), name);
+    EXPECT_EQ(officeExport(office), before) << name;
+    for (const std::string& n : entriesOf(office)) EXPECT_EQ(n.rfind("restore-", 0), std::string::npos) << n;
+  }
 }
 
 }  // namespace

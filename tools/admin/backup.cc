@@ -16,6 +16,11 @@
 // nothing that looks like a whole backup. A check of the copy that finds problems
 // is no failure of the backup (the copy is faithful: the office's own books
 // disagree); the backup is kept, says so in its manifest, and the exit status is 1.
+// So is a check that cannot run on the copy (a record it cannot read): a damaged
+// office is when a copy is most wanted; restore takes such a backup only with
+// --force. The backup owns DEST.partial-XXXXXX by a lock while it runs
+// (leftovers.h); the partial copies of backups that were killed are removed
+// first, each said so. Nothing is written at a name where a symbolic link is.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -32,6 +37,7 @@
 #include "runtime/snapshot_copy.h"
 #include "tools/admin/backup_files.h"
 #include "tools/admin/commands.h"
+#include "tools/admin/leftovers.h"
 #include "tools/admin/office_files.h"
 
 namespace kvt::admin {
@@ -66,15 +72,20 @@ std::string milliseconds(std::chrono::microseconds us) {
   return buf;
 }
 
-// Removes the directory being built unless the backup got through.
-class Partial {
- public:
-  ~Partial() {
-    std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
+// Whether name in DEST's parent is the partial copy of a backup: STEM.partial-XXXXXX
+// holding nothing but office files and a manifest (so nothing else is ever taken
+// for one).
+bool isPartialCopy(const fs::path& parent, const std::string& name) {
+  const std::size_t at = name.rfind(".partial-");
+  if (at == std::string::npos || at == 0 || !madeFrom(name, name.substr(0, at) + ".partial")) return false;
+  std::error_code ec;
+  for (fs::directory_iterator it(parent / name, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    const Layout* l = officeLayoutByFileName(entry);
+    if (entry != kManifestName && !(l && l->fileName == entry)) return false;
   }
-  std::string path;
-};
+  return !ec;
+}
 
 // Renames from to to: to must not exist, or (exchange) must exist and is then
 // at from. Falls back to plain renames where the file system has no atomic ones.
@@ -127,6 +138,7 @@ int cmdBackup(const Args& args, std::ostream& out, std::ostream& err) {
   // 1. DEST.
   if (fs::equivalent(dest, office, ec) || dest == office || office.string().rfind(dest.string() + "/", 0) == 0)
     return fail(err, dest.string() + " is the office directory or holds it");
+  if (isSymlink(dest.string())) return fail(err, symlinkRefused(dest.string()).text());
   if (fs::exists(fs::symlink_status(dest, ec))) {
     if (!replace) return fail(err, dest.string() + " exists; --replace replaces an earlier backup");
     bool isBackup = fs::is_regular_file(dest / kManifestName, ec);
@@ -146,17 +158,23 @@ int cmdBackup(const Args& args, std::ostream& out, std::ostream& err) {
   for (const OfficeFile& f : files) books = books || f.layout->fileName == "ACCOUNT.DAT";
   if (!books) return fail(err, "no office in " + office.string() + " (it has no ACCOUNT.DAT)");
 
-  // 2. The copy, in a directory of its own.
-  Partial partial;
-  std::string pattern = dest.string() + ".partial-XXXXXX";
-  if (!mkdtemp(pattern.data()))
-    return fail(err, "cannot make a directory in " + parent.string() + ": " + std::strerror(errno));
-  partial.path = pattern;
-  ::chmod(partial.path.c_str(), 0770);
+  // The partial copies of backups that did not finish.
+  std::vector<std::string> stuck;
+  for (const Leftover& l : removeAbandoned(
+           parent.string(), [&](const std::string& n) { return isPartialCopy(parent, n); }, &stuck))
+    err << "kvt-admin: backup: removed " << l.path << " (" << sizeText(l.bytes)
+        << "), left by a backup that did not finish\n";
+  for (const std::string& s : stuck) err << "kvt-admin: backup: cannot remove " << s << "\n";
+
+  // 2. The copy, in a directory of its own, removed unless the backup gets through.
+  OwnedDir partialDir;
+  if (Status s = partialDir.make(dest.string() + ".partial"); !s)
+    return fail(err, "cannot make a directory in " + parent.string() + ": " + s.text());
+  const std::string partialPath = partialDir.path();
   std::vector<std::string> sources;
   std::vector<std::size_t> recordFiles;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    files[i].copy = partial.path + "/" + files[i].layout->fileName;
+    files[i].copy = partialPath + "/" + files[i].layout->fileName;
     if (!files[i].layout->byteFile) {
       sources.push_back(files[i].source);
       recordFiles.push_back(i);
@@ -196,23 +214,33 @@ int cmdBackup(const Args& args, std::ostream& out, std::ostream& err) {
     names.push_back(f.layout->fileName);
     m.files.emplace_back(f.layout->fileName, static_cast<std::int64_t>(fs::file_size(f.copy, ec)));
   }
-  if (Status s = verifyOfficeFiles(partial.path, names); !s) return fail(err, "the copy is unsound: " + s.text());
-  CheckResult check = checkIn(partial.path);
-  if (check.rc == 2) return fail(err, "the check of the copy could not run: " + check.error);
-  m.problems = check.problems;
-  m.check = check.summary;
+  if (Status s = verifyOfficeFiles(partialPath, names); !s) return fail(err, "the copy is unsound: " + s.text());
+  CheckResult check = checkIn(partialPath);
+  if (check.rc == 2) {
+    // Kept all the same, marked (backup_files.h): the one problem is that it cannot be checked.
+    std::string why = check.error;
+    for (char& c : why)
+      if (c == '\n') c = ' ';
+    if (why.rfind("kvt-admin: check: ", 0) == 0) why.erase(0, 18);
+    m.checkFailed = why.empty() ? "no reason given" : why;
+    m.problems = 1;
+    m.check = "the check could not run";
+  } else {
+    m.problems = check.problems;
+    m.check = check.summary;
+  }
 
   // 4. The manifest last, then the name.
-  if (Status s = writeNewFile(partial.path + "/" + kManifestName, manifestText(m)); !s) return fail(err, s.text());
-  if (Status s = syncPath(partial.path); !s) return fail(err, s.text());
+  if (Status s = writeNewFile(partialPath + "/" + kManifestName, manifestText(m)); !s) return fail(err, s.text());
+  if (Status s = syncPath(partialPath); !s) return fail(err, s.text());
   const bool exchange = fs::exists(fs::symlink_status(dest, ec));
-  if (int e = renameDirectory(partial.path, dest.string(), exchange); e != 0)
-    return fail(err, "cannot rename " + partial.path + " to " + dest.string() + ": " + std::strerror(e));
+  if (int e = renameDirectory(partialPath, dest.string(), exchange); e != 0)
+    return fail(err, "cannot rename " + partialPath + " to " + dest.string() + ": " + std::strerror(e));
+  partialDir.keep();  // it is DEST now
   if (exchange) {
-    fs::remove_all(partial.path, ec);  // the earlier backup, now under the partial name
-    if (ec) err << "kvt-admin: backup: the replaced backup is left in " << partial.path << ": " << ec.message() << "\n";
+    fs::remove_all(partialPath, ec);  // the earlier backup, now under the partial name
+    if (ec) err << "kvt-admin: backup: the replaced backup is left in " << partialPath << ": " << ec.message() << "\n";
   }
-  partial.path.clear();
   if (Status s = syncPath(parent.string()); !s) return fail(err, s.text());
 
   const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
@@ -220,7 +248,13 @@ int cmdBackup(const Args& args, std::ostream& out, std::ostream& err) {
       << " as of " << taken << " in " << dest.string() << "\n"
       << "backup: stations were held off for " << milliseconds(snapshot.heldFor()) << "; the backup took "
       << milliseconds(took) << "\n"
-      << "backup: the copy's check: " << check.summary << "\n";
+      << "backup: the copy's check: " << (check.rc == 2 ? "could not run: " + m.checkFailed : check.summary) << "\n";
+  if (check.rc == 2) {
+    err << "kvt-admin: backup: " << dest.string() << " is complete, but its check could not run (" << m.checkFailed
+        << "): the office's own files are damaged (kvt-admin check in the office says where); kvt-admin restore"
+           " takes this backup back only with --force\n";
+    return 1;
+  }
   if (check.problems > 0) {
     out << check.report;
     err << "kvt-admin: backup: " << dest.string() << " is complete, but its check found " << check.problems

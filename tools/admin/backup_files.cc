@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <sstream>
@@ -37,6 +38,7 @@ std::string manifestText(const Manifest& m) {
   for (const auto& [name, bytes] : m.files) t += "file " + name + " " + std::to_string(bytes) + "\n";
   t += "problems " + std::to_string(m.problems) + "\n";
   t += "check " + m.check + "\n";
+  if (!m.checkFailed.empty()) t += "check-failed " + m.checkFailed + "\n";
   return t;
 }
 
@@ -58,6 +60,8 @@ bool parseManifest(std::string_view text, Manifest* m, std::string* why) {
       m->taken = rest;
     } else if (word == "check") {
       m->check = rest;
+    } else if (word == "check-failed") {
+      m->checkFailed = rest.empty() ? "?" : rest;
     } else if (word == "problems") {
       char* end = nullptr;
       m->problems = std::strtol(rest.c_str(), &end, 10);
@@ -88,6 +92,20 @@ bool parseManifest(std::string_view text, Manifest* m, std::string* why) {
   return true;
 }
 
+int faultPoint(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::atoi(v) : 0;
+}
+
+bool isSymlink(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+Status symlinkRefused(const std::string& path) {
+  return Status(kAccessDenied, path + ": is a symbolic link; not written");
+}
+
 std::string localTimeText() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -98,8 +116,9 @@ std::string localTimeText() {
 }
 
 Status writeNewFile(const std::string& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
-  if (fd < 0) return fileError("create", path, errno);
+  if (isSymlink(path)) return symlinkRefused(path);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
+  if (fd < 0) return isSymlink(path) ? symlinkRefused(path) : fileError("create", path, errno);
   fchmod(fd, 0660);
   int e = writeAll(fd, bytes.data(), bytes.size());
   if (e == 0 && fsync(fd) != 0) e = errno;
@@ -139,15 +158,15 @@ Status copyNewFile(const std::string& from, const std::string& to, const std::st
   *kept = true;
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return fileError("read", from, errno);
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
   if (out < 0) {
     int e = errno;
     ::close(in);
-    return fileError("create", to, e);
+    return isSymlink(to) ? symlinkRefused(to) : fileError("create", to, e);
   }
   fchmod(out, 0660);
   struct stat owner;
-  if (!like.empty() && stat(like.c_str(), &owner) == 0) {
+  if (!like.empty() && lstat(like.c_str(), &owner) == 0) {
     // Root gives the file the owner and group; anybody else at least the group.
     uid_t uid = geteuid() == 0 ? owner.st_uid : static_cast<uid_t>(-1);
     if (fchown(out, uid, owner.st_gid) != 0) *kept = false;

@@ -11,6 +11,9 @@
 //   file <NAME> <bytes>        one line per file, NAME an office file (office_files.h)
 //   problems <n>               what the check of the copy found; 0: the books agree
 //   check <the check's summary line, without its "check: ">
+//   check-failed <why>         only when the check could not run (a record it could
+//                              not read): the backup then counts 1 problem, and a
+//                              restore takes it only with --force
 #pragma once
 
 #include <cstdint>
@@ -30,6 +33,7 @@ struct Manifest {
   std::vector<std::pair<std::string, std::int64_t>> files;  // name, bytes
   long problems = 0;
   std::string check;
+  std::string checkFailed;  // why the check of the copy could not run; empty when it ran
 };
 
 std::string manifestText(const Manifest& m);
@@ -40,7 +44,16 @@ bool parseManifest(std::string_view text, Manifest* m, std::string* why);
 // The local time now as the manifest writes it.
 std::string localTimeText();
 
-// A new file (refused when one exists) holding exactly bytes, mode 0660 whatever
+// The number a test sets in the environment variable name for a fault point (the
+// process ends after that many steps); 0 when it is not set.
+int faultPoint(const char* name);
+
+// "PATH: is a symbolic link; not written": the refusal of every write of
+// kvt-admin's own files at a name where a symbolic link is.
+Status symlinkRefused(const std::string& path);
+bool isSymlink(const std::string& path);
+
+// A new file (refused when one exists, and when a symbolic link is there) holding exactly bytes, mode 0660 whatever
 // the umask, forced to disk. A file left half written is removed.
 Status writeNewFile(const std::string& path, std::string_view bytes);
 // The whole of a file.

@@ -1,8 +1,12 @@
 // kvt-admin's dispatcher and usage text.
+#include <filesystem>
 #include <ostream>
 
 #include "runtime/office_lock.h"
+#include "runtime/restore_swap.h"
+#include "tools/admin/backup_files.h"
 #include "tools/admin/commands.h"
+#include "tools/admin/leftovers.h"
 
 namespace kvt::admin {
 namespace {
@@ -27,13 +31,28 @@ int run(const Args& argv, std::ostream& out, std::ostream& err) {
   const std::string& cmd = argv[0];
   Args rest(argv.begin() + 1, argv.end());
   // A command on the office of the current directory holds the office lock shared
-  // while it runs (office_lock.h), so that none runs in the middle of a restore.
+  // while it runs (office_lock.h), so that none runs in the middle of a restore,
+  // and first finishes or undoes a restore's swap that was interrupted
+  // (restore_swap.h; restore does both itself, holding the lock exclusive).
   OfficeLock office;
+  CheckLeftovers checks;
   if (cmd == "init" || cmd == "import" || cmd == "export" || cmd == "check" || cmd == "backup") {
-    if (Status s = office.take(OfficeLock::Mode::Shared); !s) {
+    std::string recovered;
+    if (Status s = takeOfficeRecovering(office, OfficeLock::Mode::Shared, &recovered, ".",
+                                        faultPoint("KVT_TEST_RECOVERY_STOP_AFTER"));
+        !s) {
       err << "kvt-admin: " << cmd << ": " << s.text() << "\n";
       return 1;
     }
+    if (!recovered.empty()) err << "kvt-admin: " << cmd << ": " << recovered << "\n";
+  }
+  if (cmd == "check") {
+    std::vector<std::string> stuck;
+    std::error_code ec;
+    for (const Leftover& l : checks.take(std::filesystem::current_path(ec).string(), &stuck))
+      err << "kvt-admin: check: removed " << l.path << " (" << sizeText(l.bytes)
+          << "), left by a check that did not finish\n";
+    for (const std::string& s : stuck) err << "kvt-admin: check: cannot remove " << s << "\n";
   }
   if (cmd == "init") return cmdInit(rest, out, err);
   if (cmd == "import") return cmdImport(rest, out, err);

@@ -1,0 +1,85 @@
+// The working directories of kvt-admin's commands, and what is left of them when
+// a command is killed: a backup's DEST.partial-XXXXXX, a restore's
+// restore-incoming-XXXXXX and restore-replaced-XXXXXX, a check's .kvt-check-XXXXXX.
+//
+// Contracts:
+//  1. A command owns its working directory by a kernel lock (flock(2), exclusive)
+//     on the directory itself, taken when it is made and held for as long as the
+//     command runs; the lock ends with the process, however it ends.
+//  2. A directory of such a name whose lock can be taken belongs to no running
+//     process: it is abandoned, and the next command of its kind removes it and
+//     says so (its path and size), holding the lock while it removes it.
+//  3. A directory being made is locked before it is used, and its maker then
+//     sees that its name is still that directory: one removed meanwhile as
+//     abandoned (contract 2) is made again under another name.
+//  4. The checks of an office make their directories without such a lock; they
+//     hold the file .kvt-check.lock of the office shared instead, and a check
+//     that can take it exclusive knows no other check runs: every .kvt-check-*
+//     directory is then abandoned.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/status.h"
+
+namespace kvt::admin {
+
+// A working directory owned by this process (contract 1): removed with what it
+// holds when the object ends, unless kept.
+class OwnedDir {
+ public:
+  OwnedDir() = default;
+  ~OwnedDir();
+  OwnedDir(const OwnedDir&) = delete;
+  OwnedDir& operator=(const OwnedDir&) = delete;
+
+  // Makes the new directory `stem`-XXXXXX (stem a path), mode 0770, locked.
+  Status make(const std::string& stem);
+  const std::string& path() const { return path_; }
+  // The directory stays when the object ends (it was renamed, or a swap record
+  // names it); the lock is still held until then.
+  void keep() { keep_ = true; }
+  // Removes it now, with what it holds, and gives the lock back.
+  void remove();
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool keep_ = false;
+};
+
+struct Leftover {
+  std::string path;
+  std::uintmax_t bytes = 0;
+};
+
+// Removes the abandoned directories of parent (contract 2) whose names isOurs
+// accepts; *failed gets those that could not be removed, with the reason.
+std::vector<Leftover> removeAbandoned(const std::string& parent, const std::function<bool(const std::string&)>& isOurs,
+                                      std::vector<std::string>* failed);
+
+// Whether name is stem + "-" and six letters or digits (mkdtemp's names).
+bool madeFrom(const std::string& name, const std::string& stem);
+
+// The size in the form the messages give it ("12.3 MB").
+std::string sizeText(std::uintmax_t bytes);
+
+// The lock of contract 4, for the life of the object: take() removes the check
+// directories that are abandoned when no other check runs, and then holds the
+// lock shared. An office that cannot be written has no lock and no leftovers.
+class CheckLeftovers {
+ public:
+  CheckLeftovers() = default;
+  ~CheckLeftovers();
+  CheckLeftovers(const CheckLeftovers&) = delete;
+  CheckLeftovers& operator=(const CheckLeftovers&) = delete;
+  std::vector<Leftover> take(const std::string& office, std::vector<std::string>* failed);
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace kvt::admin
