@@ -234,6 +234,11 @@ TEST_F(BilLptTest, ALineThatCannotBeReadIsToldAndNothingPrints) {
   io->key(Key::Enter);
   BIL_LPT();
   EXPECT_NE(row24.find("SBILL.DAT"), std::string::npos) << row24;
+  // Longer than the row: the detail is cut (61 columns and "...") and the
+  // instruction that names the wait stays whole at the row's end.
+  const std::string detail =
+      "Invalid Data File: SBILL.DAT (record " + std::to_string(damaged) + ": DESCR is not a text of 20 characters)";
+  EXPECT_EQ(row24, detail.substr(0, 61) + "... - Press any key");
   EXPECT_EQ(io->pending(), 0u);
   EXPECT_TRUE(printed().empty());
   EXPECT_EQ(Window::depth(), 0);

@@ -619,8 +619,8 @@ class ProgramOnAPty {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ended_ = true;
-    *cpuSeconds = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-                  double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    *cpuSeconds =
+        double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
     return true;
   }
   const std::string& output() const { return output_; }

@@ -65,7 +65,6 @@ TEST(ShowTime, KeepsTheStatusRowCurrentWhileAFormWaits) {
   clock::useSystem();
 }
 
-
 // The system's time of day, read exactly, as the status row shows it.
 std::string systemTime(std::time_t seconds) {
   std::tm tm{};
