@@ -66,6 +66,10 @@ void beep() {
   if (installed()) installed()->beep();
 }
 
+void dropTypeAhead() {
+  if (installed()) installed()->dropTypeAhead();
+}
+
 Key waitKey() {
   Backend& b = need();
   for (;;) {

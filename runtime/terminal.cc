@@ -663,6 +663,12 @@ void TerminalBackend::beep() {
   ::beep();  // curses flushes it
 }
 
+void TerminalBackend::dropTypeAhead() {
+  if (suspended_) return;
+  SignalBlock block;
+  flushinp();
+}
+
 void TerminalBackend::suspend() {
   if (suspended_) return;
   SignalBlock block;

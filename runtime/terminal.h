@@ -112,6 +112,8 @@ class TerminalBackend : public Backend {
   void beep() override;
   void suspend() override;
   void resume() override;
+  // Discards what the terminal has sent and curses has not given as keys yet.
+  void dropTypeAhead() override;
 
   // The terminal's size as curses has it, and whether it fits the screen.
   int rows() const;

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "runtime/console.h"
 #include "runtime/picture.h"
 #include "shared/look.h"
 #include "shared/print_line.h"
@@ -69,6 +70,7 @@ Window sortingDataWindow() {
   s.text(24, 16, "...", attrs::Message.blinking());
   s.text(24, 71, "Esc", attrs::KeyName);
   s.text(24, 75, "Stop", attrs::Message);
+  console::present();  // seen while the printout is made, not at the next wait
   return w;
 }
 
@@ -79,8 +81,11 @@ void printOut(const std::function<void(PrintJob&)>& compose) {
     compose(job);
     if (job.report_) job.report_->close();
   } catch (const printer::Error& e) {
+    console::dropTypeAhead();
     look::notice(std::string(e.what()) + " - Press any key");
+    return;
   }
+  console::dropTypeAhead();
 }
 
 }  // namespace kvt

@@ -27,6 +27,10 @@
 //     "<reason> - Press any key" until a key is pressed, and printOut returns
 //     normally. Every other exception (the restart point, a failed lookup)
 //     passes through; the report is then closed by its destructor.
+//  5. Keys typed while the printout was made and not read by it (a printout
+//     that can be stopped reads one before each record) are dropped when it
+//     ends, before a failure is told: they were meant for the printout, and the
+//     screen it returns to never acts on them seconds later.
 #pragma once
 
 #include <functional>
@@ -88,7 +92,8 @@ class PrintJob {
 };
 
 // The notice on row 24 while a printout is made: "Sorting Data" at column 3,
-// blinking dots at 16, "Esc" at 71 and "Stop" at 75, yellow on black. The row
+// blinking dots at 16, "Esc" at 71 and "Stop" at 75, yellow on black. It is
+// shown at once (console::present), before the work it announces; the row
 // comes back as it was when the window goes.
 Window sortingDataWindow();
 

@@ -178,12 +178,13 @@ TEST_F(BilLptTest, CancelAtThePrinterReadyCheckSendsNothing) {
 // opens: the "Sorting Data" window is there while the form prints.
 class NotingSink final : public printer::Sink {
  public:
-  NotingSink(std::unique_ptr<printer::Sink> real, std::string* row24, Attr* dotsAttr)
-      : real_(std::move(real)), row24_(row24), dotsAttr_(dotsAttr) {}
+  NotingSink(std::unique_ptr<printer::Sink> real, std::string* row24, Attr* dotsAttr, std::string* shown24)
+      : real_(std::move(real)), row24_(row24), dotsAttr_(dotsAttr), shown24_(shown24) {}
   printer::Status status() override { return real_->status(); }
   void open() override {
     *row24_ = screen().glyphsAt(24, 1, Screen::kCols);
     *dotsAttr_ = screen().at(24, 16).attr;
+    *shown24_ = static_cast<Headless*>(console::backend())->shown().glyphsAt(24, 1, Screen::kCols);
     real_->open();
   }
   void write(std::string_view b) override { real_->write(b); }
@@ -193,19 +194,23 @@ class NotingSink final : public printer::Sink {
   std::unique_ptr<printer::Sink> real_;
   std::string* row24_;
   Attr* dotsAttr_;
+  std::string* shown24_;
 };
 
 TEST_F(BilLptTest, ShowsSortingDataWhilePrinting) {
   markedPrintSettings();
   letterhead();
   addLines(kOneOfEach);
-  std::string row24;
+  std::string row24, shown24;
   Attr dots{};
-  printer::setCurrentForTesting(std::make_unique<NotingSink>(printer::sinkFor(dir.file("printed.out")), &row24, &dots));
+  printer::setCurrentForTesting(
+      std::make_unique<NotingSink>(printer::sinkFor(dir.file("printed.out")), &row24, &dots, &shown24));
   BIL_LPT();
   // "Sorting Data" at column 3, "..." at 16, "Esc" at 71, "Stop" at 75.
   const std::string expected = "  Sorting Data ..." + std::string(52, ' ') + "Esc Stop  ";
   EXPECT_EQ(row24, expected);
+  // Not only drawn: on the terminal, although no key is read while the form prints.
+  EXPECT_EQ(shown24, expected);
   EXPECT_EQ(dots, attrs::Message.blinking());
   EXPECT_FALSE(printed().empty());
   EXPECT_EQ(screen().glyphsAt(24, 1, 16), "superbill legend");
