@@ -56,7 +56,10 @@ struct PrintSettings {
 };
 
 // Reads record 1 of each file through its record buffer (which then holds it,
-// or is cleared when there is none) and returns the copies.
+// or is cleared when there is none) and returns the copies. A LOGO.SET that is
+// not open is opened first (with the owner password of the platform setting);
+// when that password does not open it, the first such read of the program's
+// run tells so on row 24 until a key is pressed, and the letterhead is blank.
 // REQUIRES: printSet is a PRINT.SET file and logoSet a LOGO.SET file (their layouts).
 PrintSettings readPrintSettings(RecordFile& printSet, RecordFile& logoSet);
 

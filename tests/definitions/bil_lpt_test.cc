@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -62,6 +63,7 @@ class BilLptTest : public ::testing::Test {
     printTo(dir.file("printed.out"));
   }
   void TearDown() override {
+    ::unsetenv("KVT_OWNER_PASSWORD");
     printer::setCurrentForTesting(nullptr);
     for (RecordFile* f : {&SBILL_DAT, &PRINT_SET, &LOGO_SET}) f->close();
     console::install(nullptr);
@@ -247,6 +249,34 @@ TEST_F(BilLptTest, ALineThatCannotBeReadIsToldAndNothingPrints) {
   EXPECT_EQ(io->pending(), 0u);
   EXPECT_TRUE(printed().empty());
   EXPECT_EQ(Window::depth(), 0);
+  EXPECT_EQ(screen().glyphsAt(24, 1, 16), "superbill legend");
+}
+
+// A LOGO.SET that the owner password given (KVT_OWNER_PASSWORD) does not open is
+// told on row 24 at the first printout of the run, which then prints with a blank
+// letterhead, as without the file; later printouts print without a word.
+TEST_F(BilLptTest, AWrongOwnerPasswordIsToldOnceAndTheFormPrintsWithoutLetterhead) {
+  markedPrintSettings();
+  letterhead();
+  LOGO_SET.close();
+  addLines(kOneOfEach);
+  ::setenv("KVT_OWNER_PASSWORD", "NOT-THE-ONE", 1);
+  std::string row24;
+  io->then([&] { row24 = screen().glyphsAt(24, 1, Screen::kCols); });
+  io->key(Key::Enter);
+  BIL_LPT();
+  const std::string told = "The owner password does not open LOGO.SET: blank letterhead - Press any key";
+  EXPECT_EQ(row24, "  " + told + "   ");
+  EXPECT_EQ(io->pending(), 0u);
+  EXPECT_EQ(io->beeps(), 1);
+  EXPECT_EQ(row24.find("NOT-THE-ONE"), std::string::npos);
+  EXPECT_EQ(printed(), golden("missing_logo.prn"));
+
+  std::filesystem::remove(dir.file("printed.out"));
+  BIL_LPT();  // no key queued: a second notice would throw InputExhausted
+  EXPECT_EQ(io->beeps(), 1);
+  EXPECT_EQ(printed(), golden("missing_logo.prn"));
+  ::unsetenv("KVT_OWNER_PASSWORD");
   EXPECT_EQ(screen().glyphsAt(24, 1, 16), "superbill legend");
 }
 
