@@ -21,6 +21,7 @@
 #include "agenda/criteria.h"
 #include "runtime/accept.h"
 #include "runtime/bytefile.h"
+#include "runtime/console.h"
 #include "runtime/report.h"
 #include "runtime/window.h"
 #include "shared/look.h"
@@ -190,6 +191,7 @@ void MAIL_MERGE() {
   printOut([&](PrintJob& job) {
     Window working(24, 1, 1, Screen::kCols, attrs::Message);
     showWorking();
+    console::present();  // seen while the letters print, not at the next wait
     Report& report = job.open(0, "");
     const auto print = [&] { report.print({mergeLetter(readLetter(letter, size), CLT) + "\f\r"}); };
     if (single) {

@@ -9,11 +9,18 @@ namespace kvt::clock {
 namespace {
 bool gFixed = false;
 Moment gMoment;
+
+struct timespec systemNow() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return ts;
+}
+
 }  // namespace
 
 Moment now() {
   if (gFixed) return gMoment;
-  std::time_t t = std::time(nullptr);
+  std::time_t t = systemNow().tv_sec;
   std::tm tm{};
   localtime_r(&t, &tm);
   Moment m;
@@ -24,6 +31,13 @@ Moment now() {
 
 Date today() { return now().day; }
 int secondsOfDay() { return now().seconds; }
+
+int msToNextSecond() {
+  if (gFixed) return 1000;
+  // Rounded up, so that a wait of this length ends inside the next second.
+  long ms = (999999999L - systemNow().tv_nsec) / 1000000L + 1;
+  return int(ms < 1 ? 1 : ms > 1000 ? 1000 : ms);
+}
 
 void setFixed(Moment m) {
   gFixed = true;

@@ -1,8 +1,6 @@
 // The installed backend, the idle procedure and the waits for a key.
 #include "runtime/console.h"
 
-#include <chrono>
-
 #include "runtime/clock.h"
 
 namespace kvt {
@@ -36,12 +34,7 @@ Backend& need() {
 
 }  // namespace
 
-int Backend::msToNextSecond() const {
-  if (clock::isFixed()) return 1000;
-  auto now = std::chrono::system_clock::now().time_since_epoch();
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000;
-  return int(1000 - ms);
-}
+int Backend::msToNextSecond() const { return clock::msToNextSecond(); }
 
 namespace console {
 
@@ -71,6 +64,10 @@ void present() {
 
 void beep() {
   if (installed()) installed()->beep();
+}
+
+void dropTypeAhead() {
+  if (installed()) installed()->dropTypeAhead();
 }
 
 Key waitKey() {

@@ -12,6 +12,9 @@
 //     then once a second while the wait goes on.
 //  3. Without an installed backend every wait throws NoConsole: nothing blocks
 //     on a device that is not there.
+//  4. Work done without a wait (a printout) shows its notice first: present()
+//     puts the grid on the device at once, so a window that announces work is
+//     seen for as long as the work lasts, not at the next wait.
 #pragma once
 
 #include <functional>
@@ -36,6 +39,8 @@ class Backend {
   // program) and takes it again.
   virtual void suspend() = 0;
   virtual void resume() = 0;
+  // Drops the keys typed and not read yet. Default: nothing to drop.
+  virtual void dropTypeAhead() {}
   // Milliseconds to the next whole second of the clock the idle procedure follows.
   virtual int msToNextSecond() const;
 };
@@ -56,8 +61,12 @@ void setIdle(std::function<void()> fn, int periodSeconds = 1);
 // Runs the idle procedure now when the clock's second has moved since its last run.
 void idleIfDue();
 
+// Shows the screen now, without a wait (invariant 4). Nothing without a backend.
 void present();
 void beep();
+// Drops the keys typed so far and not read: keys pressed while a printout ran
+// are not acted on afterwards by the screen it returns to.
+void dropTypeAhead();
 // Waits for a key, running the idle procedure.
 Key waitKey();
 // A key when one is waiting, without waiting; the idle procedure gets its turn.

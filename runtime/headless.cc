@@ -6,7 +6,10 @@
 
 namespace kvt {
 
-void Headless::present(const Screen&) { ++presents_; }
+void Headless::present(const Screen& s) {
+  ++presents_;
+  shown_ = s;
+}
 
 std::optional<Key> Headless::readKey(int timeoutMs) {
   for (;;) {

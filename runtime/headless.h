@@ -7,6 +7,9 @@
 // changes a file "while the user waits"). A wait that finds the queue empty
 // throws InputExhausted, so a test never hangs; a poll (readKey(0)) on an empty
 // queue just answers no key.
+//
+// The backend keeps a copy of the screen as the last present showed it
+// (shown()), so that a test tells what a user saw from what was only drawn.
 #pragma once
 
 #include <deque>
@@ -59,12 +62,14 @@ class Headless : public Backend {
 
   int beeps() const { return beeps_; }
   int presents() const { return presents_; }
+  const Screen& shown() const { return shown_; }
   int suspends() const { return suspends_; }
   int resumes() const { return resumes_; }
   size_t pending() const { return queue_.size(); }
 
  private:
   std::deque<Item> queue_;
+  Screen shown_;
   int beeps_ = 0, presents_ = 0, suspends_ = 0, resumes_ = 0;
 };
 

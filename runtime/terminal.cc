@@ -100,6 +100,16 @@ void onEnding(int signo) {
   raiseWithDefault(signo);
 }
 
+// The keyboard's terminal is gone (hung up, closed, in error): the program ends
+// as a hang-up ends it, whatever the program or its starter did with SIGHUP. A
+// hung-up terminal reports input together with the hang-up and every read of it
+// fails at once, so waiting on for keys would only spin.
+[[noreturn]] void endAsHangUp() {
+  giveBack();
+  raiseWithDefault(SIGHUP);
+  _exit(128 + SIGHUP);  // not reached: the default action of SIGHUP ends the process
+}
+
 void onStop(int signo);
 
 // Sets h as the handler of signo, with the signals of kBlocked held off while it runs.
@@ -568,15 +578,16 @@ std::optional<Key> TerminalBackend::readKey(int timeoutMs) {
     if (wasDropped_) continue;
     int wait = -1;
     if (timeoutMs >= 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clk::now()).count();
+      // Rounded up: a wait that ends before its deadline would only be waited again.
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clk::now()).count();
       if (left <= 0) return std::nullopt;
       wait = int(left);
     }
     struct pollfd fds[2] = {{inFd_, POLLIN, 0}, {sig::pipeRead, POLLIN, 0}};
     int n = ::poll(fds, 2, wait);
     if (n > 0 && (fds[1].revents & POLLIN)) drainPipe();
-    if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN))
-      throw std::runtime_error("the terminal has gone away");
+    // With or without POLLIN: a hung-up terminal reports both, and reads nothing.
+    if (n > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) sig::endAsHangUp();
   }
 }
 
@@ -650,6 +661,12 @@ void TerminalBackend::beep() {
   if (suspended_) return;
   SignalBlock block;
   ::beep();  // curses flushes it
+}
+
+void TerminalBackend::dropTypeAhead() {
+  if (suspended_) return;
+  SignalBlock block;
+  flushinp();
 }
 
 void TerminalBackend::suspend() {

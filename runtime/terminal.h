@@ -57,6 +57,14 @@
 //    in the program's own context.
 // A signal that is ignored when the backend starts (nohup, a background job)
 // stays ignored, and one the program handles itself stays its own.
+//
+// A terminal that goes away without a signal (the program is not its session's,
+// or ignores SIGHUP; the other side of a pseudo-terminal closes) is seen by
+// readKey(): when the poll reports a hang-up, an error or a closed descriptor on
+// the keyboard, with or without input, the program ends as SIGHUP ends it: the
+// terminal restored as far as it can still be, then SIGHUP raised with its
+// default action whatever its disposition was, so the process ends, its files
+// close and its locks (the office lock) are freed by the system.
 // Doing curses calls (endwin) inside a handler would not be safe, and only
 // setting flags would leave a busy program's terminal broken until its next
 // wait; the prepared bytes give both. The asynchronous signals are blocked while present()
@@ -98,11 +106,14 @@ class TerminalBackend : public Backend {
   void present(const Screen& s) override;
   // Waits up to timeoutMs (< 0: without limit) for a key; keys that are not a
   // Key are dropped and the wait goes on. A resize or continue seen while
-  // waiting repaints the last presented screen.
+  // waiting repaints the last presented screen. A terminal gone ends the
+  // process (see Signals above) and does not return.
   std::optional<Key> readKey(int timeoutMs) override;
   void beep() override;
   void suspend() override;
   void resume() override;
+  // Discards what the terminal has sent and curses has not given as keys yet.
+  void dropTypeAhead() override;
 
   // The terminal's size as curses has it, and whether it fits the screen.
   int rows() const;

@@ -7,6 +7,7 @@
 #include "runtime/chain.h"
 #include "runtime/console.h"
 #include "runtime/window.h"
+#include "shared/look.h"
 
 namespace kvt {
 namespace {
@@ -41,11 +42,7 @@ void handOver(const Loading& line, std::string_view program, const std::vector<R
     // Still here: the files go back to how the caller had them.
     for (RecordFile* f : closed) f->open();
   }
-  Window message(24, 1, 1, 80, attrs::Message);
-  std::string text = "Cannot start " + std::string(program) + ": " + why + " - Press any key";
-  screen().center(24, 1, 80, text, attrs::Message);
-  console::beep();
-  console::waitKey();
+  look::notice("Cannot start " + std::string(program) + ": " + why + " - Press any key");
 }
 
 }  // namespace kvt

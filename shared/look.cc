@@ -42,9 +42,26 @@ void notice(std::initializer_list<Piece> pieces) {
   console::waitKey();
 }
 
+std::string fitted(std::string_view text, int width) {
+  const std::size_t room = std::size_t(width < 0 ? 0 : width);
+  if (text.size() <= room) return std::string(text);
+  static constexpr std::string_view kCut = "...";
+  std::string_view instruction;
+  if (std::size_t dash = text.rfind(" - "); dash != std::string_view::npos) {
+    std::string_view after = text.substr(dash + 3);
+    while (!after.empty() && after.front() == ' ') after.remove_prefix(1);
+    while (dash > 0 && text[dash - 1] == ' ') --dash;  // the blanks before the dash go with it
+    if (after.starts_with("Press")) instruction = text.substr(dash);
+  }
+  if (instruction.size() + kCut.size() >= room) return std::string(text.substr(0, room));
+  std::string_view detail = text.substr(0, room - instruction.size() - kCut.size());
+  while (!detail.empty() && detail.back() == ' ') detail.remove_suffix(1);
+  return std::string(detail) + std::string(kCut) + std::string(instruction);
+}
+
 void notice(std::string_view centred, bool blink) {
   Window line(24, 1, 1, Screen::kCols, attrs::Message);
-  screen().center(24, 1, Screen::kCols, centred, blink ? attrs::Message.blinking() : attrs::Message);
+  screen().center(24, 1, Screen::kCols, fitted(centred), blink ? attrs::Message.blinking() : attrs::Message);
   console::beep();
   console::waitKey();
 }

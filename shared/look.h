@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "runtime/screen.h"
@@ -56,7 +57,14 @@ void legend(int row, std::initializer_list<Piece> pieces, Attr label = LegendTex
 // A one-line window on row 24 (yellow on black) with the pieces, a beep, a wait
 // for any key; the window is removed when the key comes.
 void notice(std::initializer_list<Piece> pieces);
-// The same with one text centred in the 80 columns.
+// The same with one text centred in the 80 columns, fitted to them (fitted()).
 void notice(std::string_view centred, bool blink = false);
+
+// A notice's text made to fit width columns. A text that fits is kept. A longer
+// one keeps its instruction whole (the text from the blanks before its last
+// " - " on, when what follows the dash begins with "Press") and cuts the detail before it, ending
+// the cut detail with "..."; a text without an instruction is cut and ends with
+// "...".
+std::string fitted(std::string_view text, int width = Screen::kCols);
 
 }  // namespace kvt::look

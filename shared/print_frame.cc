@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "runtime/console.h"
 #include "runtime/picture.h"
 #include "shared/look.h"
 #include "shared/print_line.h"
@@ -25,9 +26,25 @@ R firstRecord(RecordFile& f) {
   return *static_cast<const R*>(f.buffer());
 }
 
+// Whether this run has told that the owner password does not open the letterhead.
+bool letterheadRefusalTold = false;
+
+// A letterhead file that the start-up could not open is opened again here: a
+// missing file is left silent (the letterhead prints blank), but one that the
+// owner password does not open is told, once in the program's run, so that a
+// wrong password setting never passes for an empty letterhead.
+void openLetterhead(RecordFile& logoSet) {
+  if (logoSet.isOpen()) return;
+  const Status st = logoSet.open();
+  if (st.code() != kBadPassword || letterheadRefusalTold) return;
+  letterheadRefusalTold = true;
+  look::notice("The owner password does not open " + logoSet.name() + ": blank letterhead - Press any key");
+}
+
 }  // namespace
 
 PrintSettings readPrintSettings(RecordFile& printSet, RecordFile& logoSet) {
+  if (&logoSet.layout() == &LogoSet::layout()) openLetterhead(logoSet);
   return {firstRecord<PrintSet>(printSet).CODEGRP, firstRecord<LogoSet>(logoSet)};
 }
 
@@ -69,6 +86,7 @@ Window sortingDataWindow() {
   s.text(24, 16, "...", attrs::Message.blinking());
   s.text(24, 71, "Esc", attrs::KeyName);
   s.text(24, 75, "Stop", attrs::Message);
+  console::present();  // seen while the printout is made, not at the next wait
   return w;
 }
 
@@ -79,8 +97,11 @@ void printOut(const std::function<void(PrintJob&)>& compose) {
     compose(job);
     if (job.report_) job.report_->close();
   } catch (const printer::Error& e) {
+    console::dropTypeAhead();
     look::notice(std::string(e.what()) + " - Press any key");
+    return;
   }
+  console::dropTypeAhead();
 }
 
 }  // namespace kvt

@@ -27,6 +27,10 @@
 //     "<reason> - Press any key" until a key is pressed, and printOut returns
 //     normally. Every other exception (the restart point, a failed lookup)
 //     passes through; the report is then closed by its destructor.
+//  5. Keys typed while the printout was made and not read by it (a printout
+//     that can be stopped reads one before each record) are dropped when it
+//     ends, before a failure is told: they were meant for the printout, and the
+//     screen it returns to never acts on them seconds later.
 #pragma once
 
 #include <functional>
@@ -52,7 +56,10 @@ struct PrintSettings {
 };
 
 // Reads record 1 of each file through its record buffer (which then holds it,
-// or is cleared when there is none) and returns the copies.
+// or is cleared when there is none) and returns the copies. A LOGO.SET that is
+// not open is opened first (with the owner password of the platform setting);
+// when that password does not open it, the first such read of the program's
+// run tells so on row 24 until a key is pressed, and the letterhead is blank.
 // REQUIRES: printSet is a PRINT.SET file and logoSet a LOGO.SET file (their layouts).
 PrintSettings readPrintSettings(RecordFile& printSet, RecordFile& logoSet);
 
@@ -88,7 +95,8 @@ class PrintJob {
 };
 
 // The notice on row 24 while a printout is made: "Sorting Data" at column 3,
-// blinking dots at 16, "Esc" at 71 and "Stop" at 75, yellow on black. The row
+// blinking dots at 16, "Esc" at 71 and "Stop" at 75, yellow on black. It is
+// shown at once (console::present), before the work it announces; the row
 // comes back as it was when the window goes.
 Window sortingDataWindow();
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -62,6 +63,7 @@ class BilLptTest : public ::testing::Test {
     printTo(dir.file("printed.out"));
   }
   void TearDown() override {
+    ::unsetenv("KVT_OWNER_PASSWORD");
     printer::setCurrentForTesting(nullptr);
     for (RecordFile* f : {&SBILL_DAT, &PRINT_SET, &LOGO_SET}) f->close();
     console::install(nullptr);
@@ -178,12 +180,13 @@ TEST_F(BilLptTest, CancelAtThePrinterReadyCheckSendsNothing) {
 // opens: the "Sorting Data" window is there while the form prints.
 class NotingSink final : public printer::Sink {
  public:
-  NotingSink(std::unique_ptr<printer::Sink> real, std::string* row24, Attr* dotsAttr)
-      : real_(std::move(real)), row24_(row24), dotsAttr_(dotsAttr) {}
+  NotingSink(std::unique_ptr<printer::Sink> real, std::string* row24, Attr* dotsAttr, std::string* shown24)
+      : real_(std::move(real)), row24_(row24), dotsAttr_(dotsAttr), shown24_(shown24) {}
   printer::Status status() override { return real_->status(); }
   void open() override {
     *row24_ = screen().glyphsAt(24, 1, Screen::kCols);
     *dotsAttr_ = screen().at(24, 16).attr;
+    *shown24_ = static_cast<Headless*>(console::backend())->shown().glyphsAt(24, 1, Screen::kCols);
     real_->open();
   }
   void write(std::string_view b) override { real_->write(b); }
@@ -193,19 +196,23 @@ class NotingSink final : public printer::Sink {
   std::unique_ptr<printer::Sink> real_;
   std::string* row24_;
   Attr* dotsAttr_;
+  std::string* shown24_;
 };
 
 TEST_F(BilLptTest, ShowsSortingDataWhilePrinting) {
   markedPrintSettings();
   letterhead();
   addLines(kOneOfEach);
-  std::string row24;
+  std::string row24, shown24;
   Attr dots{};
-  printer::setCurrentForTesting(std::make_unique<NotingSink>(printer::sinkFor(dir.file("printed.out")), &row24, &dots));
+  printer::setCurrentForTesting(
+      std::make_unique<NotingSink>(printer::sinkFor(dir.file("printed.out")), &row24, &dots, &shown24));
   BIL_LPT();
   // "Sorting Data" at column 3, "..." at 16, "Esc" at 71, "Stop" at 75.
   const std::string expected = "  Sorting Data ..." + std::string(52, ' ') + "Esc Stop  ";
   EXPECT_EQ(row24, expected);
+  // Not only drawn: on the terminal, although no key is read while the form prints.
+  EXPECT_EQ(shown24, expected);
   EXPECT_EQ(dots, attrs::Message.blinking());
   EXPECT_FALSE(printed().empty());
   EXPECT_EQ(screen().glyphsAt(24, 1, 16), "superbill legend");
@@ -234,9 +241,42 @@ TEST_F(BilLptTest, ALineThatCannotBeReadIsToldAndNothingPrints) {
   io->key(Key::Enter);
   BIL_LPT();
   EXPECT_NE(row24.find("SBILL.DAT"), std::string::npos) << row24;
+  // Longer than the row: the detail is cut (61 columns and "...") and the
+  // instruction that names the wait stays whole at the row's end.
+  const std::string detail =
+      "Invalid Data File: SBILL.DAT (record " + std::to_string(damaged) + ": DESCR is not a text of 20 characters)";
+  EXPECT_EQ(row24, detail.substr(0, 61) + "... - Press any key");
   EXPECT_EQ(io->pending(), 0u);
   EXPECT_TRUE(printed().empty());
   EXPECT_EQ(Window::depth(), 0);
+  EXPECT_EQ(screen().glyphsAt(24, 1, 16), "superbill legend");
+}
+
+// A LOGO.SET that the owner password given (KVT_OWNER_PASSWORD) does not open is
+// told on row 24 at the first printout of the run, which then prints with a blank
+// letterhead, as without the file; later printouts print without a word.
+TEST_F(BilLptTest, AWrongOwnerPasswordIsToldOnceAndTheFormPrintsWithoutLetterhead) {
+  markedPrintSettings();
+  letterhead();
+  LOGO_SET.close();
+  addLines(kOneOfEach);
+  ::setenv("KVT_OWNER_PASSWORD", "NOT-THE-ONE", 1);
+  std::string row24;
+  io->then([&] { row24 = screen().glyphsAt(24, 1, Screen::kCols); });
+  io->key(Key::Enter);
+  BIL_LPT();
+  const std::string told = "The owner password does not open LOGO.SET: blank letterhead - Press any key";
+  EXPECT_EQ(row24, "  " + told + "   ");
+  EXPECT_EQ(io->pending(), 0u);
+  EXPECT_EQ(io->beeps(), 1);
+  EXPECT_EQ(row24.find("NOT-THE-ONE"), std::string::npos);
+  EXPECT_EQ(printed(), golden("missing_logo.prn"));
+
+  std::filesystem::remove(dir.file("printed.out"));
+  BIL_LPT();  // no key queued: a second notice would throw InputExhausted
+  EXPECT_EQ(io->beeps(), 1);
+  EXPECT_EQ(printed(), golden("missing_logo.prn"));
+  ::unsetenv("KVT_OWNER_PASSWORD");
   EXPECT_EQ(screen().glyphsAt(24, 1, 16), "superbill legend");
 }
 

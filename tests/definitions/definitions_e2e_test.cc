@@ -218,5 +218,33 @@ TEST_F(DefinitionsEndToEnd, AFailedHandOverKeepsTheMenuAndItsFiles) {
   EXPECT_FALSE(fs::exists("status.txt"));  // still running
 }
 
+// A printer that keeps the program waiting (a spooler that takes its time): the
+// "Sorting Data" window is on the terminal while the superbill prints, and a key
+// pressed meanwhile (F10, which would leave the list) is not acted on afterwards.
+TEST_F(DefinitionsEndToEnd, TheSortingDataWindowIsSeenWhileASlowPrinterPrints) {
+  KVT_REQUIRE_TMUX();
+  const std::string printed = dir.file("office/printed.out");
+  TmuxSession t;
+  t.start("KVT_PRINTER=" + testing::shellQuote("|sleep 3; cat > " + testing::shellQuote(printed)) + " " +
+          testing::shellQuote(kBin + "/KVT_DEF"));
+  ASSERT_TRUE(t.waitFor("D E F I N I T I O N S")) << t.captureText();
+  t.sendText("s");
+  ASSERT_TRUE(t.waitFor("Print Sample")) << t.captureText();
+  t.sendKey("F4");
+  ASSERT_TRUE(t.waitFor("Sorting Data")) << t.captureText();
+  EXPECT_NE(t.row(24).find("Sorting Data ..."), std::string::npos) << t.row(24);
+  EXPECT_NE(t.row(24).find("Esc Stop"), std::string::npos) << t.row(24);
+  EXPECT_FALSE(fs::exists(printed)) << "the printer command is still asleep";
+  t.sendKey("F10");
+  ASSERT_TRUE(TmuxSession::waitUntil([&] {
+    return fileText(printed).find("PLEASE RETURN THIS FORM") != std::string::npos;
+  })) << t.captureText();
+  ASSERT_TRUE(gone(t, "Sorting Data")) << t.captureText();
+  EXPECT_NE(t.captureText().find("Print Sample"), std::string::npos) << "the list was left:\n" << t.captureText();
+  // The list still takes keys: F10 now leaves it.
+  t.sendKey("F10");
+  EXPECT_TRUE(gone(t, "Print Sample")) << t.captureText();
+}
+
 }  // namespace
 }  // namespace kvt

@@ -7,14 +7,18 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -24,6 +28,7 @@
 
 #include "runtime/console.h"
 #include "runtime/keys.h"
+#include "runtime/office_lock.h"
 #include "runtime/screen.h"
 #include "runtime/terminal.h"
 #include "testing/files.h"
@@ -37,6 +42,7 @@ namespace {
 using testing::TmuxSession;
 
 const std::string kEcho = std::string(KVT_BIN_DIR) + "/kvt-key-echo";
+const std::string kDefinitions = std::string(KVT_BIN_DIR) + "/KVT_DEF";
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> out;
@@ -527,6 +533,126 @@ TEST(TerminalBackend, UnknownTerminalTypeIsAClearError) {
   }
   // And nothing is left behind: a backend can start afterwards.
   EXPECT_NO_THROW(TerminalBackend(pty.out(), pty.in(), "xterm-256color"));
+}
+
+// ---- A terminal that goes away without a hang-up signal ----
+
+// A real program (KVT_DEF, which holds the office lock while it runs) on the
+// slave side of a pseudo-terminal, in a session of its own. Closing the master
+// hangs the slave up: its poll reports input, an error and a hang-up together and
+// every read fails at once. No SIGHUP reaches the program: either the terminal is
+// not its controlling terminal, or it is and the program was started with SIGHUP
+// ignored (nohup). It must still end, as a hang-up ends it, and free the office.
+struct GoneCase {
+  const char* name;
+  bool controlling;  // the pty is the session's controlling terminal, SIGHUP ignored
+};
+
+class ProgramOnAPty {
+ public:
+  explicit ProgramOnAPty(bool controlling) {
+    struct winsize ws {};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
+    // Everything the child needs is made before fork: after it, only exec.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "TERM=", 5) != 0) env.emplace_back(*e);
+    env.emplace_back("TERM=xterm-256color");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = kDefinitions;
+    char* argv[] = {program.data(), nullptr};
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      if (controlling) {
+        ioctl(slave_, TIOCSCTTY, 0);
+        signal(SIGHUP, SIG_IGN);
+      }
+      for (int fd : {0, 1, 2}) dup2(slave_, fd);
+      ::close(master_);
+      ::close(slave_);
+      execve(argv[0], argv, envp.data());
+      _exit(127);
+    }
+    ::close(slave_);
+  }
+  ~ProgramOnAPty() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+  }
+
+  // Reads the program's output until it holds text, for at most timeout.
+  bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    char buf[4096];
+    while (output_.find(text) == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      struct pollfd p = {master_, POLLIN, 0};
+      if (::poll(&p, 1, int(left.count())) <= 0) continue;
+      ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) return false;
+      output_.append(buf, size_t(n));
+    }
+    return true;
+  }
+  void closeMaster() {
+    ::close(master_);
+    master_ = -1;
+  }
+  // Waits for the program to end, for at most timeout; its wait status and the
+  // processor time it used.
+  bool waitForEnd(std::chrono::milliseconds timeout, int* status, double* cpuSeconds) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    struct rusage use {};
+    for (;;) {
+      pid_t r = ::wait4(pid_, status, WNOHANG, &use);
+      if (r == pid_) break;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ended_ = true;
+    *cpuSeconds =
+        double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    return true;
+  }
+  const std::string& output() const { return output_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  std::string output_;
+};
+
+TEST(TerminalGone, AProgramWhoseTerminalIsGoneEndsAndFreesTheOffice) {
+  const GoneCase cases[] = {{"not its controlling terminal", false}, {"hang-up signal ignored", true}};
+  for (const GoneCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    ProgramOnAPty program(c.controlling);
+    ASSERT_TRUE(program.waitForOutput("Superbill", std::chrono::seconds(20))) << program.output();
+    {
+      OfficeLock restore;
+      ASSERT_EQ(restore.take(OfficeLock::Mode::Exclusive).code(), kFileBusy) << "the program holds the office";
+    }
+    program.closeMaster();
+    int status = 0;
+    double cpu = 0;
+    // Generous for a loaded machine: the program ends at its next wait for a key.
+    ASSERT_TRUE(program.waitForEnd(std::chrono::seconds(20), &status, &cpu))
+        << "the program goes on without its terminal";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << "status " << status << ", cpu " << cpu << " s";
+    OfficeLock restore;
+    EXPECT_TRUE(restore.take(OfficeLock::Mode::Exclusive)) << "the office lock is free afterwards";
+  }
 }
 
 TEST(TerminalBackend, UseTerminalRefusesWhenInputIsNotATerminal) {

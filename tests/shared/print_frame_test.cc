@@ -172,6 +172,17 @@ TEST_F(PrintFrameTest, ThePrinterIsCheckedBeforeComposingAndCancelComposesNothin
   EXPECT_EQ(screen().glyphsAt(24, 1, 6), "legend");
 }
 
+// The window is on the terminal as soon as it is made, before any wait for a key.
+TEST_F(PrintFrameTest, TheSortingDataWindowIsShownAtOnce) {
+  {
+    const Window printing = sortingDataWindow();
+    EXPECT_EQ(io->shown().glyphsAt(24, 1, 80), "  Sorting Data ..." + std::string(52, ' ') + "Esc Stop  ");
+    EXPECT_EQ(io->shown().at(24, 16).attr, attrs::Message.blinking());
+    EXPECT_EQ(io->shown().at(24, 71).attr, attrs::KeyName);
+  }
+  EXPECT_EQ(screen().glyphsAt(24, 1, 6), "legend");
+}
+
 TEST_F(PrintFrameTest, APrintoutNeverOpenedSendsNothing) {
   bool composed = false;
   printOut([&](PrintJob& job) {
