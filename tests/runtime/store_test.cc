@@ -830,6 +830,114 @@ TEST_F(StoreTest, MalformedRowIsRefusedAndLeavesTheBuffer) {
   EXPECT_EQ(IT.NAME, "GOOD");
 }
 
+// A record that cannot be decoded: the cursor reports it once and goes on past
+// it, forward and back, inside and outside a read scope, whichever field is
+// damaged (key components included, whose values do not fit the record the
+// cursor would keep its boundary in).
+TEST_F(StoreTest, TheCursorPassesARecordItCannotDecode) {
+  struct Damage {
+    const char* what;
+    const char* set;    // SQL assignment that damages record 3, C/30
+    const char* field;  // named in the error
+    bool numLast;       // the damaged record sorts last in NUM_KEY
+  };
+  const Damage damages[] = {
+      {"text key component longer than its field", "NAME='CCCCCCCC'", "NAME", false},
+      {"number key component out of its range", "NUM=99999999999", "NUM", true},
+      {"field of no key out of range", "SMALL=99999", "SMALL", false},
+      {"memo longer than its field", "NOTE='nnnnnnnnnnnnnnnnnnnnnnnnnnnnnn'", "NOTE", false},
+  };
+  struct Order {
+    const char* what;
+    int key;  // -1: physical order (forward only)
+  };
+  const Order orders[] = {
+      {"NAME_KEY", NAME_KEY.index}, {"NUM_KEY", NUM_KEY.index}, {"MIX_KEY", MIX_KEY.index}, {"physical", -1}};
+  for (const Damage& d : damages) {
+    ITEM.close();
+    std::filesystem::remove("ITEM.DAT");
+    ASSERT_TRUE(ITEM.create());
+    for (int i = 1; i <= 5; ++i) add(std::string(1, char('A' + i - 1)), i * 10, i);
+    ITEM.close();
+    ASSERT_EQ(testing::runCommand(std::string("sqlite3 ITEM.DAT \"UPDATE rec SET ") + d.set + " WHERE rowid=3\""), 0);
+    ASSERT_TRUE(ITEM.open());
+    for (const Order& o : orders) {
+      for (bool scoped : {false, true}) {
+        SCOPED_TRACE(std::string(d.what) + ", " + o.what + (scoped ? ", in a read scope" : ""));
+        const std::vector<std::string> forward = d.numLast && o.key == NUM_KEY.index
+                                                     ? std::vector<std::string>{"A", "B", "D", "E", "!3"}
+                                                     : std::vector<std::string>{"A", "B", "!3", "D", "E"};
+        const int n = int(forward.size());
+        const int at = int(std::find(forward.begin(), forward.end(), "!3") - forward.begin());
+        std::optional<RecordFile::ReadScope> scope;
+        if (scoped) scope.emplace(ITEM);
+        // What one read gives: a name, "!3" for the damaged record, "" at an end.
+        const auto read = [&](bool back) -> std::string {
+          IT.NAME = "buffer";
+          Status st = back ? ITEM.previous() : ITEM.next();
+          if (st.isEndOfFile()) return "";
+          if (st) {
+            EXPECT_FALSE(ITEM.passedDamaged());
+            return std::string(IT.NAME.trimmed());
+          }
+          EXPECT_TRUE(st.isBadFile()) << st.text();
+          EXPECT_TRUE(ITEM.passedDamaged());
+          EXPECT_NE(st.text().find("ITEM.DAT"), std::string::npos) << st.text();
+          EXPECT_NE(st.text().find("record 3"), std::string::npos) << st.text();
+          EXPECT_NE(st.text().find(d.field), std::string::npos) << st.text();
+          EXPECT_EQ(IT.NAME, "buffer") << "a record that cannot be read leaves the buffer";
+          return "!3";
+        };
+        const auto through = [&](bool back) {
+          std::vector<std::string> out;
+          if (o.key < 0) ITEM.setPhysical();
+          else if (back) ITEM.setEnd(o.key);
+          else ITEM.set(o.key);
+          for (int guard = 0; guard < 20; ++guard) {
+            std::string r = read(back);
+            if (r.empty()) break;
+            out.push_back(r);
+          }
+          return out;
+        };
+        const auto nameAt = [&](int i) { return i >= 0 && i < n ? forward[std::size_t(i)] : std::string(); };
+
+        EXPECT_EQ(through(false), forward);
+        if (o.key < 0) continue;
+        EXPECT_EQ(through(true), std::vector<std::string>(forward.rbegin(), forward.rend()));
+
+        // Turning round on the damaged record meets it again, then the one before.
+        ITEM.set(o.key);
+        ASSERT_TRUE(ITEM.skip(at));
+        EXPECT_EQ(read(false), "!3");
+        EXPECT_EQ(read(true), "!3");
+        EXPECT_EQ(read(true), nameAt(at - 1));
+
+        // A skip passes it without a word, also when it ends on it.
+        ITEM.set(o.key);
+        ASSERT_TRUE(ITEM.skip(at + 1));
+        EXPECT_EQ(read(false), nameAt(at + 1));
+        ITEM.set(o.key);
+        ASSERT_TRUE(ITEM.skip(at + 2).ok() || at + 2 > n);
+        EXPECT_EQ(read(false), nameAt(at + 2));
+        ITEM.setEnd(o.key);
+        ASSERT_TRUE(ITEM.skip(-(n - at)));
+        EXPECT_EQ(read(true), nameAt(at - 1));
+        ITEM.setEnd(o.key);
+        ASSERT_TRUE(ITEM.skip(-(n - at - 1)));
+        EXPECT_EQ(read(true), "!3");
+        EXPECT_EQ(read(true), nameAt(at - 1));
+        ITEM.setEnd(o.key);
+        ASSERT_TRUE(ITEM.skip(-(n - at)));
+        EXPECT_FALSE(ITEM.eof());
+        EXPECT_EQ(read(false), "!3");
+        EXPECT_EQ(ITEM.eof(), at == n - 1);
+        EXPECT_EQ(read(false), nameAt(at + 1));
+      }
+    }
+  }
+}
+
 TEST_F(StoreTest, OwnerPasswordOpensProtectedFilesOnly) {
   LogoSet LOGO;
   RecordFile LOGOSET(LOGO);
