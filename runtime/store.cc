@@ -1295,21 +1295,27 @@ Status RecordFile::Impl::scanKey(int key, bool (*visit)(void*, RecPtr), void* co
     }
   } scan(*this, s);
   std::string fault;
+  // An entry that does not decode is passed, not visited; the first is reported
+  // when the scan ends.
+  Status damaged = Status::OK();
   for (;;) {
     int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE) return Status::OK();
+    if (rc == SQLITE_DONE) return damaged;
     if (rc != SQLITE_ROW) return sqlFail(rc, "read");
     const std::int64_t ptr = sqlite3_column_int64(s, 0);
     int col = 1;
     bool ok = RowDecoder::pointerInRange(ptr, &fault);
     for (std::size_t i = 0; ok && i < k.fields.size(); ++i)
       ok = decoder.field(s, col++, k.fields[i], scratch.data(), &fault);
-    if (!ok) return fail(kBadFile, "record " + std::to_string(ptr) + ": " + fault);
+    if (!ok) [[unlikely]] {
+      if (damaged.ok()) damaged = fail(kBadFile, "record " + std::to_string(ptr) + ": " + fault);
+      continue;
+    }
     for (int fi : k.fields) {
       const FieldDesc& f = layout.fields[static_cast<std::size_t>(fi)];
       std::memcpy(static_cast<char*>(buffer) + f.offset, scratch.data() + f.offset, f.width);
     }
-    if (!visit(context, static_cast<RecPtr>(ptr))) return Status::OK();
+    if (!visit(context, static_cast<RecPtr>(ptr))) return damaged;
   }
 }
 

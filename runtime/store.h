@@ -221,8 +221,9 @@ class RecordFile {
   // returning bool; the scan ends after the last record or when visit returns
   // false. The scan sees one snapshot of the file, as a ReadScope does (an Open
   // file is Reading meanwhile), and moves neither the cursor nor the current
-  // record. A malformed entry ends it
-  // with error 46, the buffer as the last visit left it.
+  // record. A malformed entry (a key field
+  // that does not fit the record) is not visited and the scan goes on; it then
+  // ends with error 46 naming the first, the buffer as the last visit left it.
   // REQUIRES: any state; Closed gives error 37.
   // REQUIRES: visit neither writes, releases or closes this file nor starts
   // another scan of it (each throws std::logic_error); it may read it.

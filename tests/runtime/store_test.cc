@@ -744,7 +744,7 @@ TEST_F(StoreTest, ScanKeyVisitsTheKeyFieldsAWalkReads) {
 
 // A scan's visitor may read the file; a scan runs beside a walk of a read scope
 // and inside a transaction, whose own writes it sees; an entry that is not of
-// the layout ends it.
+// the layout is reported.
 TEST_F(StoreTest, ScanKeyBesideReadsWalksTransactionsAndMalformedEntries) {
   for (int n = 1; n <= 6; ++n) add("N" + std::to_string(n), n * 10, n);
   std::vector<std::string> seen;
@@ -811,7 +811,7 @@ TEST_F(StoreTest, ScanKeyBesideReadsWalksTransactionsAndMalformedEntries) {
   EXPECT_TRUE(s.isBadFile()) << s.text();
   EXPECT_NE(s.text().find("NUM"), std::string::npos) << s.text();
   EXPECT_EQ(nums, (std::vector<Long>{0, 0, 0, 0, 0, 0, 10, 20, 30, 50, 60}))
-      << "the buffer's NUM untouched by the first scan; the second one stops at the bad entry";
+      << "the buffer's NUM untouched by the first scan; the second one passes the bad entry";
 }
 
 TEST_F(StoreTest, MalformedRowIsRefusedAndLeavesTheBuffer) {
@@ -904,6 +904,27 @@ TEST_F(StoreTest, TheCursorPassesARecordItCannotDecode) {
 
         EXPECT_EQ(through(false), forward);
         if (o.key < 0) continue;
+
+        // A scan of the key passes an entry whose key fields do not decode and
+        // reports it at its end.
+        std::vector<std::string> scanned;
+        ITEM.clear();
+        IT.NUM = INT32_MIN;
+        IT.AMT = Decimal<5, 2>::fromRaw(-9999999);
+        Status sc = ITEM.scanKey(FileKey(Item::layout(), o.key), [&](RecPtr p) {
+          scanned.push_back(std::to_string(p));
+          return true;
+        });
+        const bool keyDamaged = std::string(d.field) == "NAME"
+                                    ? o.key != NUM_KEY.index
+                                    : std::string(d.field) == "NUM" && o.key == NUM_KEY.index;
+        EXPECT_EQ(sc.isBadFile(), keyDamaged) << sc.text();
+        if (keyDamaged) {
+          EXPECT_NE(sc.text().find("record 3"), std::string::npos) << sc.text();
+        }
+        std::vector<std::string> expected = {"1", "2", "3", "4", "5"};
+        if (keyDamaged) expected.erase(expected.begin() + 2);
+        EXPECT_EQ(scanned, expected);
         EXPECT_EQ(through(true), std::vector<std::string>(forward.rbegin(), forward.rend()));
 
         // Turning round on the damaged record meets it again, then the one before.
