@@ -7,6 +7,7 @@
 #include "runtime/memtable.h"
 #include "runtime/window.h"
 #include "shared/browse.h"
+#include "shared/damaged.h"
 #include "shared/look.h"
 #include "shared/program.h"
 
@@ -35,7 +36,13 @@ class Members : public EntryList<MemberEntry> {
     PAT.ACCT_ID = account;
     PATIENT_DAT.setValue(PAT_ACCT_KEY);
     RecordFile::ReadScope scope(PATIENT_DAT);
-    while (PATIENT_DAT.next() && PAT.ACCT_ID == account) add({PAT.ACCT_ID, PATIENT_DAT.pointer()});
+    // A patient the store cannot decode is left out and told by the table; any
+    // other read error ends the list, told.
+    Damaged damaged;
+    Status st;
+    while ((st = readPast(PATIENT_DAT, damaged)) && PAT.ACCT_ID == account) add({PAT.ACCT_ID, PATIENT_DAT.pointer()});
+    readFailed(damaged.first());
+    readFailed(st);
   }
   void sort(MemTable<MemberEntry>& t) const override { t.sort(by(&MemberEntry::ACCT_ID)); }
 };

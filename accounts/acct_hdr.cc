@@ -121,6 +121,7 @@ void ACCT_LGR() {
   }
   TRANSACT_DAT.clear();
   writeLedgerFile(lines);
+  tellSkipped(ledger.damaged());
   DF_ACC(lines, ledger.totals());
 }
 

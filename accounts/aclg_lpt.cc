@@ -138,7 +138,8 @@ void ACLG_LPT() {
     Account saved = ACC;
     ~Keep() { ACC = saved; }
   } keep;
-  printOut([](PrintJob& job) {
+  Damaged skipped;
+  printOut([&skipped](PrintJob& job) {
     const PrintSettings settings = readPrintSettings(PRINT_SET, LOGO_SET);
     const Date printed = clock::today();
     const Decimal<11, 0> account = currentAccount;
@@ -153,6 +154,7 @@ void ACLG_LPT() {
       LedgerLine line;
       while (started && ledger.next(&line)) lines.push_back(line);
     }
+    skipped = ledger.damaged();
     if (!started) {
       look::notice(started.text() + " - Press any key");
       return;
@@ -171,6 +173,8 @@ void ACLG_LPT() {
     report.print(closing(settings.codes, ledger.totals()));
   });
   TRANSACT_DAT.clear();
+  // After everything else: how many transactions could not be read.
+  tellSkipped(skipped);
 }
 
 }  // namespace kvt::acc

@@ -18,7 +18,8 @@ RecPtr firstBilled(Decimal<11, 0> account, Date from, Date to, const std::functi
     TRA.DATE = Date(day);
     TRA.STATUS = "*";
     TRANSACT_DAT.setValue(TRA_A1_KEY);
-    if (!TRANSACT_DAT.next() || TRA.ACCT_ID != account) break;
+    Damaged passed;  // told by the walk that prints from the record found
+    if (!readPast(TRANSACT_DAT, passed) || TRA.ACCT_ID != account) break;
     if (TRA.DATE == day && TRA.STATUS == "*") return TRANSACT_DAT.pointer();
     day = TRA.DATE > day ? TRA.DATE : day + 1;
   }
@@ -30,12 +31,14 @@ Status Ledger::start(RecPtr first) {
   done_ = false;
   count_ = 0;
   totals_ = {};
+  damaged_ = {};
   return TRANSACT_DAT.setRecord(TRA_A1_KEY, first);
 }
 
 bool Ledger::next(LedgerLine* l) {
   if (done_) return false;
-  if (!TRANSACT_DAT.next() || TRA.ACCT_ID != account_ || TRA.DATE > to_ || TRA.STATUS != "*") {
+  // A transaction the store cannot decode is skipped and counted.
+  if (!readPast(TRANSACT_DAT, damaged_) || TRA.ACCT_ID != account_ || TRA.DATE > to_ || TRA.STATUS != "*") {
     done_ = true;
     return false;
   }

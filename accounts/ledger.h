@@ -28,6 +28,7 @@
 #include "runtime/store.h"
 #include "runtime/types.h"
 #include "shared/books.h"
+#include "shared/damaged.h"
 
 namespace kvt::acc {
 
@@ -66,6 +67,8 @@ class Ledger {
   // ends the ledger (and ever after).
   bool next(LedgerLine* line);
   const LedgerTotals& totals() const { return totals_; }
+  // The transactions the store could not decode, skipped (damaged.h).
+  const Damaged& damaged() const { return damaged_; }
 
  private:
   Decimal<11, 0> account_;
@@ -73,6 +76,7 @@ class Ledger {
   bool done_ = false;
   int count_ = 0;
   LedgerTotals totals_;
+  Damaged damaged_;
 };
 
 // The line of ACC_LGR.TXT: 73 columns (number, date, transaction, description,

@@ -11,6 +11,7 @@
 #include "runtime/window.h"
 #include "shared/books.h"
 #include "shared/browse.h"
+#include "shared/damaged.h"
 #include "shared/handover.h"
 #include "shared/look.h"
 #include "shared/program.h"
@@ -48,9 +49,12 @@ class PaymentList : public EntryList<PaymentEntry> {
     TRANSACT_DAT.setValue(TRA_A1_KEY);
     {
       RecordFile::ReadScope scope(TRANSACT_DAT);
+      // A record the store cannot decode is left out and told by the table; any
+      // other read error ends the list, told, not taken for its end.
+      Damaged damaged;
       for (;;) {
-        // A record the store cannot read ends the list: told, not taken for its end.
-        if (Status st = TRANSACT_DAT.next(); !st) {
+        if (Status st = readPast(TRANSACT_DAT, damaged); !st) {
+          readFailed(damaged.first());
           readFailed(st);
           break;
         }

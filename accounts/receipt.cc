@@ -15,6 +15,7 @@
 #include "runtime/report.h"
 #include "runtime/window.h"
 #include "shared/books.h"
+#include "shared/damaged.h"
 #include "shared/look.h"
 #include "shared/print_frame.h"
 #include "shared/print_line.h"
@@ -114,10 +115,11 @@ bool stopAsked() {
 // The account's payments and adjustments from the cursor of TRANSACT.DAT on, up
 // to the to date, read in one read scope. The printing comes after it: a printer
 // that keeps the program waiting must not keep other stations from writing.
-std::vector<Transact> receiptRows(const Account& a) {
+// A transaction the store cannot decode is skipped and counted in `damaged`.
+std::vector<Transact> receiptRows(const Account& a, Damaged& damaged) {
   std::vector<Transact> rows;
   RecordFile::ReadScope scope(TRANSACT_DAT);
-  while (TRANSACT_DAT.next() && TRA.ACCT_ID == a.ACCT_ID && TRA.DATE <= toDate)
+  while (readPast(TRANSACT_DAT, damaged) && TRA.ACCT_ID == a.ACCT_ID && TRA.DATE <= toDate)
     if (transKind(TRA) != TransKind::Charge) rows.push_back(TRA);
   return rows;
 }
@@ -146,6 +148,7 @@ void RECEIPT() {
   LGR_DAT();
   MSG_SEL();
   if (selectionCancelled == 1) return;
+  Damaged damaged;
   printOut([&](PrintJob& job) {
     const PrintSettings settings = readPrintSettings(PRINT_SET, LOGO_SET);
     const Window printing = sortingDataWindow();
@@ -171,8 +174,10 @@ void RECEIPT() {
     report.setHeader(
         [settings, &account, printed](int page) { return receiptHeader(settings, account, printed, page); });
     report.setFooter([codes = settings.codes](int) { return receiptFooter(codes); });
-    printReceipt(report, settings.codes, receiptRows(account), message);
+    printReceipt(report, settings.codes, receiptRows(account, damaged), message);
   });
+  // After everything else: how many transactions could not be read.
+  tellSkipped(damaged);
   TRANSACT_DAT.clear();
 }
 

@@ -11,6 +11,7 @@
 #include "runtime/restart.h"
 #include "runtime/window.h"
 #include "shared/browse.h"
+#include "shared/damaged.h"
 #include "shared/handover.h"
 #include "shared/look.h"
 #include "shared/program.h"
@@ -52,9 +53,12 @@ class NameList : public EntryList<NameEntry> {
     AGENDA_DAT.setPhysical();
     {
       RecordFile::ReadScope scope(AGENDA_DAT);
+      // A contact the store cannot decode is left out and told by the table; any
+      // other read error ends the list, told, never taken for the last contact.
+      Damaged damaged;
       Status st;
-      while ((st = AGENDA_DAT.next())) add({AGENDA_DAT.pointer(), CLT.LAST, CLT.FIRST, {}});
-      // A read error is told by the table, never taken for the last contact.
+      while ((st = readPast(AGENDA_DAT, damaged))) add({AGENDA_DAT.pointer(), CLT.LAST, CLT.FIRST, {}});
+      readFailed(damaged.first());
       readFailed(st);
     }
     AGENDA_DAT.clear();

@@ -28,7 +28,7 @@ bool selected(const Contact& c) {
          prefix(selKeyword.trimmed(), c.KEYWORD.view()) && contained(selCountry.trimmed(), c.COUNTRY.view());
 }
 
-Found nextSelected() {
+Found nextSelected(Damaged& damaged) {
   // One snapshot for the whole step: the end test and the reads share it, and
   // it ends before the caller prints (it never lasts past a wait for the user).
   const RecordFile::ReadScope scope(AGENDA_DAT);
@@ -38,7 +38,9 @@ Found nextSelected() {
       if (*k == Key::F10 || *k == Key::Esc) return Found::Stopped;
       console::beep();
     }
-    if (!AGENDA_DAT.next()) return Found::End;
+    const Status st = AGENDA_DAT.next();
+    if (damaged.passed(AGENDA_DAT, st)) continue;
+    if (!st) return Found::End;
     if (selected(CLT)) return Found::Contact;
   }
 }

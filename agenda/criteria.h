@@ -17,6 +17,7 @@
 
 #include "agenda/dial.h"
 #include "runtime/types.h"
+#include "shared/damaged.h"
 #include "shared/records/agenda.h"
 
 namespace kvt::agd {
@@ -46,8 +47,11 @@ bool selected(const Contact& c);
 // caller, at the start of CLT_ZIP_KEY) on to the next contact that selected()
 // takes, read into CLT. Before every record it reads, a waiting key is taken
 // without waiting: F10 or Esc stops the walk (Stopped), any other key beeps and
-// the walk goes on. End: nothing follows the cursor (no key is taken then).
+// the walk goes on. End: nothing follows the cursor (no key is taken then), or
+// a read failed that was not a damaged record. A contact the store cannot
+// decode is skipped and counted in `damaged` (damaged.h); the printout says how
+// many when it is over.
 enum class Found { Contact, End, Stopped };
-Found nextSelected();
+Found nextSelected(Damaged& damaged);
 
 }  // namespace kvt::agd

@@ -115,18 +115,21 @@ void printSelection(Printout kind) {
   if (selectionCancelled == 1) return;
   const Window progress = sortingDataWindow();
   AGENDA_DAT.set(CLT_ZIP_KEY);
-  Found found = nextSelected();
+  Damaged damaged;
+  Found found = nextSelected(damaged);
   if (found == Found::Stopped) return;  // stopped before anything was printed
-  printOut([&found, kind](PrintJob& job) {
+  printOut([&found, &damaged, kind](PrintJob& job) {
     Report& report = openFramed(job, kind == Printout::Envelopes);
     const bool any = found == Found::Contact;
     if (kind == Printout::Labels && any) report.print(kNul);
     while (found == Found::Contact) {
       report.print({blockOf(kind, CLT)});
-      found = nextSelected();
+      found = nextSelected(damaged);
     }
     if (kind == Printout::Labels && any && found == Found::End) report.print({"\r\r"});
   });
+  // After everything else: how many contacts could not be read.
+  tellSkipped(damaged);
 }
 
 }  // namespace

@@ -188,6 +188,7 @@ void MAIL_MERGE() {
   if (!chooseLetter(letter)) return;
   const std::int64_t size = sizeOf(fullName());
   const bool single = singleLetter == kSingleLetter;
+  Damaged damaged;
   printOut([&](PrintJob& job) {
     Window working(24, 1, 1, Screen::kCols, attrs::Message);
     showWorking();
@@ -199,8 +200,10 @@ void MAIL_MERGE() {
       return;
     }
     AGENDA_DAT.set(CLT_ZIP_KEY);
-    while (nextSelected() == Found::Contact) print();
+    while (nextSelected(damaged) == Found::Contact) print();
   });
+  // After everything else: how many contacts could not be read.
+  tellSkipped(damaged);
 }
 
 }  // namespace kvt::agd

@@ -95,7 +95,8 @@ void PendingList::read() {
   TRANSACT_DAT.clear();
   TRA.ACCT_ID = Decimal<11, 0>::fromRaw(-Decimal<11, 0>::kMaxRaw);
   TRA.DATE = INT32_MIN;
-  // A record the store cannot read ends the scan: told, never taken for the end.
+  // An entry the store cannot decode is passed and told; any other read error
+  // ends the scan, told, never taken for the end.
   readFailed(TRANSACT_DAT.scanKey(TRA_BILL_KEY, [this](RecPtr p) {
     if (!TRA.STATUS.blank()) return false;
     add({TRA.ACCT_ID, p, TRA.DATE});

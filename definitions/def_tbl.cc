@@ -12,6 +12,7 @@
 #include "runtime/memtable.h"
 #include "runtime/window.h"
 #include "shared/browse.h"
+#include "shared/damaged.h"
 
 namespace kvt::def {
 namespace {
@@ -39,11 +40,13 @@ class DefinitionList : public EntryList<DefinitionEntry> {
     DEFINES_DAT.setPhysical();
     {
       RecordFile::ReadScope scope(DEFINES_DAT);
+      // A record the store cannot decode is left out and told by the table; any
+      // other read error ends the list, told, never taken for the end of the file.
+      Damaged damaged;
       Status st;
-      while ((st = DEFINES_DAT.next()))
+      while ((st = readPast(DEFINES_DAT, damaged)))
         if (std::optional<DefinitionEntry> e = entryOf()) add({e->TYPE, e->CODE, DEFINES_DAT.pointer()});
-      // A record that cannot be read is told by the table, never taken for the
-      // end of the file.
+      readFailed(damaged.first());
       readFailed(st);
     }
     DEFINES_DAT.clear();

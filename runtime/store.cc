@@ -15,6 +15,9 @@
 //     scanning it. Unique keys need no tie-breaker.
 //  4. Rows are decoded into a scratch record and checked against the layout before
 //     they reach the program's buffer: a malformed row leaves the buffer untouched.
+//     A cursor that meets one passes it all the same: the row's key values, which
+//     may not fit the record, are kept as SQLite values (Cursor::raw) and bound in
+//     place of the record's until the cursor moves on or is placed again.
 //  5. Everything of SQLite lives in RecordFile::Impl and Transaction::Impl. The
 //     public calls of RecordFile do two things: the state check (Impl::enter, one
 //     compare against the states the call allows, store.h invariant 8) and the
@@ -63,6 +66,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <optional>
 #include <random>
 #include <set>
@@ -317,6 +321,22 @@ struct Cursor {
   Where where = Start;
   std::vector<char> rec;  // key values of the boundary record
   std::int64_t ptr = 0;
+  // The boundary record's key values as the file holds them, one per component of
+  // the order's key, when the boundary is a record that does not decode (a value
+  // may not fit its field in rec); empty otherwise. They are bound in place of
+  // rec's values.
+  std::vector<sqlite3_value*> raw;
+
+  Cursor() = default;
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+  ~Cursor() { dropRaw(); }
+  void dropRaw() {
+    if (raw.empty()) [[likely]]
+      return;
+    for (sqlite3_value* v : raw) sqlite3_value_free(v);
+    raw.clear();
+  }
 };
 
 // The connection on which the files of a Transaction are attached together.
@@ -450,14 +470,21 @@ void bindField(sqlite3_stmt* s, int at, const FieldDesc& f, const void* rec) {
 }
 
 // Binds the comparison values of an order taken from rec and ptr; returns the count.
-int bindOrder(sqlite3_stmt* s, const Layout& l, int order, const void* rec, std::int64_t ptr) {
+// raw, when not empty, holds the key's values to bind in place of rec's (a
+// cursor's boundary that does not decode).
+int bindOrder(sqlite3_stmt* s, const Layout& l, int order, const void* rec, std::int64_t ptr,
+              const std::vector<sqlite3_value*>& raw = {}) {
   if (order < 0) {
     sqlite3_bind_int64(s, 1, ptr);
     return 1;
   }
   const KeyDesc& k = l.keys[static_cast<std::size_t>(order)];
   int at = 1;
-  for (int fi : k.fields) bindField(s, at++, l.fields[static_cast<std::size_t>(fi)], rec);
+  if (!raw.empty()) [[unlikely]] {
+    for (sqlite3_value* v : raw) sqlite3_bind_value(s, at++, v);
+  } else {
+    for (int fi : k.fields) bindField(s, at++, l.fields[static_cast<std::size_t>(fi)], rec);
+  }
   if (!k.unique) sqlite3_bind_int64(s, at++, ptr);
   return at - 1;
 }
@@ -686,9 +713,11 @@ struct RecordFile::Impl {
   // Every move of the cursor but a walk's own step ends the walk's statement.
   void place(int order, Cursor::Where where) {
     endWalk();
+    cursor.dropRaw();
     cursor.order = order;
     cursor.where = where;
   }
+  Status passDamaged(sqlite3_stmt* s, std::int64_t ptr, bool forward, bool read, const std::string& fault);
   Status setRecord(int key, RecPtr pointer);
   bool atEnd(bool forward) const { return forward ? cursor.where == Cursor::End : cursor.where == Cursor::Start; }
   Op stepOp(bool forward, bool walk) const;
@@ -736,6 +765,7 @@ struct RecordFile::Impl {
   std::unique_ptr<WaitMark> mark;    // while open (design note 6)
   const BulkLoad* loader = nullptr;  // while Loading
   Cursor cursor;
+  bool passed = false;  // the last next() or previous() passed a record it could not decode
   // The walk of a read scope (design note 6): a statement stepping from the
   // cursor in one direction. Its next row (or the row `pending`, stepped to by a
   // probe and not yet read) is always the record that follows the cursor that
@@ -1057,7 +1087,9 @@ sqlite3_stmt* RecordFile::Impl::stepStatement(bool forward, int offset) {
   const Op op = stepOp(forward, false);
   sqlite3_stmt* s = stmt(op, cursor.order);
   if (!s) return nullptr;
-  int n = op == Op::First || op == Op::Last ? 0 : bindOrder(s, layout, cursor.order, cursor.rec.data(), cursor.ptr);
+  int n = op == Op::First || op == Op::Last
+              ? 0
+              : bindOrder(s, layout, cursor.order, cursor.rec.data(), cursor.ptr, cursor.raw);
   sqlite3_bind_int(s, n + 1, offset);
   return s;
 }
@@ -1081,14 +1113,45 @@ Status RecordFile::Impl::move(bool forward, int count, bool read) {
     if (!atEnd(forward)) return sqlFail(sqlite3_errcode(active->db), "read");
     return fail(kEndOfFile, forward ? "end of file" : "beginning of file");
   }
+  StmtReset r{s};
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_DONE) {
+    if (!read) c.where = forward ? Cursor::End : Cursor::Start;
+    return fail(kEndOfFile, "no more records");
+  }
+  if (rc != SQLITE_ROW) return sqlFail(rc, "read");
   std::int64_t ptr = 0;
-  Status st = readRow(s, kEndOfFile, &ptr);
-  if (st.isEndOfFile() && !read) c.where = forward ? Cursor::End : Cursor::Start;
-  if (!st) return st;
+  std::string fault;
+  if (!decoder.row(s, scratch.data(), &ptr, &fault)) [[unlikely]]
+    return passDamaged(s, ptr, forward, read, fault);
+  c.dropRaw();
   std::memcpy(c.rec.data(), scratch.data(), layout.structSize);
   c.ptr = ptr;
   c.where = forward ? Cursor::After : Cursor::Before;
   return read ? takeRow(ptr) : Status::OK();
+}
+
+// The statement stands on a row that does not decode: the cursor passes it all
+// the same, its boundary the row's own key values and pointer, so that the next
+// read goes on with the record after it. A read reports the record (error 46
+// naming it); a skip reads nothing and passes it as any other. The buffer and the
+// current record stay as they were.
+Status RecordFile::Impl::passDamaged(sqlite3_stmt* s, std::int64_t ptr, bool forward, bool read,
+                                     const std::string& fault) {
+  Cursor& c = cursor;
+  c.dropRaw();
+  if (c.order >= 0) {
+    for (int fi : layout.keys[static_cast<std::size_t>(c.order)].fields) {
+      sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(s, fi + 1));
+      if (!v) throw std::bad_alloc();
+      c.raw.push_back(v);
+    }
+  }
+  c.ptr = ptr;
+  c.where = forward ? Cursor::After : Cursor::Before;
+  if (!read) return Status::OK();
+  passed = true;
+  return fail(kBadFile, "record " + std::to_string(ptr) + ": " + fault);
 }
 
 // Whether a record follows (or precedes) the cursor; an error reads as none.
@@ -1109,7 +1172,8 @@ Status RecordFile::Impl::startWalk(bool forward) {
   if (!s) return sqlFail(sqlite3_errcode(active->db), "read");
   // Bound to a copy: the cursor's own values change with every step.
   walk.from = cursor.rec;
-  if (op != Op::WalkFirst && op != Op::WalkLast) bindOrder(s, layout, cursor.order, walk.from.data(), cursor.ptr);
+  if (op != Op::WalkFirst && op != Op::WalkLast)
+    bindOrder(s, layout, cursor.order, walk.from.data(), cursor.ptr, cursor.raw);
   walk.stmt = s;
   walk.forward = forward;
   walk.pending = walk.done = false;
@@ -1152,11 +1216,10 @@ Status RecordFile::Impl::walkMove(bool forward, int count, bool read) {
   }
   std::int64_t ptr = 0;
   std::string fault;
-  if (!decoder.row(walk.stmt, scratch.data(), &ptr, &fault)) {
-    // The cursor stays before the record, and the next read meets it again.
-    endWalk();
-    return fail(kBadFile, "record " + std::to_string(ptr) + ": " + fault);
-  }
+  // A record that does not decode is passed; the walk goes on after it.
+  if (!decoder.row(walk.stmt, scratch.data(), &ptr, &fault)) [[unlikely]]
+    return passDamaged(walk.stmt, ptr, forward, read, fault);
+  c.dropRaw();
   std::memcpy(c.rec.data(), scratch.data(), layout.structSize);
   c.ptr = ptr;
   c.where = forward ? Cursor::After : Cursor::Before;
@@ -1232,21 +1295,27 @@ Status RecordFile::Impl::scanKey(int key, bool (*visit)(void*, RecPtr), void* co
     }
   } scan(*this, s);
   std::string fault;
+  // An entry that does not decode is passed, not visited; the first is reported
+  // when the scan ends.
+  Status damaged = Status::OK();
   for (;;) {
     int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE) return Status::OK();
+    if (rc == SQLITE_DONE) return damaged;
     if (rc != SQLITE_ROW) return sqlFail(rc, "read");
     const std::int64_t ptr = sqlite3_column_int64(s, 0);
     int col = 1;
     bool ok = RowDecoder::pointerInRange(ptr, &fault);
     for (std::size_t i = 0; ok && i < k.fields.size(); ++i)
       ok = decoder.field(s, col++, k.fields[i], scratch.data(), &fault);
-    if (!ok) return fail(kBadFile, "record " + std::to_string(ptr) + ": " + fault);
+    if (!ok) [[unlikely]] {
+      if (damaged.ok()) damaged = fail(kBadFile, "record " + std::to_string(ptr) + ": " + fault);
+      continue;
+    }
     for (int fi : k.fields) {
       const FieldDesc& f = layout.fields[static_cast<std::size_t>(fi)];
       std::memcpy(static_cast<char*>(buffer) + f.offset, scratch.data() + f.offset, f.width);
     }
-    if (!visit(context, static_cast<RecPtr>(ptr))) return Status::OK();
+    if (!visit(context, static_cast<RecPtr>(ptr))) return damaged;
   }
 }
 
@@ -1608,14 +1677,18 @@ Status RecordFile::setPhysical(RecPtr pointer) {
 }
 
 Status RecordFile::next() {
+  impl_->passed = false;
   if (!impl_->enter(kAnyState, "next()")) return impl_->notOpen();
   return impl_->move(true, 1, true);
 }
 
 Status RecordFile::previous() {
+  impl_->passed = false;
   if (!impl_->enter(kAnyState, "previous()")) return impl_->notOpen();
   return impl_->move(false, 1, true);
 }
+
+bool RecordFile::passedDamaged() const { return impl_->passed; }
 
 Status RecordFile::skip(int n) {
   if (!impl_->enter(kAnyState, "skip()")) return impl_->notOpen();

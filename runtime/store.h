@@ -22,6 +22,13 @@
 //       previous()         reads the record before the cursor and moves before it
 //       skip(n)            moves over n records (n < 0: backwards), reading nothing
 //       eof() / bof()      nothing follows / precedes the cursor
+//     A record that cannot be decoded (a value that does not fit its field, in
+//     any field, key components included) is passed like any other: next() and
+//     previous() that meet it give error 46 naming the file and the record, and
+//     move past it (before it, going back), so that the next read in the same
+//     direction reads the record beyond; the buffer and the current record stay
+//     as they were. skip() reads nothing and passes such records without a word.
+//     The same holds inside and outside a ReadScope.
 //     Direct reads (get, getByKey, getByPointer, getPosition), scanKey() and
 //     writes do not move the cursor. Inside a ReadScope consecutive next() (or
 //     previous()) and skip() calls the same way cost less than elsewhere (the
@@ -200,6 +207,11 @@ class RecordFile {
   Status skip(int n);  // error 33 when fewer than |n| records were there to skip
   bool eof();
   bool bof();
+  // Whether the last next() or previous() gave error 46 for a record it could not
+  // decode and moved past (invariant 2): the walk may go on. False after any other
+  // result, and for an error 46 that did not move the cursor (a file that is not
+  // a store file).
+  bool passedDamaged() const;
 
   // Key-only reads, for filling a memory table: the records of a key in its
   // order from the first one not below the buffer's key value (as setValue()),
@@ -209,8 +221,9 @@ class RecordFile {
   // returning bool; the scan ends after the last record or when visit returns
   // false. The scan sees one snapshot of the file, as a ReadScope does (an Open
   // file is Reading meanwhile), and moves neither the cursor nor the current
-  // record. A malformed entry ends it
-  // with error 46, the buffer as the last visit left it.
+  // record. A malformed entry (a key field
+  // that does not fit the record) is not visited and the scan goes on; it then
+  // ends with error 46 naming the first, the buffer as the last visit left it.
   // REQUIRES: any state; Closed gives error 37.
   // REQUIRES: visit neither writes, releases or closes this file nor starts
   // another scan of it (each throws std::logic_error); it may read it.

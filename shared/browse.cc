@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "runtime/console.h"
+#include "runtime/window.h"
 #include "shared/browse_pager.h"
 #include "shared/look.h"
 
@@ -80,14 +81,19 @@ void Browse::run() {
     page.filled = int(pager_->countUpToPage());
     requestCode = savedRequest_;
     page.show = 0;
+    // A read error: told on row 24 until the next key, which the list then takes
+    // as any other; a table left without a record waits for the key and is left.
+    std::optional<Window> told;
     if (!page.readError.ok()) {
-      const bool none = page.filled == 0;
-      tellReadError();
-      if (none) {
+      if (page.filled == 0) {
+        look::notice(readErrorText());
         requestCode = savedRequest_;
         if (!s_.leave || s_.leave(*this)) return;
         continue;
       }
+      told.emplace(24, 1, 1, Screen::kCols, attrs::Message);
+      screen().center(24, 1, Screen::kCols, readErrorText(), attrs::Message);
+      console::beep();
     }
     if (page.filled == 0 && emptyTable()) return;
     if (page.filled == 0) continue;
@@ -98,16 +104,20 @@ void Browse::run() {
     if (s_.escToLocator && s_.locator) fields_.alert(Key::Esc);
     for (Key k : s_.ownKeys) fields_.alert(k);
     const Key k = fields_.accept();
+    told.reset();
     page.bar = fields_.choice(listField_);
     if (s_.clearMessageEachKey) messageLine = "";
     if (s_.beforeKey && s_.beforeKey(*this, k)) return;
     if (k == Key::F10) {
       requestCode = savedRequest_;
       if (!s_.leave || s_.leave(*this)) return;
+      emptyLocator();
       continue;
     }
     if (std::find(s_.ownKeys.begin(), s_.ownKeys.end(), k) != s_.ownKeys.end() && s_.ownKey) {
       if (ownKey(k) == Step::Leave) return;
+      // Like every key but a printable one and Backspace (rule 5).
+      emptyLocator();
       continue;
     }
     // The field pass: the current field, or with F2 above the list every field
@@ -142,12 +152,12 @@ bool Browse::emptyTable() {
   return false;
 }
 
-// Rule 9: the store's text on row 24, whole, until a key is pressed.
-void Browse::tellReadError() {
+// Rule 9: the store's text of the read error, which is then told, as it fits row 24.
+std::string Browse::readErrorText() {
   std::string text = page_->readError.text();
   page_->readError = Status::OK();
   if (text.find(s_.file->name()) == std::string::npos) text = s_.file->name() + ": " + text;
-  look::notice(text.size() <= std::size_t(Screen::kCols) ? text : text.substr(0, std::size_t(Screen::kCols)));
+  return text.size() <= std::size_t(Screen::kCols) ? text : text.substr(0, std::size_t(Screen::kCols));
 }
 
 Browse::Step Browse::ownKey(Key k) {
@@ -268,6 +278,15 @@ void Browse::locatorKey(Key k) {
   fields_.setText(locatorEntry_, locator_);
   screen().showCursor(at.row, at.col + std::min(int(locator_.size()), at.size - 1));
   if (!locator_.empty()) locate();
+}
+
+// The table's own keys and F10 on the list do not reach the field pass: they
+// empty the locator here, the cursor at its start while the list has the focus.
+void Browse::emptyLocator() {
+  if (!locatorEntry_) return;
+  locator_.clear();
+  fields_.setText(locatorEntry_, "");
+  if (listHasFocus()) screen().showCursor(s_.locator->row, s_.locator->col);
 }
 
 void Browse::locate() {

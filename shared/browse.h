@@ -23,7 +23,8 @@
 //     memory list updates itself entry by entry when it can (MemoryList::update),
 //     and is filled again otherwise.
 //  5. The locator: printable keys typed on the list extend it, Backspace
-//     shortens it, any other key on the list empties it; a non-empty locator
+//     shortens it, any other key on the list empties it (the table's own keys
+//     and F10 too); a non-empty locator
 //     puts the bar on the first record not below it (or on the last record). A
 //     file-backed table looks it up in the first component of its key, which
 //     must be a text field; a memory table asks its list (MemoryList::locate).
@@ -38,11 +39,16 @@
 //     finds the highlighted record with readHighlighted().
 //  8. Every step of a table receives the engine (Browse&): no screen keeps a
 //     pointer to its own table.
-//  9. A read error is never taken for the end of the records: a page fill, a
-//     scroll or a memory list's fill that meets one stops there, and the
-//     engine tells the store's text (which names the file) on row 24 until a
-//     key is pressed, before the next key is read. A table left empty by a read
-//     error is left after telling it, without its `empty` step or its add form.
+//  9. A read error is never taken for the end of the records. A record the
+//     store cannot decode is skipped: a page fill, a scroll, the locator and a
+//     memory list's fill go on with the records after it (damaged.h). Any
+//     other read error ends the fill or scroll there. Either way the engine
+//     tells the first one's text (the store's, which names the file) on row 24
+//     once, before the next key is read; the text stays until the list hands
+//     back that key (a move of the bar inside the page is the runtime's own and
+//     leaves it), and the list then takes the key as any other. A table left without a record to show
+//     by read errors waits for a key after telling it and is left, without its
+//     `empty` step or its add form.
 #pragma once
 
 #include <cstddef>
@@ -253,9 +259,10 @@ class Browse {
   Step listKey(Key k);
   void formDone(Request request, RecPtr before);
   void locatorKey(Key k);
+  void emptyLocator();
   Step handle(int field, Key k);
   void syncList();
-  void tellReadError();
+  std::string readErrorText();
 
   Setup s_;
   std::unique_ptr<PageState> page_;

@@ -1,9 +1,13 @@
 // The file pager: pages read from a key of the file, the file cursor kept
-// behind the last line shown, the last page always a full page.
+// behind the last line shown, the last page always a full page. A record the
+// store cannot decode takes no line: the page goes on with the records after it
+// (the engine tells the first one met), and the steps back to a page before
+// count the records that can be read.
 #include <algorithm>
 #include <vector>
 
 #include "shared/browse_pager.h"
+#include "shared/damaged.h"
 
 namespace kvt {
 namespace {
@@ -20,7 +24,7 @@ class FilePager final : public Browse::Pager {
       return;
     }
     f_.setValue(key_);
-    if (f_.next()) {
+    if (read(true)) {
       const RecPtr p = f_.pointer();
       page_.show = p;
       f_.skip(-1);
@@ -38,7 +42,12 @@ class FilePager final : public Browse::Pager {
     fillPage();
   }
 
-  std::int64_t countUpToPage() override { return std::max<std::int64_t>(f_.records(rows_), 0); }
+  // A page that passed damaged records and still shows less than a page shows
+  // every record there is to show.
+  std::int64_t countUpToPage() override {
+    const std::int64_t n = std::max<std::int64_t>(f_.records(rows_), 0);
+    return passedOnPage_ ? std::min<std::int64_t>(n, linesShown_) : n;
+  }
 
   RecPtr pointerAt(int line) const override {
     return line >= 1 && line <= linesShown_ ? linePointer_[std::size_t(line)] : 0;
@@ -66,7 +75,9 @@ class FilePager final : public Browse::Pager {
     const FieldDesc& first = f_.layout().fields[std::size_t(f_.layout().keys[std::size_t(key_.index())].fields[0])];
     first.setText(f_.buffer(), text);
     f_.setValue(key_);
-    Status st = f_.eof() ? f_.previous() : f_.next();
+    const bool atEnd = f_.eof();
+    Status st = read(!atEnd);
+    if (st.isEndOfFile() && !atEnd) st = read(false);  // only damaged records follow
     if (!st) return;
     page_.show = f_.pointer();
     f_.skip(-1);
@@ -77,8 +88,8 @@ class FilePager final : public Browse::Pager {
     switch (k) {
       case Key::Down:
         if (page_.bar < page_.filled || linesShown_ < rows_ || f_.eof()) break;
-        if (Status st = f_.next(); !st) {
-          page_.failed(st);
+        if (Status st = read(true); !st) {
+          if (!st.isEndOfFile()) page_.failed(st);
         } else {
           page_.scroll(1);
           std::rotate(linePointer_.begin() + 1, linePointer_.begin() + 2, linePointer_.end());
@@ -90,7 +101,7 @@ class FilePager final : public Browse::Pager {
       case Key::Up: {
         if (page_.bar > 1) break;
         beforeFirstLine();
-        Status st = f_.bof() ? Status(kEndOfFile, "") : f_.previous();
+        Status st = f_.bof() ? Status(kEndOfFile, "") : read(false);
         if (!st && !st.isEndOfFile()) page_.failed(st);
         if (st) {
           page_.scroll(-1);
@@ -111,7 +122,7 @@ class FilePager final : public Browse::Pager {
         page_.bar = page_.filled;
         if (!f_.eof()) {
           f_.setEnd(key_);
-          f_.skip(-rows_);
+          stepBack(rows_);
           fillPage();
         }
         break;
@@ -121,7 +132,7 @@ class FilePager final : public Browse::Pager {
           page_.bar = 1;
           behindLastLine(linesShown_);
         } else {
-          f_.skip(-rows_);
+          stepBack(rows_);
           fillPage();
         }
         break;
@@ -135,34 +146,78 @@ class FilePager final : public Browse::Pager {
   }
 
  private:
+  // A read the way asked, passing damaged records (told by the engine).
+  Status read(bool forward) {
+    Damaged passed;
+    Status st = readPast(f_, passed, forward);
+    if (passed.count() > 0) page_.failed(passed.first());
+    return st;
+  }
+
+  // Steps the cursor back over n records that can be read (or to the start).
+  void stepBack(int n) {
+    RecordFile::ReadScope scope(f_);
+    for (int i = 0; i < n; ++i)
+      if (Status st = read(false); !st) {
+        if (!st.isEndOfFile()) page_.failed(st);
+        return;
+      }
+  }
+
   // Fills the page from the cursor. The look-ahead keeps the last page a full page.
   void fillPage() {
     RecordFile::ReadScope scope(f_);
-    // A skip that lands on a record the store cannot read leaves the cursor
-    // where it was: the page is then read from there and the reads tell it.
     const Status ahead = f_.skip(rows_ - 1);
     if (ahead.isEndOfFile() || (ahead && f_.eof())) {
       f_.setEnd(key_);
-      if (Status back = f_.skip(-rows_); !back && !back.isEndOfFile()) page_.failed(back);
+      stepBack(rows_);
     } else if (ahead) {
       f_.skip(-(rows_ - 1));
+    } else {
+      page_.failed(ahead);
     }
     int bar = page_.bar;
+    passedOnPage_ = false;
+    if (readLines(&bar) && linesShown_ < rows_) {
+      // Damaged records took the look-ahead's place: the page is the last one,
+      // the last records that can be read.
+      f_.setEnd(key_);
+      stepBack(rows_);
+      bar = page_.bar;
+      readLines(&bar);
+      passedOnPage_ = true;
+    }
+    // Lines no record took keep nothing of an earlier page.
+    if (passedOnPage_)
+      for (int line = linesShown_ + 1; line <= rows_; ++line) page_.blankLine(line);
+    page_.bar = bar;
+    f_.clear();
+  }
+
+  // Reads the lines of a page from the cursor; true when it passed damaged
+  // records and then met the end of the file.
+  bool readLines(int* bar) {
     std::fill(linePointer_.begin(), linePointer_.end(), 0);
     linesShown_ = 0;
-    for (int line = 1; line <= rows_; ++line) {
-      if (Status st = f_.next(); !st) {
+    bool passed = false;
+    for (int line = 1; line <= rows_;) {
+      const Status st = f_.next();
+      if (st.isBadFile() && f_.passedDamaged()) {
+        page_.failed(st);
+        passed = passedOnPage_ = true;
+        continue;
+      }
+      if (!st) {
         // The end of the file ends the page; any other failure is told.
         if (!st.isEndOfFile()) page_.failed(st);
-        break;
+        return passed && st.isEndOfFile();
       }
       linePointer_[std::size_t(line)] = f_.pointer();
       page_.s.showLine(page_.rowOf(line));
-      if (page_.show != 0 && f_.pointer() == page_.show) bar = line;
-      linesShown_ = line;
+      if (page_.show != 0 && f_.pointer() == page_.show) *bar = line;
+      linesShown_ = line++;
     }
-    page_.bar = bar;
-    f_.clear();
+    return false;
   }
 
   // Puts the cursor before the first line shown: before its record, or when that
@@ -188,6 +243,7 @@ class FilePager final : public Browse::Pager {
   int rows_;
   std::vector<RecPtr> linePointer_;  // record pointer of each line shown
   int linesShown_ = 0;               // lines written by the last fill
+  bool passedOnPage_ = false;        // the last fill passed damaged records
 };
 
 }  // namespace

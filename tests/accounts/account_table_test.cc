@@ -106,6 +106,8 @@ TEST_F(Table, EscAndUpOnTheTopLineGoToTheLocatorAndEveryKeyStillActsOnTheList) {
   EXPECT_EQ(ACCOUNT_DAT.records(), 3);
 }
 
+// The account the store cannot decode is told on row 24 until the next key, which
+// the list takes; the others are listed around it, in order.
 TEST_F(Table, AnAccountTheStoreCannotReadIsToldNotLeftOutSilently) {
   addAccount({"Adams", "Al", 101});
   const RecPtr baker = addAccount({"Baker", "Bo", 102});
@@ -118,8 +120,10 @@ TEST_F(Table, AnAccountTheStoreCannotReadIsToldNotLeftOutSilently) {
     EXPECT_NE(row24.find("ACCOUNT.DAT"), std::string::npos) << row24;
     EXPECT_NE(row24.find("ZIP"), std::string::npos) << row24;
   });
-  io->key(Key::Enter).then([&] {
+  io->key(Key::PgDn).then([&] {
     EXPECT_EQ(at(7, 3, 8), "Adams Al");
+    EXPECT_EQ(at(8, 3, 7), "Cole Cy");
+    EXPECT_EQ(at(9, 3, 10), std::string(10, ' '));
     EXPECT_EQ(at(3, 74, 5), "    3");  // the count still counts it
     EXPECT_EQ(at(24, 12, 3), "Ins");   // the legend is back
   });

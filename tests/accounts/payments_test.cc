@@ -293,10 +293,13 @@ TEST_F(Payments, AnEntryBilledByAnotherStationMeanwhileIsNeitherChangedNorDelete
   other.close();
 }
 
+// The entry the store cannot decode is told on row 24 until the next key, which
+// the list takes; the account's other entries are all listed.
 TEST_F(Payments, AnEntryTheStoreCannotReadIsToldNotLeftOutSilently) {
   addAccount({"Adams", "Al", kAcct});
   addTransaction({kAcct, 0, day(2026, 11, 1), "P", 1, 500, "", "Copay"});
   const RecPtr bad = addTransaction({kAcct, 0, day(2026, 11, 2), "P", 1, 700, "", "Second"});
+  addTransaction({kAcct, 0, day(2026, 11, 3), "P", 1, 900, "", "Third"});
   const std::string cmd =
       "sqlite3 TRANSACT.DAT \"UPDATE rec SET DOC_ID=99999 WHERE rowid=" + std::to_string(bad) + "\"";
   ASSERT_EQ(testing::runCommand(cmd), 0);
@@ -305,7 +308,11 @@ TEST_F(Payments, AnEntryTheStoreCannotReadIsToldNotLeftOutSilently) {
     EXPECT_NE(row24.find("TRANSACT.DAT"), std::string::npos) << row24;
     EXPECT_NE(row24.find("DOC_ID"), std::string::npos) << row24;
   });
-  io->key(Key::Enter).then([&] { EXPECT_EQ(at(11, 4, 20), " 11/01/26 1 01 Copay"); });
+  io->key(Key::PgDn).then([&] {
+    EXPECT_EQ(at(11, 4, 20), " 11/03/26 1 01 Third");
+    EXPECT_EQ(at(12, 4, 20), " 11/01/26 1 01 Copay");
+    EXPECT_EQ(at(24, 1, 80).find("TRANSACT.DAT"), std::string::npos) << "the notice goes with the key";
+  });
   io->key(Key::F10);
   runTable();
 }

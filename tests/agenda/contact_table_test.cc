@@ -259,24 +259,53 @@ TEST_F(Table, DelShowsTheContactAndDeletesOnEnter) {
   EXPECT_EQ(AGENDA_DAT.records(), 1);
 }
 
-// A damaged record (a ZIP beyond a LONG, written behind the store's back) ends
-// the reading of the name list: the table says so on row 24 and shows the
-// contacts read before it, never a list that looks whole.
-TEST_F(Table, ANameListCutShortByADamagedRecordSaysSo) {
-  addContact({"Adams", "Zoe"});
-  const RecPtr brown = addContact({"Brown", "Al"});
-  addContact({"Clark", "Cy"});
+// A contact the store cannot decode (a first name longer than its field,
+// written behind the store's back) in the middle of the file: it is told once on
+// row 24 and left out; every other contact is listed in order, the key that
+// follows the notice acts on the list, and paging and the locator work past it.
+TEST_F(Table, ADamagedContactIsToldAndTheOthersAreAllListed) {
+  addNumbered(20);
   AGENDA_DAT.close();
-  ASSERT_EQ(testing::runCommand(
-                "sqlite3 AGENDA.DAT \"UPDATE rec SET ZIP=99999999999 WHERE rowid=" + std::to_string(brown) + "\""),
-            0);
+  ASSERT_EQ(testing::runCommand("sqlite3 AGENDA.DAT \"UPDATE rec SET FIRST='ABCDEFGHIJKLMNOP' WHERE rowid=5\""), 0);
   ASSERT_TRUE(AGENDA_DAT.open());
   io->then([&] {
     const std::string row24 = at(24, 1, 80);
     EXPECT_NE(row24.find("AGENDA.DAT"), std::string::npos) << row24;
-    EXPECT_NE(row24.find("ZIP"), std::string::npos) << row24;
+    EXPECT_NE(row24.find("record 5"), std::string::npos) << row24;
+    EXPECT_NE(row24.find("FIRST"), std::string::npos) << row24;
+    EXPECT_EQ(listed(), (Names{"Name01 A", "Name02 A", "Name03 A", "Name04 A", "Name06 A", "Name07 A", "Name08 A",
+                               "Name09 A", "Name10 A", "Name11 A", "Name12 A"}));
   });
-  io->key(Key::Enter).then([&] { EXPECT_EQ(listed(), (Names{"Adams Zoe", "", "", "", "", "", "", "", "", "", ""})); });
+  // 19 contacts: the last full page starts at the ninth.
+  io->key(Key::PgDn).then([&] {
+    EXPECT_EQ(trimmed(at(24, 1, 80)),
+              " Ins Add Enter Select Del Delete  F4 Dial 1 F6 Dial 2  F7 Lbls F8 Envls F9 Ltrs");
+    EXPECT_EQ(listed(), (Names{"Name10 A", "Name11 A", "Name12 A", "Name13 A", "Name14 A", "Name15 A", "Name16 A",
+                               "Name17 A", "Name18 A", "Name19 A", "Name20 A"}));
+  });
+  io->key(Key::CtrlPgUp).type("Name05").then([&] { EXPECT_EQ(trimmed(at(8 + barLine(), 11, 29)), "Name06 A"); });
+  io->key(Key::Backspace).key(Key::Backspace).type("17").then([&] {
+    EXPECT_EQ(trimmed(at(8 + barLine(), 11, 29)), "Name17 A");
+  });
+  runTable();
+}
+
+// F4 and F6 empty the locator like every key on the list but a printable key
+// and Backspace: a name typed after them is looked up from its first letter.
+TEST_F(Table, TheDialKeysEmptyTheLocator) {
+  addNumbered(20);  // no telephone numbers: the dial keys dial nothing
+  struct Case {
+    Key dialKey;
+    const char* then;
+  };
+  for (const Case c : {Case{Key::F4, "Name03"}, Case{Key::F6, "Name07"}}) {
+    io->type("Name1").key(c.dialKey).then([] { EXPECT_EQ(AgendaTest::at(3, 16, 16), std::string(16, ' ')); });
+    io->type(c.then).then([c] {
+      EXPECT_EQ(AgendaTest::at(3, 16, 16), std::string(c.then) + std::string(10, ' '));
+      EXPECT_EQ(AgendaTest::trimmed(AgendaTest::at(8 + AgendaTest::barLine(), 11, 29)), std::string(c.then) + " A");
+    });
+    io->key(Key::Up);  // empties the locator before the next case
+  }
   runTable();
 }
 

@@ -4,6 +4,7 @@
 // and envelope of the contact form, an empty selection, a cancelled selection,
 // and a selection printout stopped from the keyboard.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "contacts_fixture.h"
@@ -91,6 +92,45 @@ INSTANTIATE_TEST_SUITE_P(Agenda, SelectionPrintouts,
                          ::testing::Values(SelectionPrintout{"envelopes", AGD_ENVS, "envelopes.prn"},
                                            SelectionPrintout{"labels", AGD_LBLS, "labels.prn"}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// Contacts the store cannot decode (a first name longer than its field, written
+// behind the store's back) among the others in ZIP order: every other contact is
+// printed as if they were not there, and row 24 then tells how many were skipped,
+// until a key is pressed.
+TEST_P(SelectionPrintouts, SkipDamagedContactsAndSayHowMany) {
+  addAll();
+  NewContact between = kDoe;  // between Doe's 60601 and Grant's 60611
+  between.zip = 60605;
+  const RecPtr first = addContact(between);
+  NewContact last = kSmith;  // after every other contact
+  last.zip = 99999;
+  const RecPtr second = addContact(last);
+  AGENDA_DAT.close();
+  for (RecPtr p : {first, second})
+    ASSERT_EQ(testing::runCommand("sqlite3 AGENDA.DAT \"UPDATE rec SET FIRST='ABCDEFGHIJKLMNOP' WHERE rowid=" +
+                                  std::to_string(p) + "\""),
+              0);
+  ASSERT_TRUE(AGENDA_DAT.open());
+  io->key(Key::F2);  // AGD_SEL: no criteria
+  // The printout polls the keyboard between records: this watch answers every
+  // poll with no key until the count shows on row 24, then presses Enter.
+  std::string told;
+  int watches = 0;
+  std::function<void()> watch = [&] {
+    const std::string row24 = screen().rowUtf8(24);
+    if (row24.find("damaged") != std::string::npos) {
+      told = row24;
+      io->key(Key::Enter);
+    } else if (++watches < 10000) {
+      io->tick().then(watch);
+    }
+  };
+  io->then(watch);
+  ASSERT_TRUE(run(GetParam().procedure));
+  EXPECT_EQ(printed(), golden(GetParam().golden));
+  EXPECT_NE(told.find("2 damaged records skipped in AGENDA.DAT"), std::string::npos) << told;
+  EXPECT_EQ(screen().rowUtf8(24).find("damaged"), std::string::npos) << "the notice goes with the key";
+}
 
 TEST_F(LabelsEnvelopes, TheContactFormsEnvelopeAndLabelPrintTheContactInTheBuffer) {
   struct Case {

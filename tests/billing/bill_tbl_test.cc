@@ -205,18 +205,22 @@ void damageTransaction(RecPtr p) {
   ASSERT_EQ(testing::runCommand(cmd), 0);
 }
 
-TEST_F(Table, APendingListCutShortByADamagedRecordSaysSoAndNeverThatNothingIsPending) {
+// A pending record the store cannot decode is told on row 24 and left out; the
+// others are listed (the key after the notice acts on the list). A list of
+// nothing but damaged records never says that nothing is pending.
+TEST_F(Table, APendingListWithADamagedRecordSaysSoAndListsTheOthers) {
   addAccount(111223333, "Baker", "Ann");
   addAccount(222334444, "Quinn", "Mary");
   struct Case {
     const char* what;
-    bool damageFirst;   // the first pending record in billing order, or the second
-    const char* line1;  // what the list shows after the notice
-    std::string ends;   // where the table goes: the menu, or on with the keys
+    bool damageFirst, damageSecond;  // in billing order
+    const char* line1;               // what the list shows; none: the table is left
+    std::string ends;                // where the table goes: the menu, or on with the keys
   };
   const Case cases[] = {
-      {"nothing readable", true, nullptr, "KVT_MNU"},
-      {"one readable", false, "Baker, Ann", ""},
+      {"nothing readable", true, true, nullptr, "KVT_MNU"},
+      {"the first damaged", true, false, "Quinn, Mar", ""},
+      {"the second damaged", false, true, "Baker, Ann", ""},
   };
   for (const Case& c : cases) {
     TRANSACT_DAT.close();
@@ -225,18 +229,20 @@ TEST_F(Table, APendingListCutShortByADamagedRecordSaysSoAndNeverThatNothingIsPen
     ASSERT_TRUE(TRANSACT_DAT.open());
     const RecPtr first = addTransaction({111223333, 0, day(2026, 4, 1), "C", 2500});
     const RecPtr second = addTransaction({222334444, 0, day(2026, 4, 2), "C", 1000});
-    damageTransaction(c.damageFirst ? first : second);
+    if (c.damageFirst) damageTransaction(first);
+    if (c.damageSecond) damageTransaction(second);
     io->then([&, c] {
       const std::string row24 = at(24, 1, 80);
       EXPECT_NE(row24.find("TRANSACT.DAT"), std::string::npos) << c.what << ": " << row24;
       EXPECT_NE(row24.find("DATE"), std::string::npos) << c.what << ": " << row24;
       EXPECT_EQ(row24.find("NO PENDING ACCOUNTS"), std::string::npos) << c.what;
     });
-    io->key(Key::Enter);
+    io->key(Key::Down);
     if (c.line1) {
       io->then([&, c] {
         EXPECT_EQ(at(5, 3, 10), c.line1) << c.what;
         EXPECT_EQ(at(6, 3, 10), std::string(10, ' ')) << c.what;
+        EXPECT_EQ(at(24, 1, 80).find("TRANSACT.DAT"), std::string::npos) << c.what;
       });
     }
     EXPECT_EQ(runTable(), c.ends) << c.what;

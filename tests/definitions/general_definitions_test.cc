@@ -205,9 +205,9 @@ TEST_F(GeneralDefinitions, ThePhysicalExamMenuListsEachExaminationType) {
 }
 
 // A damaged record (a description longer than its field, written behind the
-// store's back) ends the reading of the file: the list says so on row 24 and
-// shows the definitions read before it, never a list that looks whole.
-TEST_F(GeneralDefinitions, AListCutShortByADamagedRecordSaysSo) {
+// store's back) is left out of the list and told on row 24 until the next key,
+// which the list takes: every other definition is listed, in order.
+TEST_F(GeneralDefinitions, ADamagedRecordIsToldAndTheOthersAreListed) {
   addDefinition("B", "ALCOHOL", "Drinks");
   const RecPtr damaged = addDefinition("B", "COFFEE", "Coffee");
   addDefinition("B", "SMOKE", "Smokes");
@@ -220,10 +220,13 @@ TEST_F(GeneralDefinitions, AListCutShortByADamagedRecordSaysSo) {
   io->then([&] {
     const std::string row24 = at(24, 1, 80);
     EXPECT_NE(row24.find("DEFINES.DAT"), std::string::npos) << row24;
-  });
-  io->key(Key::Enter).then([&] {
+    EXPECT_NE(row24.find("record " + std::to_string(damaged)), std::string::npos) << row24;
     EXPECT_EQ(at(kListRow, kListCol, 40), listRow("ALCOHOL", "Drinks")) << dump();
-    EXPECT_EQ(at(kListRow + 1, kListCol, 40), std::string(40, ' '));
+    EXPECT_EQ(at(kListRow + 1, kListCol, 40), listRow("SMOKE", "Smokes")) << dump();
+  });
+  io->key(Key::PgDn).then([&] {
+    EXPECT_EQ(at(24, 1, 80).find("DEFINES.DAT"), std::string::npos) << "the notice goes with the key";
+    EXPECT_EQ(at(kListRow + 2, kListCol, 40), std::string(40, ' '));
   });
   io->key(Key::F10);
   DEF_TBL();

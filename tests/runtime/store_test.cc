@@ -744,7 +744,7 @@ TEST_F(StoreTest, ScanKeyVisitsTheKeyFieldsAWalkReads) {
 
 // A scan's visitor may read the file; a scan runs beside a walk of a read scope
 // and inside a transaction, whose own writes it sees; an entry that is not of
-// the layout ends it.
+// the layout is reported.
 TEST_F(StoreTest, ScanKeyBesideReadsWalksTransactionsAndMalformedEntries) {
   for (int n = 1; n <= 6; ++n) add("N" + std::to_string(n), n * 10, n);
   std::vector<std::string> seen;
@@ -811,7 +811,7 @@ TEST_F(StoreTest, ScanKeyBesideReadsWalksTransactionsAndMalformedEntries) {
   EXPECT_TRUE(s.isBadFile()) << s.text();
   EXPECT_NE(s.text().find("NUM"), std::string::npos) << s.text();
   EXPECT_EQ(nums, (std::vector<Long>{0, 0, 0, 0, 0, 0, 10, 20, 30, 50, 60}))
-      << "the buffer's NUM untouched by the first scan; the second one stops at the bad entry";
+      << "the buffer's NUM untouched by the first scan; the second one passes the bad entry";
 }
 
 TEST_F(StoreTest, MalformedRowIsRefusedAndLeavesTheBuffer) {
@@ -828,6 +828,135 @@ TEST_F(StoreTest, MalformedRowIsRefusedAndLeavesTheBuffer) {
   EXPECT_TRUE(s.isBadFile()) << s.text();
   EXPECT_NE(s.text().find("NAME"), std::string::npos);
   EXPECT_EQ(IT.NAME, "GOOD");
+}
+
+// A record that cannot be decoded: the cursor reports it once and goes on past
+// it, forward and back, inside and outside a read scope, whichever field is
+// damaged (key components included, whose values do not fit the record the
+// cursor would keep its boundary in).
+TEST_F(StoreTest, TheCursorPassesARecordItCannotDecode) {
+  struct Damage {
+    const char* what;
+    const char* set;    // SQL assignment that damages record 3, C/30
+    const char* field;  // named in the error
+    bool numLast;       // the damaged record sorts last in NUM_KEY
+  };
+  const Damage damages[] = {
+      {"text key component longer than its field", "NAME='CCCCCCCC'", "NAME", false},
+      {"number key component out of its range", "NUM=99999999999", "NUM", true},
+      {"field of no key out of range", "SMALL=99999", "SMALL", false},
+      {"memo longer than its field", "NOTE='nnnnnnnnnnnnnnnnnnnnnnnnnnnnnn'", "NOTE", false},
+  };
+  struct Order {
+    const char* what;
+    int key;  // -1: physical order (forward only)
+  };
+  const Order orders[] = {
+      {"NAME_KEY", NAME_KEY.index}, {"NUM_KEY", NUM_KEY.index}, {"MIX_KEY", MIX_KEY.index}, {"physical", -1}};
+  for (const Damage& d : damages) {
+    ITEM.close();
+    std::filesystem::remove("ITEM.DAT");
+    ASSERT_TRUE(ITEM.create());
+    for (int i = 1; i <= 5; ++i) add(std::string(1, char('A' + i - 1)), i * 10, i);
+    ITEM.close();
+    ASSERT_EQ(testing::runCommand(std::string("sqlite3 ITEM.DAT \"UPDATE rec SET ") + d.set + " WHERE rowid=3\""), 0);
+    ASSERT_TRUE(ITEM.open());
+    for (const Order& o : orders) {
+      for (bool scoped : {false, true}) {
+        SCOPED_TRACE(std::string(d.what) + ", " + o.what + (scoped ? ", in a read scope" : ""));
+        const std::vector<std::string> forward = d.numLast && o.key == NUM_KEY.index
+                                                     ? std::vector<std::string>{"A", "B", "D", "E", "!3"}
+                                                     : std::vector<std::string>{"A", "B", "!3", "D", "E"};
+        const int n = int(forward.size());
+        const int at = int(std::find(forward.begin(), forward.end(), "!3") - forward.begin());
+        std::optional<RecordFile::ReadScope> scope;
+        if (scoped) scope.emplace(ITEM);
+        // What one read gives: a name, "!3" for the damaged record, "" at an end.
+        const auto read = [&](bool back) -> std::string {
+          IT.NAME = "buffer";
+          Status st = back ? ITEM.previous() : ITEM.next();
+          if (st.isEndOfFile()) return "";
+          if (st) {
+            EXPECT_FALSE(ITEM.passedDamaged());
+            return std::string(IT.NAME.trimmed());
+          }
+          EXPECT_TRUE(st.isBadFile()) << st.text();
+          EXPECT_TRUE(ITEM.passedDamaged());
+          EXPECT_NE(st.text().find("ITEM.DAT"), std::string::npos) << st.text();
+          EXPECT_NE(st.text().find("record 3"), std::string::npos) << st.text();
+          EXPECT_NE(st.text().find(d.field), std::string::npos) << st.text();
+          EXPECT_EQ(IT.NAME, "buffer") << "a record that cannot be read leaves the buffer";
+          return "!3";
+        };
+        const auto through = [&](bool back) {
+          std::vector<std::string> out;
+          if (o.key < 0) ITEM.setPhysical();
+          else if (back) ITEM.setEnd(o.key);
+          else ITEM.set(o.key);
+          for (int guard = 0; guard < 20; ++guard) {
+            std::string r = read(back);
+            if (r.empty()) break;
+            out.push_back(r);
+          }
+          return out;
+        };
+        const auto nameAt = [&](int i) { return i >= 0 && i < n ? forward[std::size_t(i)] : std::string(); };
+
+        EXPECT_EQ(through(false), forward);
+        if (o.key < 0) continue;
+
+        // A scan of the key passes an entry whose key fields do not decode and
+        // reports it at its end.
+        std::vector<std::string> scanned;
+        ITEM.clear();
+        IT.NUM = INT32_MIN;
+        IT.AMT = Decimal<5, 2>::fromRaw(-9999999);
+        Status sc = ITEM.scanKey(FileKey(Item::layout(), o.key), [&](RecPtr p) {
+          scanned.push_back(std::to_string(p));
+          return true;
+        });
+        const bool keyDamaged = std::string(d.field) == "NAME"
+                                    ? o.key != NUM_KEY.index
+                                    : std::string(d.field) == "NUM" && o.key == NUM_KEY.index;
+        EXPECT_EQ(sc.isBadFile(), keyDamaged) << sc.text();
+        if (keyDamaged) {
+          EXPECT_NE(sc.text().find("record 3"), std::string::npos) << sc.text();
+        }
+        std::vector<std::string> expected = {"1", "2", "3", "4", "5"};
+        if (keyDamaged) expected.erase(expected.begin() + 2);
+        EXPECT_EQ(scanned, expected);
+        EXPECT_EQ(through(true), std::vector<std::string>(forward.rbegin(), forward.rend()));
+
+        // Turning round on the damaged record meets it again, then the one before.
+        ITEM.set(o.key);
+        ASSERT_TRUE(ITEM.skip(at));
+        EXPECT_EQ(read(false), "!3");
+        EXPECT_EQ(read(true), "!3");
+        EXPECT_EQ(read(true), nameAt(at - 1));
+
+        // A skip passes it without a word, also when it ends on it.
+        ITEM.set(o.key);
+        ASSERT_TRUE(ITEM.skip(at + 1));
+        EXPECT_EQ(read(false), nameAt(at + 1));
+        ITEM.set(o.key);
+        ASSERT_TRUE(ITEM.skip(at + 2).ok() || at + 2 > n);
+        EXPECT_EQ(read(false), nameAt(at + 2));
+        ITEM.setEnd(o.key);
+        ASSERT_TRUE(ITEM.skip(-(n - at)));
+        EXPECT_EQ(read(true), nameAt(at - 1));
+        ITEM.setEnd(o.key);
+        ASSERT_TRUE(ITEM.skip(-(n - at - 1)));
+        EXPECT_EQ(read(true), "!3");
+        EXPECT_EQ(read(true), nameAt(at - 1));
+        ITEM.setEnd(o.key);
+        ASSERT_TRUE(ITEM.skip(-(n - at)));
+        EXPECT_FALSE(ITEM.eof());
+        EXPECT_EQ(read(false), "!3");
+        EXPECT_EQ(ITEM.eof(), at == n - 1);
+        EXPECT_EQ(read(false), nameAt(at + 1));
+      }
+    }
+  }
 }
 
 TEST_F(StoreTest, OwnerPasswordOpensProtectedFilesOnly) {

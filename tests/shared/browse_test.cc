@@ -3,6 +3,7 @@
 // with a form, lookup mode, the empty file, memory tables and lines of several
 // rows.
 #include "shared/browse.h"
+#include "shared/damaged.h"
 
 #include <gtest/gtest.h>
 
@@ -444,8 +445,8 @@ TEST_F(BrowseTest, EscToLocatorKeepsTheListItsBarAndItsKeys) {
   EXPECT_EQ(forms, (std::vector<Short>{kRequestDelete, kRequestAdd}));
 }
 
-// The accounts of the file in physical order; the first record it cannot read
-// ends the list and is kept as its read error.
+// The accounts of the file in physical order, passing the records the store
+// cannot decode (kept as the list's read error, as the programs' lists do).
 class All : public EntryList<Entry> {
  public:
   All(RecordFile& f, Account& a) : file_(f), acc_(a) {}
@@ -453,14 +454,11 @@ class All : public EntryList<Entry> {
  protected:
   void read() override {
     file_.setPhysical();
-    for (;;) {
-      Status st = file_.next();
-      if (!st) {
-        readFailed(st);
-        return;
-      }
-      add({acc_.ACCT_ID, file_.pointer(), acc_.LAST});
-    }
+    Damaged damaged;
+    Status st;
+    while ((st = readPast(file_, damaged))) add({acc_.ACCT_ID, file_.pointer(), acc_.LAST});
+    readFailed(damaged.first());
+    readFailed(st);
   }
   void sort(MemTable<Entry>&) const override {}
 
@@ -469,17 +467,32 @@ class All : public EntryList<Entry> {
   Account& acc_;
 };
 
-TEST_F(BrowseTest, AReadErrorIsToldOnRow24AndNeverTakenForTheEnd) {
+// Writes a ZIP beyond a LONG into records of ACCOUNT.DAT behind the store's back.
+void damageAccounts(std::initializer_list<RecPtr> records) {
+  for (RecPtr p : records) {
+    const std::string cmd =
+        "sqlite3 ACCOUNT.DAT \"UPDATE rec SET ZIP=99999999999 WHERE rowid=" + std::to_string(p) + "\"";
+    ASSERT_EQ(testing::runCommand(cmd), 0);
+  }
+}
+
+// A damaged record is told on row 24 until the next key, which the list takes as
+// any other; it takes no line. A table with nothing but damaged records tells it,
+// waits for the key and is left.
+TEST_F(BrowseTest, ADamagedRecordIsToldOnRow24AndTheOthersAreListed) {
   struct Case {
     const char* what;
     bool memory;
-    RecPtr damaged;
+    std::vector<RecPtr> damaged;
     std::vector<std::string> page;  // after the notice; none: the table is left
+    int bar;                        // after Enter
   };
   const Case cases[] = {
-      {"file pager", false, 3, {"A01", "A02", "   ", "   "}},
-      {"memory pager", true, 3, {"A01", "A02", "   ", "   "}},
-      {"memory pager, nothing readable", true, 1, {}},
+      {"file pager", false, {3}, {"A01", "A02", "A04", "A05"}, 1},
+      {"memory pager", true, {3}, {"A01", "A02", "A04", "A05"}, 1},
+      {"file pager, fewer readable than a page", false, {3, 4}, {"A01", "A02", "A05", "   "}, 1},
+      {"file pager, nothing readable", false, {1, 2, 3, 4, 5}, {}, 0},
+      {"memory pager, nothing readable", true, {1, 2, 3, 4, 5}, {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -488,9 +501,7 @@ TEST_F(BrowseTest, AReadErrorIsToldOnRow24AndNeverTakenForTheEnd) {
     ASSERT_TRUE(file.create());
     ASSERT_TRUE(file.open());
     addAccounts(5);
-    const std::string cmd =
-        "sqlite3 ACCOUNT.DAT \"UPDATE rec SET ZIP=99999999999 WHERE rowid=" + std::to_string(c.damaged) + "\"";
-    ASSERT_EQ(testing::runCommand(cmd), 0);
+    for (RecPtr p : c.damaged) damageAccounts({p});
     screen().blank(1, 1, Screen::kRows, Screen::kCols);
     All all(file, acc);
     int emptySteps = 0, leaves = 0;
@@ -499,17 +510,47 @@ TEST_F(BrowseTest, AReadErrorIsToldOnRow24AndNeverTakenForTheEnd) {
     s.empty = [&emptySteps](Browse&) { return ++emptySteps > 0; };
     s.leave = [&leaves](Browse&) { return ++leaves > 0; };
     Browse b(std::move(s));
-    io->then([&, c] {
+    const std::string record = "record " + std::to_string(c.damaged.front());
+    io->then([&, c, record] {
       EXPECT_NE(screen().rowUtf8(24).find("ACCOUNT.DAT"), std::string::npos) << c.what << ": " << screen().rowUtf8(24);
       EXPECT_NE(screen().rowUtf8(24).find("ZIP"), std::string::npos) << c.what;
+      EXPECT_NE(screen().rowUtf8(24).find(record), std::string::npos) << c.what;
+      if (!c.page.empty()) {
+        EXPECT_EQ(lines(), c.page) << c.what;
+      }
     });
-    io->key(Key::Enter);
-    if (!c.page.empty()) expectPage({}, c.page, 1);
+    if (c.page.empty()) {
+      io->key(Key::Enter);
+    } else {
+      // The key after the notice acts on the list: PgDn on a page of every
+      // record moves the bar to its last line.
+      expectPage({Key::PgDn}, c.page, c.memory || c.damaged.size() == 1 ? 4 : 3);
+      io->then([&] { EXPECT_EQ(screen().rowUtf8(24).find("ACCOUNT.DAT"), std::string::npos); });
+    }
     run(b);
     EXPECT_EQ(emptySteps, 0) << c.what;
     EXPECT_EQ(leaves, c.page.empty() ? 1 : 0) << c.what;
     EXPECT_EQ(io->pending(), 0u) << c.what;
   }
+}
+
+// A damaged record in the middle of a file-backed list: the pages around it show
+// every other record in order, and paging, scrolling and the locator pass it.
+TEST_F(BrowseTest, PagingScrollingAndTheLocatorPassADamagedRecord) {
+  addAccounts(12);
+  damageAccounts({6});
+  Browse b(setup());
+  expectPage({}, {"A01", "A02", "A03", "A04"}, 1);
+  expectPage({Key::PgDn}, {"A05", "A07", "A08", "A09"}, 1);
+  expectPage({Key::PgDn}, {"A09", "A10", "A11", "A12"}, 1);  // the last full page
+  expectPage({Key::PgUp}, {"A04", "A05", "A07", "A08"}, 1);  // four readable records back
+  expectPage({Key::Up}, {"A03", "A04", "A05", "A07"}, 1);
+  expectPage({Key::Down, Key::Down, Key::Down, Key::Down}, {"A04", "A05", "A07", "A08"}, 4);
+  expectPage({Key::CtrlPgUp, Key::Down, Key::Down, Key::Down, Key::Down}, {"A02", "A03", "A04", "A05"}, 4);
+  expectPage({Key::Down}, {"A03", "A04", "A05", "A07"}, 4);
+  expectPage({Key::CtrlPgDn}, {"A09", "A10", "A11", "A12"}, 4);
+  expectPage({keyOf('A'), keyOf('0'), keyOf('6')}, {"A07", "A08", "A09", "A10"}, 1);
+  run(b);
 }
 
 TEST_F(BrowseTest, AMemoryTableLocatesInItsList) {
