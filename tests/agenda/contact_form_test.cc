@@ -15,7 +15,7 @@ using Form = AgendaTest;
 TEST_F(Form, AContactTypedIntoEveryFieldIsAddedWithItsMemo) {
   addContact({"Young", "Al"});
   io->key(Key::Ins).type("Ann").key(Key::Enter).type("Lee").key(Key::Enter);
-  io->keys({Key::Right, Key::Right, Key::Enter});  // Ms.
+  io->keys({Key::Right, Key::Right, Key::Right, Key::Enter});  // none chosen yet: Mr., Mrs., Ms.
   io->type("Acme Inc").key(Key::Enter).type("Buyer").key(Key::Enter).type("03/15/90").key(Key::Enter);
   io->type("VIP").key(Key::Enter).type("3125550123").key(Key::Enter).key(Key::Enter);
   io->type("12 Elm St").key(Key::Enter).type("Auburn").key(Key::Enter).type("IL").key(Key::Enter);

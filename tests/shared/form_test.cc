@@ -548,16 +548,18 @@ TEST_F(FormTest, AFormTableTheEngineCannotServeIsRefusedAtOnce) {
 }
 
 // A menu whose items stand for their texts: the stored text chooses the item
-// shown; the item chosen is stored as its text.
+// shown; the item chosen is stored as its text; a text that is none of the
+// items shows no item and stays until one is chosen.
 TEST_F(FormTest, AChoiceOfTextsShowsAndStoresTheItemsText) {
   struct Case {
     const char* stored;
-    int shownAt;  // the column of the item highlighted when the form starts
+    int shownAt;  // the column of the item highlighted when the form starts (0: none)
     std::vector<Key> keys;
     const char* saved;
   };
   const Case cases[] = {{"Joliet", 17, {Key::Enter}, "Joliet"},
-                        {"Chicago", 10, {Key::Enter}, "Peoria"},  // no item: the first
+                        {"Chicago", 0, {Key::Enter}, "Chicago"},             // none of the items: kept
+                        {"Chicago", 0, {Key::Right, Key::Enter}, "Peoria"},  // an arrow chooses the first
                         {"Joliet", 17, {Key::Right, Key::Enter}, "Quincy"}};
   int id = 100;
   for (const Case& c : cases) {
@@ -567,7 +569,8 @@ TEST_F(FormTest, AChoiceOfTextsShowsAndStoresTheItemsText) {
                                         &Account::CITY, attrs::Normal, attrs::Highlight);
     // The first Enter goes on from the hidden first field to the last name.
     io->keys({Key::Enter, Key::Enter}).then([c] {
-      EXPECT_EQ(screen().at(6, c.shownAt).attr, attrs::Highlight) << c.stored;
+      for (int col : {10, 17, 24})
+        EXPECT_EQ(screen().at(6, col).attr, col == c.shownAt ? attrs::Highlight : attrs::Normal) << c.stored;
     });
     for (Key k : c.keys) io->key(k);
     io->key(Key::Enter);  // the pause
