@@ -21,19 +21,15 @@
 //     to the last, so F2 confirms the whole form. A data field's check that fails
 //     stops the pass (refuse() beeps and puts the cursor back on the field). The
 //     pause goes on with Enter or F2 only; then the record is saved. Every way
-//     out of a field runs its check: Enter, Tab, Down, F2, the form's function
-//     keys, and Up and Shift-Tab too (passed, the cursor goes back a field; a
-//     lookup is not offered then, and a check that stays on its field without
-//     a refusal, stayOnField(), lets the cursor go back as well). A
-//     text its picture refuses cannot be left at all (accept.h rule 5): the
-//     engine beeps, the cursor stays on the field and nothing is written; only
-//     F10 and Esc leave then, without writing. The checks that guard the books
+//     out of a field runs its check: Enter, Tab, Down, F2, and Up and Shift-Tab
+//     too (passed, the cursor goes back a field; a lookup is not offered then,
+//     and a check that stays on its field without a refusal, stayOnField(),
+//     lets the cursor go back as well). A text its picture refuses cannot be
+//     left at all (accept.h rule 5), nor taken by the form's function keys:
+//     the engine beeps, the cursor stays on the field and nothing is written;
+//     only F10 and Esc leave then, without writing. The checks that guard the books
 //     are also marked recheckAtSave() and run again, in field order, before the
 //     save, for the fields the user never reached.
-// 11. The form writes what the user changed and keeps the rest: an entry whose
-//     text the user did not change keeps the record's value exactly (accept.h
-//     rule 5), and a choice whose value is none of its items shows no item and
-//     keeps the value until the user chooses one.
 //  5. A delete shows the record and waits on the confirmation: Enter or F2
 //     deletes (the first key of the form already counts), any other key beeps.
 //     A record another station deleted meanwhile counts as deleted.
@@ -66,6 +62,10 @@
 //     "CREATES DUPLICATE KEY"; the buffer keeps the form's values.
 // 10. Every step of a form receives the engine (Form&): no screen keeps a pointer
 //     to its own form.
+// 11. The form writes what the user changed and keeps the rest: an entry whose
+//     text the user did not change keeps the record's value exactly (accept.h
+//     rule 5), and a choice whose value is none of its items shows no item and
+//     keeps the value until the user chooses one.
 #pragma once
 
 #include <cstddef>
