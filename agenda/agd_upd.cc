@@ -3,6 +3,8 @@
 // envelope or a letter printed for it, with the fields as they stand, saved or
 // not.
 //
+// A date of birth typed with a two-digit year is never in the future.
+//
 // Unlike other forms, a write that fails does not stop the program: the error
 // window shows the runtime's text, and the form stays open with what was
 // typed, so that the user can save again or leave with F10; nothing is taken
@@ -132,7 +134,7 @@ void AGD_UPD() {
               F::choiceText(honorifics(), &Contact::TITLE, kBox, attrs::Highlight),
               F::entry(kAt.row(5), kAt.col(14), Picture::text(30), &Contact::COMPANY, kEntry),
               F::entry(kAt.row(6), kAt.col(14), Picture::text(12), &Contact::POSITION, kEntry),
-              F::entry(kAt.row(7), kAt.col(14), Picture::date(8), &Contact::DOB, kEntry),
+              F::entry(kAt.row(7), kAt.col(14), Picture::date(8).birthDate(), &Contact::DOB, kEntry),
               F::entry(kAt.row(7), kAt.col(40), Picture::text(8), &Contact::KEYWORD, kEntry),
               F::entry(kAt.row(8), kAt.col(14), Picture::pattern("(###) ###-####"), &Contact::PHONE1, kEntry),
               F::entry(kAt.row(9), kAt.col(14), Picture::pattern("(###) ###-####"), &Contact::PHONE2, kEntry),

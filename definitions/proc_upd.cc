@@ -72,9 +72,7 @@ void PROC_UPD() {
                 return Form::Check::Next;
               }),
               F::text(kAt.row(6), kAt.col(22), 2, 40, &Procedure::DESCRIPTION, kEntry),
-              F::choice(typesOfService(), "12456890", &Procedure::TYPE, kFormLabel, attrs::Highlight)
-                  .columns(2)
-                  .mayStayUnchosen(),
+              F::choice(typesOfService(), "12456890", &Procedure::TYPE, kFormLabel, attrs::Highlight).columns(2),
               F::entry(kAt.row(14), kAt.col(40), Picture::number(5).currency().commas(), &Procedure::MED_CHRG, kEntry),
           },
       .pause = {kAt.row(20), kAt.col(29), "Press Enter to continue", attrs::Message.blinking()},

@@ -77,7 +77,9 @@ void SBIL_UPD() {
           {
               F::choice({{kAt.row(4), kAt.col(37), "Diagnosis", 'D', ""},
                          {kAt.row(4), kAt.col(48), "Procedure", 'P', ""}},
-                        "DP", &SuperbillLine::TYPE, kFormLabel, attrs::Highlight),
+                        "DP", &SuperbillLine::TYPE, kFormLabel, attrs::Highlight)
+                  // A new line shows no kind chosen: it must be picked.
+                  .check([](Form& form, Key) { return BIL.TYPE.blank() ? form.refuse() : Form::Check::Next; }),
               F::entry(kAt.row(5), kAt.col(34), Picture::text(7), &SuperbillLine::CODE, kEntry)
                   .check([](Form& form, Key) {
                     if (!codeOnFile(form)) return form.stayOnField();

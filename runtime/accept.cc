@@ -99,8 +99,16 @@ void Fields::setDescriptionLine(int row, int col, int width, Attr attr) {
 }
 
 void Fields::alert(Key k) { alerts_.set(size_t(int(k)) % alerts_.size()); }
-void Fields::clearAlerts() { alerts_.reset(); }
+void Fields::alertLeaving(Key k) {
+  alert(k);
+  leaving_.set(size_t(int(k)) % leaving_.size());
+}
+void Fields::clearAlerts() {
+  alerts_.reset();
+  leaving_.reset();
+}
 bool Fields::alerted(Key k) const { return alerts_.test(size_t(int(k)) % alerts_.size()); }
+bool Fields::leavesWithoutValues(Key k) const { return leaving_.test(size_t(int(k)) % leaving_.size()); }
 
 Fields::Field& Fields::at(int n) {
   if (n < 1 || n > count()) throw std::out_of_range("no field " + std::to_string(n) + " on this screen");
@@ -122,9 +130,12 @@ void Fields::select(int n) {
 void Fields::formatEdit(Field& f) {
   if (f.picture->kind() == Picture::Kind::Text) f.edit = f.picture->format(std::string_view(f.textValue));
   else f.edit = f.picture->format(f.numberValue);
+  f.shown = f.edit;
 }
 
 bool Fields::takeEdit(Field& f) {
+  // Rule 5: a text the user left as the value showed it keeps the value exactly.
+  if (f.edit == f.shown) return true;
   if (f.picture->kind() == Picture::Kind::Text) {
     f.textValue = f.picture->parseText(f.edit);
     return true;
@@ -138,9 +149,11 @@ bool Fields::takeEdit(Field& f) {
 void Fields::setText(int n, std::string_view s) {
   Field& f = at(n);
   if (f.kind == Kind::Text) {
+    f.textValue = std::string(s);
     f.edit = fit(s, f.rows * f.cols);
+    f.shown = f.edit;
   } else if (f.kind == Kind::Entry && f.picture->kind() == Picture::Kind::Text) {
-    f.textValue = f.picture->parseText(f.picture->format(s));
+    f.textValue = std::string(s);
     formatEdit(f);
   } else if (f.kind == Kind::Pause) {
     f.pauseText = std::string(s);
@@ -152,7 +165,7 @@ void Fields::setText(int n, std::string_view s) {
 
 std::string Fields::text(int n) const {
   const Field& f = at(n);
-  if (f.kind == Kind::Text) return f.edit;
+  if (f.kind == Kind::Text) return f.edit == f.shown ? f.textValue : f.edit;
   if (f.kind == Kind::Entry && f.picture->kind() == Picture::Kind::Text) return f.textValue;
   if (f.kind == Kind::Pause) return f.pauseText;
   throw std::logic_error("field " + std::to_string(n) + " holds no text");
@@ -286,10 +299,23 @@ int Fields::previousVisible(int n) const {
   return 0;
 }
 
-void Fields::finishEarly(int n) {
+bool Fields::leaveEntry(int n) {
+  Field& f = at(n);
+  if (f.kind != Kind::Entry) return true;
+  if (!takeEdit(f)) return false;
+  formatEdit(f);
+  show(n);
+  return true;
+}
+
+void Fields::refuseLeaving() {
+  console::beep();
+  fresh_ = false;
+}
+
+void Fields::dropEdit(int n) {
   Field& f = at(n);
   if (f.kind != Kind::Entry) return;
-  if (!takeEdit(f)) console::beep();
   formatEdit(f);
   show(n);
 }
@@ -321,10 +347,20 @@ Key Fields::accept() {
     Key k = nextKey();
     Outcome o;
     if (alerted(k)) {
-      finishEarly(n);
+      if (!leaveEntry(n)) {
+        if (!leavesWithoutValues(k)) {
+          refuseLeaving();
+          continue;
+        }
+        console::beep();
+        dropEdit(n);
+      }
       o = Outcome::Return;
     } else if (k == Key::Esc) {
-      finishEarly(n);
+      if (!leaveEntry(n)) {
+        console::beep();
+        dropEdit(n);
+      }
       if (at(1).kind == Kind::Hidden) {
         if (at(n).kind == Kind::List) paintBar(at(n), false);
         n = 1;
@@ -350,10 +386,14 @@ Key Fields::accept() {
       }
     }
     if (o == Outcome::Stay) continue;
+    leftBack_ = false;
     if (o == Outcome::Back) {
-      int p = previousVisible(n);
-      if (p != 0) current_ = p;
-      continue;
+      const int p = previousVisible(n);
+      if (p == 0) continue;
+      current_ = p;
+      if (!reportBack_) continue;
+      leftBack_ = true;
+      o = Outcome::Return;
     }
     if (at(n).kind == Kind::List) paintBar(at(n), false);
     field_ = n;
@@ -435,7 +475,10 @@ Fields::Outcome Fields::editEntry(int n, Key k) {
     case Key::Up:
     case Key::ShiftTab:
       if (previousVisible(n) == 0) return Outcome::Stay;
-      finishEarly(n);
+      if (!leaveEntry(n)) {
+        refuseLeaving();
+        return Outcome::Stay;
+      }
       return Outcome::Back;
     case Key::Left: pos_ = backward(std::min(pos_, f.cols)); break;
     case Key::Right: pos_ = forward(pos_); break;

@@ -14,13 +14,22 @@
 //     calls select(n) before it. After an alerted key the field stays current.
 //  3. Alerted keys (alert, clearAlerts) end the accept at once, on any field,
 //     before the field sees them. Function keys that are not alerted do nothing.
+//     A key alerted with alertLeaving() leaves the screen without its values
+//     (F10 of a form): it ends the accept even on an entry whose text the
+//     picture refuses (rule 5).
 //  4. Esc that is not alerted makes field 1 current. When field 1 is hidden (as
 //     on every screen of the suite) the accept returns at once with field 1 and
 //     Esc; otherwise editing goes on in field 1.
-//  5. When an entry is left without completing it (an alerted key, Esc, Up), its
-//     text is taken into its value when the picture accepts it; otherwise the
-//     value is kept, the entry shows it again and the engine beeps. The screen
-//     always shows what the values hold once accept() has returned.
+//  5. Every way out of an entry takes its text into its value: the completing
+//     keys (Enter, Tab, Down), Up and Shift-Tab, an alerted key. A text the
+//     picture refuses cannot be left so: the engine beeps and the cursor stays
+//     in the entry with the text as typed (a key alerted with alertLeaving()
+//     and Esc leave anyway: the entry shows its value again, with a beep). A
+//     text the user did not change (it reads as the value showed it) keeps the
+//     value exactly, whatever the picture would read from the text: a date of
+//     another century than the two-digit year's window, a number the picture
+//     shows as '*'s or rounds, a text wider than the entry. The screen always
+//     shows what the values hold once accept() has returned.
 //  6. The idle procedure of the console runs while accept() waits for a key.
 //  7. Field kinds:
 //     - hidden: nothing shows; waits for one key and completes with it. A
@@ -34,10 +43,12 @@
 //       whole text. Left/Right, Home/End, Ctrl-Left/Ctrl-Right move; Backspace
 //       and Del delete; Ins switches between overtype (the start state) and
 //       insert. Pattern literals are skipped and always overtyped. Enter, Tab
-//       and Down complete the field when the picture accepts the text; a text
-//       the picture refuses beeps and keeps the cursor in the field. Up and
-//       Shift-Tab go back to the previous field that is not hidden, without
-//       completing (none before it: nothing happens).
+//       and Down complete the field (rule 5). Up and Shift-Tab go back to the
+//       previous field that is not hidden, without completing (none before it:
+//       nothing happens); with reportBack() the accept returns then, field()
+//       being the field left, keycode() the key, leftBack() true and the field
+//       before it current, so that the procedure checks the field left as on a
+//       completion.
 //     - menu: items at their own rows and columns with hot letters. The chosen
 //       item is always shown in the highlight attribute. The arrows move the
 //       highlight (wrapping), Home/End go to the first/last item; Enter or Tab
@@ -114,8 +125,14 @@ class Fields {
   void setDescriptionLine(int row, int col, int width, Attr attr);
 
   void alert(Key k);
+  void alertLeaving(Key k);  // rule 3
   void clearAlerts();
   bool alerted(Key k) const;
+  bool leavesWithoutValues(Key k) const;
+  // Up and Shift-Tab that go back from a field end the accept (rule 7, entry).
+  void reportBack(bool on = true) { reportBack_ = on; }
+  // The last accept() ended with Up or Shift-Tab going back from field().
+  bool leftBack() const { return leftBack_; }
 
   // Edits the current field (rules 2 to 8) and returns the key that ended it.
   Key accept();
@@ -129,7 +146,8 @@ class Fields {
 
   // Values. Entries with a text picture and text blocks hold text; entries with
   // number, pattern and date pictures hold a number (picture.h says which).
-  // Setting a value shows it.
+  // Setting a value shows it; a field the user did not change gives back the
+  // value set exactly (rule 5), also a text longer than the field.
   void setText(int n, std::string_view s);
   std::string text(int n) const;
   void setNumber(int n, std::int64_t v);
@@ -157,7 +175,8 @@ class Fields {
     std::optional<Picture> picture;
     EntryOptions options;
     std::string edit;       // entry: the edit text; text block: rows*cols chars
-    std::string textValue;  // entry with a text picture
+    std::string shown;      // the edit text as the value showed it (rule 5)
+    std::string textValue;  // entry with a text picture; text block: the text set
     std::int64_t numberValue = 0;
     std::vector<MenuItem> items;
     int menuColumns = 1;  // menu: items a row
@@ -174,7 +193,9 @@ class Fields {
   const Field& at(int n) const;
   int add(Field f);
   Key nextKey();
-  void finishEarly(int n);  // rule 5
+  bool leaveEntry(int n);   // rule 5: false when the picture refuses the text
+  void refuseLeaving();     // beep, the cursor stays in the entry
+  void dropEdit(int n);     // the entry shows its value again
   bool takeEdit(Field& f);  // parse the edit text into the value; false when refused
   void formatEdit(Field& f);
   int previousVisible(int n) const;
@@ -189,6 +210,9 @@ class Fields {
 
   std::vector<Field> fields_;
   std::bitset<512> alerts_;
+  std::bitset<512> leaving_;  // alerted keys that leave without the values
+  bool reportBack_ = false;
+  bool leftBack_ = false;
   int current_ = 1;
   int field_ = 0;
   Key key_ = Key::None;

@@ -83,6 +83,16 @@ int windowYear(int yy) {
   return last - back;
 }
 
+// The four-digit year of a two-digit one in a date of birth: the year ending in
+// yy that puts month/day within the 100 years ending today.
+int pastYear(int yy, int month, int day) {
+  const CalendarDate today = calendarDate(clock::today());
+  int year = today.year - today.year % 100 + yy;
+  const bool afterToday =
+      year > today.year || (year == today.year && (month > today.month || (month == today.month && day > today.day)));
+  return afterToday ? year - 100 : year;
+}
+
 struct TypedDate {
   int month = -1, day = -1, year = -1, yearDigits = 0;
 };
@@ -173,6 +183,12 @@ Picture& Picture::zeroFill() {
 Picture& Picture::blankWhenZero() {
   if (kind_ != Kind::Pattern) requireNumber("blankWhenZero");
   blankWhenZero_ = true;
+  return *this;
+}
+
+Picture& Picture::birthDate() {
+  if (kind_ != Kind::Date) throw std::invalid_argument("picture: birthDate applies to date pictures only");
+  birthDate_ = true;
   return *this;
 }
 
@@ -365,7 +381,7 @@ std::optional<std::int64_t> Picture::parseDate(std::string_view edited) const {
 
   int year = t->year;
   if (t->yearDigits == 2) {
-    year = windowYear(year);
+    year = birthDate_ ? pastYear(year, t->month, t->day) : windowYear(year);
   } else if (t->yearDigits != 4 || width_ < 10 || year == 0) {
     return std::nullopt;
   }

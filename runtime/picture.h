@@ -63,7 +63,10 @@
 //     which would read back as "no date"). A two-digit year yy takes the century
 //     that puts it in the 100 years ending 20 years after today's year
 //     (clock::today()): in 2026 the window is 1947..2046, so 46 is 2046 and 47 is
-//     1947. The result is the day number.
+//     1947. A date picture marked birthDate() puts a two-digit year instead in
+//     the 100 years ending today, so that a date of birth is never in the
+//     future: on 1 May 2026, 5/01/26 is 2026 and 5/02/26 is 1926. The result is
+//     the day number.
 // 11. LongDate is display only: parseNumber refuses every text.
 // 12. Text: parseText returns the text cut to width() without trailing blanks.
 //
@@ -79,8 +82,8 @@
 // 15. Bad builder arguments throw std::invalid_argument: width < 1, intDigits
 //     outside 1..15, decimals outside 0..6, a mask without '#' or with more than
 //     18 of them, a date width other than 8 or 10, a number modifier on a picture
-//     that is not a Number (blankWhenZero: not a Number or Pattern), and a second
-//     minus column.
+//     that is not a Number (blankWhenZero: not a Number or Pattern), birthDate()
+//     on a picture that is not a Date, and a second minus column.
 // 16. A value of the wrong kind is a programming error and throws
 //     std::logic_error: format(int64_t) on a Text picture, format(string_view) on
 //     any other kind, parseNumber on a Text picture. parseText works on every kind.
@@ -115,6 +118,8 @@ class Picture {
   Picture& commas();
   Picture& trailingMinus();
   Picture& leadingMinus();
+  // Date modifier (rule 10): a two-digit year is never in the future.
+  Picture& birthDate();
 
   Kind kind() const { return kind_; }
   int width() const;
@@ -151,6 +156,7 @@ class Picture {
   bool commas_ = false;
   bool trailingMinus_ = false;
   bool leadingMinus_ = false;
+  bool birthDate_ = false;
   std::string mask_;  // Pattern
 };
 

@@ -20,11 +20,14 @@ std::string_view trimmedRight(std::string_view s) {
 
 }  // namespace
 
+bool Form::leavingBack_ = false;
+
 Form::Form(Setup setup) : s_(std::move(setup)) {
   if (!s_.file) throw std::logic_error("a form needs its file");
   const Layout& layout = s_.file->layout();
   // The first key goes on to the field after the hidden first one (rule 1).
   fields_.hidden(true);
+  fields_.reportBack();
   for (const FormField& row : s_.fields) {
     if (row.kind_ == FormField::Kind::Variable) {
       bindings_.push_back({fields_.entry(row.row_, row.col_, *row.picture_, row.attr_, row.options_), &row, -2});
@@ -84,15 +87,15 @@ void Form::loadField(const Binding& b) {
   const FieldDesc& d = layout.fields[std::size_t(b.recordField)];
   if (b.row->kind_ == FormField::Kind::Choice && b.row->byText_) {
     const std::string_view value = trimmedRight(d.getText(rec));
-    int item = 1;
+    int item = 0;  // none: the record keeps its value until an item is chosen
     for (std::size_t i = 0; i < b.row->items_.size(); ++i)
       if (trimmedRight(b.row->items_[i].text) == value) item = int(i) + 1;
     fields_.setChoice(b.field, item);
   } else if (b.row->kind_ == FormField::Kind::Choice) {
     const std::string code =
         d.isText() ? std::string(d.getText(rec).substr(0, 1)) : std::string(1, char('0' + d.getInt(rec)));
-    const std::size_t at = b.row->codes_.find(code);
-    fields_.setChoice(b.field, at != std::string::npos ? int(at) + 1 : b.row->unchosen_ ? 0 : 1);
+    const std::size_t at = code.empty() ? std::string::npos : b.row->codes_.find(code);
+    fields_.setChoice(b.field, at != std::string::npos ? int(at) + 1 : 0);
   } else if (d.isText()) {
     fields_.setText(b.field, d.getText(rec));
   } else {
@@ -166,9 +169,12 @@ void Form::run() {
     showTitle();
     fields_.clearAlerts();
     fields_.alert(Key::F2);
-    fields_.alert(Key::F10);
+    fields_.alertLeaving(Key::F10);
     for (Key k : s_.ownKeys) fields_.alert(k);
     const Key k = fields_.accept();
+    // Up from a field: its check runs as on a completion; passed, the cursor
+    // goes to the field before it.
+    const int backTo = fields_.leftBack() ? fields_.current() : 0;
     if (k == Key::F10) return leaveAfterOwnWrites();
     store();
     const bool own = std::find(s_.ownKeys.begin(), s_.ownKeys.end(), k) != s_.ownKeys.end();
@@ -177,11 +183,21 @@ void Form::run() {
     const int from = fields_.field();
     const int to = k == Key::F2 ? fields_.count() : from;
     Pass p = Pass::Next;
-    for (int n = from; n <= to && p == Pass::Next; ++n) {
-      p = handle(n, k);
-      // A pause or confirmation that goes on leads straight into the save.
-      if (p == Pass::Next && (n == pause_ || n == confirm_)) p = save();
+    stayed_ = false;
+    {
+      struct Back {
+        explicit Back(bool on) { leavingBack_ = on; }
+        ~Back() { leavingBack_ = false; }
+      } back(backTo != 0);
+      for (int n = from; n <= to && p == Pass::Next; ++n) {
+        p = handle(n, k);
+        // A pause or confirmation that goes on leads straight into the save.
+        if (p == Pass::Next && (n == pause_ || n == confirm_)) p = save();
+      }
     }
+    // Going back, only a refusal keeps the cursor on the field: a lookup is not
+    // offered (the field is checked again on the way forward).
+    if (backTo != 0 && (p == Pass::Next || (p == Pass::Stop && stayed_))) fields_.select(backTo);
     // The hidden save field takes no key: reaching it saves.
     if (p == Pass::Next && fields_.current() == save_) p = save();
     if (p == Pass::Return) return;
@@ -449,6 +465,7 @@ bool Form::uniqueKey(FileKey key) {
 }
 
 bool Form::lookup(const std::function<void()>& table) {
+  if (leavingBack_) return false;
   const Short saved = requestCode;
   requestCode = kRequestLookup;
   table();

@@ -20,9 +20,16 @@
 //  4. The field pass: the field the key ended, or with F2 every field from there
 //     to the last, so F2 confirms the whole form. A data field's check that fails
 //     stops the pass (refuse() beeps and puts the cursor back on the field). The
-//     pause goes on with Enter or F2 only; then the record is saved. A field can
-//     be left without its check (Up, Esc): the checks that guard the books are
-//     marked recheckAtSave() and run again, in field order, before the save.
+//     pause goes on with Enter or F2 only; then the record is saved. Every way
+//     out of a field runs its check: Enter, Tab, Down, F2, and Up and Shift-Tab
+//     too (passed, the cursor goes back a field; a lookup is not offered then,
+//     and a check that stays on its field without a refusal, stayOnField(),
+//     lets the cursor go back as well). A text its picture refuses cannot be
+//     left at all (accept.h rule 5), nor taken by the form's function keys:
+//     the engine beeps, the cursor stays on the field and nothing is written;
+//     only F10 and Esc leave then, without writing. The checks that guard the books
+//     are also marked recheckAtSave() and run again, in field order, before the
+//     save, for the fields the user never reached.
 //  5. A delete shows the record and waits on the confirmation: Enter or F2
 //     deletes (the first key of the form already counts), any other key beeps.
 //     A record another station deleted meanwhile counts as deleted.
@@ -55,6 +62,10 @@
 //     "CREATES DUPLICATE KEY"; the buffer keeps the form's values.
 // 10. Every step of a form receives the engine (Form&): no screen keeps a pointer
 //     to its own form.
+// 11. The form writes what the user changed and keeps the rest: an entry whose
+//     text the user did not change keeps the record's value exactly (accept.h
+//     rule 5), and a choice whose value is none of its items shows no item and
+//     keeps the value until the user chooses one.
 #pragma once
 
 #include <cstddef>
@@ -101,7 +112,7 @@ class FormField {
   }
   // A menu whose items stand for the codes of a member: item n stores the n-th
   // character of codes (a number member: its digit). A value that is none of the
-  // codes shows item 1 (or no item: mayStayUnchosen()).
+  // codes (a blank) shows no item chosen and is kept until the user chooses one.
   template <class R, class T>
   static FormField choice(std::vector<MenuItem> items, std::string_view codes, T R::*member, Attr normal,
                           Attr highlight) {
@@ -114,7 +125,8 @@ class FormField {
     return f;
   }
   // A menu whose items stand for their own texts: the chosen item's text is
-  // stored in the text member. A value that is none of the texts shows item 1.
+  // stored in the text member. A value that is none of the texts (a blank) shows
+  // no item chosen and is kept until the user chooses one.
   template <class R, class T>
   static FormField choiceText(std::vector<MenuItem> items, T R::*member, Attr normal, Attr highlight) {
     FormField f(Kind::Choice, &R::layout(), memberOffset(member));
@@ -158,12 +170,6 @@ class FormField {
     check_ = std::move(c);
     return *this;
   }
-  // A choice that may stay unchosen: a value that is none of the codes (a blank)
-  // shows no item chosen and is kept until the user chooses one.
-  FormField& mayStayUnchosen() {
-    unchosen_ = true;
-    return *this;
-  }
   // A choice laid out in columns items a row (accept.h: Up and Down go a row).
   FormField& columns(int n) {
     columns_ = n;
@@ -193,7 +199,6 @@ class FormField {
   bool recheck_ = false;
   bool byText_ = false;  // a choice that stores its item's text
   int columns_ = 1;
-  bool unchosen_ = false;
   const void* var_ = nullptr;
   std::function<std::string()> getVar_;
   std::function<void(std::string_view)> setVar_;
@@ -288,6 +293,7 @@ class Form {
   // pick); stops the pass.
   Check stayOnField() {
     fields_.select(checking_);
+    stayed_ = true;
     return Check::Stop;
   }
   // Shows the record's value of the member in its field, after a check changed it.
@@ -303,7 +309,8 @@ class Form {
   // key. The buffer keeps the form's values, the edited record stays current.
   bool otherHasKey(FileKey key);
   // Calls a lookup table with the request code 4; true when a record was picked
-  // (it is in the lookup file's buffer). The request code is put back.
+  // (it is in the lookup file's buffer). The request code is put back. While a
+  // field is left with Up or Shift-Tab no table opens: false (rule 4).
   static bool lookup(const std::function<void()>& table);
   // Writes the record now (rule 8). A failed write is told on the message line
   // with a beep; the form goes on with what was typed.
@@ -349,8 +356,10 @@ class Form {
   Fields fields_;
   std::vector<Binding> bindings_;
   int pause_ = 0, save_ = 0, confirm_ = 0;
-  int checking_ = 0;        // the data field whose check runs
-  bool ownWrites_ = false;  // saveNow() wrote the record
+  int checking_ = 0;         // the data field whose check runs
+  bool ownWrites_ = false;   // saveNow() wrote the record
+  bool stayed_ = false;      // the pass stopped through stayOnField()
+  static bool leavingBack_;  // a check runs for a field left with Up or Shift-Tab
   RecPtr savedPointer_ = 0;
   std::vector<char> copy_;
 };

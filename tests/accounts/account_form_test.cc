@@ -198,19 +198,18 @@ class Ties : public AccountsTest {
 };
 
 TEST_F(Ties, ANumberThatOtherRecordsNameIsKeptHoweverItsFieldIsLeft) {
-  // Up goes back into SS No and Up leaves it without its check; from Sex the
-  // cursor jumps to Address again, and F2 there passes over SS No: the save checks it.
+  // From Sex the cursor jumps over SS No to Address; Up goes back into SS No,
+  // and Up out of it runs its check: refused, back on the number as it was.
+  // Enter goes on to Address, and F2 saves the number the account had.
   for (int line = 1; line <= 3; ++line) {
     openForm(line);
     io->keys({Key::Enter, Key::Enter, Key::Enter}).then([&, line] { EXPECT_TRUE(cursorAt(13, 30)) << line; });
-    io->key(Key::Up).type("999887777").key(Key::Up).key(Key::Enter).then([&, line] {
-      EXPECT_TRUE(cursorAt(13, 30)) << line;
-    });
-    io->key(Key::F2).then([&, line] {
-      EXPECT_TRUE(cursorAt(11, 30)) << line;  // refused at the save, back on the number
+    io->key(Key::Up).type("999887777").key(Key::Up).then([&, line] {
+      EXPECT_TRUE(cursorAt(11, 30)) << line;
       EXPECT_NE(at(11, 30, 11), "999-88-7777") << line;
     });
-    io->key(Key::F10);
+    io->key(Key::Enter).then([&, line] { EXPECT_TRUE(cursorAt(13, 30)) << line; });
+    io->key(Key::F2);
   }
   // Nothing names Dunn: the number is offered and the new one saved.
   openForm(4);

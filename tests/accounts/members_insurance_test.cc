@@ -159,7 +159,7 @@ TEST_F(Insurance, TheProposedCodeCountsTheCompaniesAndADuplicateIsRefused) {
   INS.CODE = 9;
   ASSERT_TRUE(INSURCO_DAT.get(INS_CODE_KEY));
   EXPECT_EQ(INS.NAME.trimmed(), "Zenith");
-  EXPECT_EQ(INS.FORM.str(), "G");
+  EXPECT_EQ(INS.FORM.str(), " ");  // no form type was chosen: it stays blank
 }
 
 TEST_F(Insurance, ACodeAnotherStationAddsBeforeTheSaveKeepsTheFormOnTheCode) {

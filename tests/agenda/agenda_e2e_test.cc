@@ -78,7 +78,7 @@ TEST_F(AgendaEndToEnd, AddsFindsDialsAndPrintsAContactFromTheMenu) {
   t.sendText("Zoe");
   t.sendKey("Enter");
   t.sendText("Zylberman");
-  t.sendKeys({"Enter", "Right", "Enter", "Enter", "Enter", "Enter"});  // Mrs.
+  t.sendKeys({"Enter", "Right", "Right", "Enter", "Enter", "Enter", "Enter"});  // none chosen yet: Mr., Mrs.
   t.sendText("E2ETEST");
   t.sendKey("Enter");
   t.sendText("2175550199");

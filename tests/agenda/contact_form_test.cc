@@ -1,9 +1,12 @@
 // The contact form: every field in its place, the ZIP and ZIP+4 ranges, the
 // delete confirmation, the dial keys on the fields as they stand, another
 // station's change and delete, and a write that fails.
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "agenda_fixture.h"
+#include "runtime/clock.h"
 #include "runtime/date.h"
 #include "testing/faulty_vfs.h"
 
@@ -15,7 +18,7 @@ using Form = AgendaTest;
 TEST_F(Form, AContactTypedIntoEveryFieldIsAddedWithItsMemo) {
   addContact({"Young", "Al"});
   io->key(Key::Ins).type("Ann").key(Key::Enter).type("Lee").key(Key::Enter);
-  io->keys({Key::Right, Key::Right, Key::Enter});  // Ms.
+  io->keys({Key::Right, Key::Right, Key::Right, Key::Enter});  // none chosen yet: Mr., Mrs., Ms.
   io->type("Acme Inc").key(Key::Enter).type("Buyer").key(Key::Enter).type("03/15/90").key(Key::Enter);
   io->type("VIP").key(Key::Enter).type("3125550123").key(Key::Enter).key(Key::Enter);
   io->type("12 Elm St").key(Key::Enter).type("Auburn").key(Key::Enter).type("IL").key(Key::Enter);
@@ -251,6 +254,105 @@ TEST_F(FailedWrite, AnAddThatFailsAddsNoEntryAndCanBeSavedAgain) {
   });
   runTable();
   EXPECT_EQ(AGENDA_DAT.records(), 2);
+}
+
+// A contact as the demo office holds one: a birth date decades back and a
+// blank honorific (a company).
+RecPtr addBorn(Date dob, const char* title = "") {
+  AGENDA_DAT.clear();
+  CLT.LAST = "Anderson";
+  CLT.FIRST = "Emma";
+  CLT.TITLE = title;
+  CLT.DOB = dob;
+  EXPECT_TRUE(AGENDA_DAT.add());
+  return AGENDA_DAT.pointer();
+}
+
+Contact storedContact(RecPtr at) {
+  EXPECT_TRUE(AGENDA_DAT.getByPointer(at));
+  return CLT;
+}
+
+// Walking through the form, with Enter to the end or with F2 from any field,
+// stores the date of birth and the blank honorific exactly as they were.
+TEST_F(Form, AWalkThroughTheFormKeepsTheBirthDateAndABlankTitle) {
+  const Date born = *dayNumber(1940, 6, 1);  // its two-digit year reads as 2040 in the dates' window
+  const struct {
+    const char* what;
+    int enters;  // Enter keys in the form before the last key
+    Key last;
+  } cases[] = {{"Enter to the end", 15, Key::Tab},  // Tab on the memo saves
+               {"F2 after the date", 6, Key::F2},
+               {"F2 on the date", 5, Key::F2},
+               {"F2 on the first name", 0, Key::F2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RecPtr at = addBorn(born);
+    io->key(Key::Enter).then([&] { EXPECT_EQ(this->at(13, 15, 8), " 6/01/40"); });
+    for (int i = 0; i < c.enters; ++i) io->key(Key::Enter);
+    io->key(c.last).then([&] { EXPECT_NE(this->at(9, 6, 8), "First  :"); });  // the form has closed
+    runTable();
+    EXPECT_EQ(io->pending(), 0u);
+    const Contact stored = storedContact(at);
+    EXPECT_EQ(stored.DOB, born);
+    EXPECT_EQ(stored.TITLE.str(), "    ");
+    ASSERT_TRUE(AGENDA_DAT.getByPointer(at));
+    ASSERT_TRUE(AGENDA_DAT.del());
+  }
+}
+
+// An honorific picked on the menu is stored; left unpicked, the blank stays.
+TEST_F(Form, AnHonorificIsStoredOnlyWhenPicked) {
+  const struct {
+    std::vector<Key> keys;  // on the menu
+    const char* title;
+  } cases[] = {{{Key::Enter}, "    "},
+               {{Key::Right, Key::Enter}, "Mr. "},
+               {{Key::Right, Key::Right, Key::Enter}, "Mrs."},
+               {{Key::End, Key::Enter}, "Fam."}};
+  for (const auto& c : cases) {
+    const RecPtr at = addBorn(*dayNumber(1971, 2, 3));
+    io->keys({Key::Enter, Key::Enter, Key::Enter});  // the form, First, Last
+    for (Key k : c.keys) io->key(k);
+    io->key(Key::F2);
+    runTable();
+    EXPECT_EQ(io->pending(), 0u);
+    EXPECT_EQ(storedContact(at).TITLE.str(), c.title);
+    ASSERT_TRUE(AGENDA_DAT.getByPointer(at));
+    ASSERT_TRUE(AGENDA_DAT.del());
+  }
+}
+
+// A date of birth typed with a two-digit year is never in the future: the
+// century puts it within the 100 years ending today.
+TEST_F(Form, ATwoDigitBirthYearTakesTheCenturyThatIsNotInTheFuture) {
+  clock::setFixed({*dayNumber(2026, 7, 14), 0});
+  const CalendarDate today = calendarDate(clock::today());
+  auto typed = [&](int month, int day) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d", month, day, today.year % 100);
+    return std::string(text);
+  };
+  const struct {
+    std::string typed;
+    Date stored;
+  } cases[] = {
+      {"12/31/40", *dayNumber(1940, 12, 31)},
+      {typed(today.month, today.day), clock::today()},        // today
+      {typed(1, 1), *dayNumber(today.year, 1, 1)},            // earlier this year
+      {typed(12, 31), *dayNumber(today.year - 100, 12, 31)},  // later this year: a century ago
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const RecPtr at = addBorn(0);
+    io->keys({Key::Enter, Key::Enter, Key::Enter, Key::Enter, Key::Enter, Key::Enter});  // to the date
+    io->type(c.typed).key(Key::F2);
+    runTable();
+    EXPECT_EQ(io->pending(), 0u);
+    EXPECT_EQ(storedContact(at).DOB, c.stored);
+    ASSERT_TRUE(AGENDA_DAT.getByPointer(at));
+    ASSERT_TRUE(AGENDA_DAT.del());
+  }
 }
 
 }  // namespace

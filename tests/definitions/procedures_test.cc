@@ -112,6 +112,62 @@ TEST_F(Procedures, ABlankCodeBeepsAndKeepsTheCursorOnIt) {
   EXPECT_TRUE(procedureOnFile("A1"));
 }
 
+// A charge of six digits is refused by its picture however the field is left
+// (Enter, F2, Up): a beep, the form stays open with the cursor on the charge,
+// and nothing is written; mended there, F2 saves it.
+TEST_F(Procedures, ARefusedChargeKeepsTheFormOpenOnTheCharge) {
+  const struct {
+    Short request;
+    Key leave;
+  } cases[] = {{kRequestChange, Key::F2},
+               {kRequestChange, Key::Up},
+               {kRequestChange, Key::Enter},
+               {kRequestAdd, Key::F2},
+               {kRequestAdd, Key::Up}};
+  auto cursorAt = [](int row, int col) {
+    return screen().cursorVisible() && screen().cursorRow() == row && screen().cursorCol() == col;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.request) + " " + std::to_string(int(c.leave)));
+    PROCED_DAT.clear();
+    RecPtr stored = 0;
+    if (c.request == kRequestChange) {
+      stored = addProcedure("OFFICE", "99213", 65);
+    } else {
+      PRO.SHORT = "OFFICE";
+      PRO.PROC = "99213";
+    }
+    requestCode = c.request;
+    const Short request = c.request;
+    // Short name, code, the description (Tab), the type of service: the charge.
+    io->keys({Key::Enter, Key::Enter, Key::Tab, Key::Enter}).then([&] { EXPECT_TRUE(cursorAt(18, 41)); });
+    int beeps = 0;
+    io->type("123456").then([&] { beeps = io->beeps(); });
+    io->key(c.leave).then([&, request, stored] {
+      EXPECT_EQ(io->beeps(), beeps + 1);
+      EXPECT_EQ(at(18, 41, 7), "123456 ");
+      EXPECT_TRUE(cursorAt(18, 47));
+      EXPECT_EQ(at(kPauseRow, 30, 23), "Press Enter to continue");  // the form is open
+      EXPECT_EQ(requestCode, request);
+      EXPECT_EQ(PROCED_DAT.records(), request == kRequestChange ? 1 : 0);
+      if (request == kRequestChange) {
+        Procedure onFile;
+        RecordFile file{onFile};
+        EXPECT_TRUE(file.open());
+        EXPECT_TRUE(file.getByPointer(stored));
+        EXPECT_EQ(onFile.MED_CHRG.raw(), 65);
+      }
+    });
+    io->key(Key::Backspace).key(Key::F2);
+    PROC_UPD();
+    EXPECT_EQ(io->pending(), 0u);
+    EXPECT_EQ(requestCode, kRequestDone);
+    ASSERT_TRUE(procedureOnFile("99213"));
+    EXPECT_EQ(PRO.MED_CHRG.raw(), 12345);
+    ASSERT_TRUE(PROCED_DAT.del());
+  }
+}
+
 TEST_F(Procedures, EachUniqueKeyIsChecked) {
   const struct {
     const char *shortName, *code;

@@ -72,6 +72,27 @@ TEST_F(Superbill, ALineWithACodeOnFileGetsTheDefaultDescription) {
   EXPECT_EQ(SBILL_DAT.records(), 4);
 }
 
+// A new line shows no kind chosen; Enter or F2 on it beeps and stays until
+// Diagnosis or Procedure is picked.
+TEST_F(Superbill, ANewLinesKindMustBePicked) {
+  requestCode = kRequestAdd;
+  SBILL_DAT.clear();
+  int beeps = 0;
+  io->then([&] {
+    EXPECT_EQ(screen().at(12, 37).attr, (Attr{Color::Cyan, Color::Black}));  // neither item shows chosen
+    EXPECT_EQ(screen().at(12, 48).attr, (Attr{Color::Cyan, Color::Black}));
+    beeps = io->beeps();
+  });
+  io->key(Key::Enter).key(Key::F2).then([&] {
+    EXPECT_EQ(io->beeps(), beeps + 2);
+    EXPECT_EQ(SBILL_DAT.records(), 0);
+  });
+  io->type("D").type("I10").keys({Key::Enter, Key::Enter, Key::Enter});
+  SBIL_UPD();
+  EXPECT_EQ(requestCode, kRequestDone);
+  EXPECT_EQ(lineAt(1).TYPE.str(), "D");
+}
+
 TEST_F(Superbill, ACodeNotOnFileIsPickedFromTheLookupOrStaysAsTyped) {
   requestCode = kRequestAdd;
   SBILL_DAT.clear();

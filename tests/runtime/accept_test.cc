@@ -126,16 +126,97 @@ TEST_F(AcceptTest, AlertedKeysReturnAtOnceAndTheFieldStaysCurrent) {
   EXPECT_EQ(form.f.text(form.name), "e");
 }
 
-TEST_F(AcceptTest, AnEditThePictureRefusesIsDroppedWhenTheFieldIsLeftEarly) {
+TEST_F(AcceptTest, AnEditThePictureRefusesIsDroppedByAKeyThatLeavesWithoutTheValues) {
   Form form;
   form.f.setNumber(form.date, *dayNumber(2026, 1, 2));
-  form.f.alert(Key::F10);
+  form.f.alertLeaving(Key::F10);
   form.f.select(form.date);
   io->type("99/99/99").key(Key::F10);
-  form.f.accept();
+  EXPECT_EQ(form.f.accept(), Key::F10);
   EXPECT_EQ(io->beeps(), 1);
   EXPECT_EQ(form.f.number(form.date), *dayNumber(2026, 1, 2));
   EXPECT_EQ(screen().glyphsAt(7, 10, 8), " 1/02/26");
+}
+
+// A text the picture refuses cannot be left by any key that would take it: a
+// beep, the cursor and the text stay, and the user can mend it there.
+TEST_F(AcceptTest, ARefusedTextCannotBeLeftByAnyKeyThatTakesIt) {
+  for (Key k : {Key::Enter, Key::Tab, Key::Down, Key::Up, Key::ShiftTab, Key::F2}) {
+    SCOPED_TRACE(int(k));
+    Form form;
+    form.f.setNumber(form.date, *dayNumber(2026, 1, 2));
+    form.f.alert(Key::F2);
+    form.f.select(form.date);
+    const int beeps = io->beeps();
+    io->type("99/99/99").key(k).then([&] {
+      EXPECT_EQ(io->beeps(), beeps + 1);
+      EXPECT_EQ(screen().glyphsAt(7, 10, 8), "99/99/99");
+      EXPECT_EQ(screen().cursorCol(), 17);  // on the date's last column
+      EXPECT_EQ(screen().cursorRow(), 7);
+    });
+    io->key(Key::Home).type("01/02/27").key(Key::Enter);
+    EXPECT_EQ(form.f.accept(), Key::Enter);
+    EXPECT_EQ(form.f.field(), form.date);
+    EXPECT_EQ(form.f.number(form.date), *dayNumber(2027, 1, 2));
+    EXPECT_EQ(io->pending(), 0u);
+  }
+}
+
+// An entry the user leaves as it showed its value keeps the value exactly, what
+// ever the picture would read from the text shown: a date of another century
+// than the two-digit window's, a number too wide for its picture, a text wider
+// than its entry. Walked through with Enter, Up and an alerted key alike.
+TEST_F(AcceptTest, AnUntouchedEntryKeepsItsValueExactly) {
+  const Date born = *dayNumber(1930, 3, 4);  // " 3/04/30" reads as 2030 in the window
+  for (Key k : {Key::Enter, Key::Up, Key::F2}) {
+    SCOPED_TRACE(int(k));
+    Fields f;
+    f.entry(3, 10, Picture::text(5), kEntry);  // Up from the first entry below goes here
+    f.reportBack();
+    const int wide = f.entry(4, 10, Picture::number(3), kEntry);
+    const int name = f.entry(5, 10, Picture::text(5), kEntry);
+    const int date = f.entry(7, 10, Picture::date(), kEntry);
+    f.setNumber(wide, 12345);
+    f.setText(name, "Alexandria");
+    f.setNumber(date, born);
+    f.alert(Key::F2);
+    ASSERT_EQ(screen().glyphsAt(4, 10, 3), "***");
+    ASSERT_EQ(screen().glyphsAt(5, 10, 5), "Alexa");
+    ASSERT_EQ(screen().glyphsAt(7, 10, 8), " 3/04/30");
+    const int beeps = io->beeps();
+    for (int n : {wide, name, date}) {
+      f.select(n);
+      io->key(k);
+      f.accept();
+      EXPECT_EQ(f.field(), n);
+    }
+    EXPECT_EQ(io->beeps(), beeps);
+    EXPECT_EQ(f.number(wide), 12345);
+    EXPECT_EQ(f.text(name), "Alexandria");
+    EXPECT_EQ(f.number(date), born);
+    // Typed over, the text is read again.
+    f.select(date);
+    io->type("3/04/30").key(Key::Enter);
+    f.accept();
+    EXPECT_EQ(f.number(date), *dayNumber(2030, 3, 4));
+  }
+}
+
+// With reportBack(), Up out of an entry ends the accept: the field left and
+// the key are told, and the field before it is current.
+TEST_F(AcceptTest, UpEndsTheAcceptWhenTheScreenAsksForIt) {
+  Form form;
+  form.f.reportBack();
+  form.f.select(form.date);
+  io->type("3/04/27").key(Key::Up).key(Key::Enter);
+  EXPECT_EQ(form.f.accept(), Key::Up);
+  EXPECT_TRUE(form.f.leftBack());
+  EXPECT_EQ(form.f.field(), form.date);
+  EXPECT_EQ(form.f.current(), form.ssn);
+  EXPECT_EQ(form.f.number(form.date), *dayNumber(2027, 3, 4));
+  EXPECT_EQ(form.f.accept(), Key::Enter);
+  EXPECT_FALSE(form.f.leftBack());
+  EXPECT_EQ(form.f.field(), form.ssn);
 }
 
 TEST_F(AcceptTest, EscGoesToTheHiddenFirstFieldAndReturns) {

@@ -199,6 +199,38 @@ TEST_F(PictureTest, TwoDigitYearWindowMovesWithToday) {
   }
 }
 
+// A date of birth's two-digit year puts the date within the 100 years ending
+// today, today included; the plain date picture keeps its window.
+TEST_F(PictureTest, ABirthDatesTwoDigitYearIsNeverInTheFuture) {
+  struct Case {
+    int todayYear, todayMonth, todayDay;
+    const char* typed;
+    int year, month, day;
+  } cases[] = {
+      {2031, 6, 15, "6/15/31", 2031, 6, 15},     // today
+      {2031, 6, 15, "6/16/31", 1931, 6, 16},     // tomorrow a century ago
+      {2031, 6, 15, "12/31/40", 1940, 12, 31},   //
+      {2031, 6, 15, "1/1/00", 2000, 1, 1},       //
+      {2031, 6, 15, "12/31/99", 1999, 12, 31},   //
+      {2031, 6, 15, "2/29/00", 2000, 2, 29},     // a leap day of the century chosen
+      {2000, 1, 1, "1/1/00", 2000, 1, 1},        //
+      {2000, 1, 1, "1/2/00", 1900, 1, 2},        //
+      {1999, 12, 31, "12/31/99", 1999, 12, 31},  //
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.todayYear) + "-" + std::to_string(c.todayMonth) + "-" + std::to_string(c.todayDay) +
+                 " " + c.typed);
+    today(c.todayYear, c.todayMonth, c.todayDay);
+    EXPECT_EQ(Picture::date().birthDate().parseNumber(c.typed),
+              std::optional<std::int64_t>(day(c.year, c.month, c.day)));
+  }
+  today(2031, 6, 15);
+  EXPECT_EQ(Picture::date().parseNumber("12/31/40"), std::optional<std::int64_t>(day(2040, 12, 31)));
+  EXPECT_EQ(Picture::date().birthDate().parseNumber("2/29/01"), std::nullopt);  // not in 1901 either
+  // A four-digit year is taken as typed.
+  EXPECT_EQ(Picture::date(10).birthDate().parseNumber("1/1/2040"), std::optional<std::int64_t>(day(2040, 1, 1)));
+}
+
 TEST_F(PictureTest, TextPadsCutsAndTrims) {
   Picture t = Picture::text(5);
   EXPECT_EQ(t.width(), 5);
@@ -263,6 +295,8 @@ TEST_F(PictureTest, MisuseThrows) {
   EXPECT_THROW(Picture::date(9), std::invalid_argument);
   EXPECT_THROW(Picture::text(5).commas(), std::invalid_argument);
   EXPECT_THROW(Picture::date().zeroFill(), std::invalid_argument);
+  EXPECT_THROW(Picture::number(5).birthDate(), std::invalid_argument);
+  EXPECT_THROW(Picture::longDate().birthDate(), std::invalid_argument);
   EXPECT_THROW(ssn().currency(), std::invalid_argument);
   EXPECT_THROW(Picture::number(5).trailingMinus().leadingMinus(), std::invalid_argument);
   EXPECT_THROW(Picture::text(5).format(std::int64_t{1}), std::logic_error);

@@ -46,6 +46,7 @@ TEST_F(FormExtensions, AChoiceInColumnsStoresTheCodeOfTheItemChosenByRowsAndColu
   for (const auto& c : cases) {
     file.clear();
     acc.ACCT_ID = Decimal<11, 0>::fromRaw(++id);  // the account number is a unique key
+    acc.SEX = "M";                                // item 1 chosen at the start
     requestCode = kRequestAdd;
     using F = FormField;
     Form form({
@@ -66,7 +67,7 @@ TEST_F(FormExtensions, AChoiceInColumnsStoresTheCodeOfTheItemChosenByRowsAndColu
   }
 }
 
-TEST_F(FormExtensions, AChoiceThatMayStayUnchosenKeepsABlankUntilAnItemIsChosen) {
+TEST_F(FormExtensions, AChoiceKeepsABlankUntilAnItemIsChosen) {
   const struct {
     std::vector<Key> keys;
     const char* sex;
@@ -80,8 +81,7 @@ TEST_F(FormExtensions, AChoiceThatMayStayUnchosenKeepsABlankUntilAnItemIsChosen)
     Form form({
         .file = &file,
         .fields = {F::choice({{4, 10, "Male", 'M', ""}, {4, 20, "Female", 'F', ""}}, "MF", &Account::SEX, attrs::Normal,
-                             attrs::Highlight)
-                       .mayStayUnchosen()},
+                             attrs::Highlight)},
         .pause = {8, 10, "Press Enter", attrs::Message},
     });
     io->then([&] {

@@ -547,17 +547,76 @@ TEST_F(FormTest, AFormTableTheEngineCannotServeIsRefusedAtOnce) {
   EXPECT_THROW(form.startCopy<Patient>(), std::logic_error);
 }
 
+// Fields the user walks through without changing them write the record's
+// values exactly, also those their pictures cannot show: a sum too wide for
+// its picture (shown as '*'s), a text longer than its entry.
+TEST_F(FormTest, AWalkThroughUntouchedFieldsWritesTheStoredValues) {
+  for (Key last : {Key::Enter, Key::F2}) {
+    SCOPED_TRACE(int(last));
+    const int id = last == Key::Enter ? 401 : 402;
+    file.clear();
+    acc.LAST = "Brown";
+    acc.CITY = "Springfield";
+    acc.ACCT_ID = Decimal<11, 0>::fromRaw(id);
+    acc.PAYMENTS = Decimal<9, 2>::fromRaw(1234567);  // 12,345.67
+    ASSERT_TRUE(file.add());
+    Form::Setup s = setup();
+    s.fields[2] = FormField::entry(6, 10, Picture::text(5), &Account::CITY, attrs::Normal);
+    s.fields.push_back(FormField::entry(7, 10, Picture::number(3, 2), &Account::PAYMENTS, attrs::Normal));
+    io->then([&] {
+      EXPECT_EQ(screen().glyphsAt(6, 10, 5), "Sprin");
+      EXPECT_EQ(screen().glyphsAt(7, 10, 6), "******");
+    });
+    const int beeps = io->beeps();
+    if (last == Key::Enter) io->keys({Key::Enter, Key::Enter, Key::Enter, Key::Enter, Key::Enter});  // and the pause
+    else io->keys({Key::Enter, Key::Enter, Key::F2});
+    EXPECT_EQ(runForm(kRequestChange, std::move(s)), kRequestDone);
+    EXPECT_EQ(io->pending(), 0u);
+    EXPECT_EQ(io->beeps(), beeps);
+    const Account a = readBack(id);
+    EXPECT_EQ(a.CITY.trimmed(), "Springfield");
+    EXPECT_EQ(a.PAYMENTS.raw(), 1234567);
+  }
+}
+
+// A text its picture refuses keeps the form open on its field, whichever way
+// the user tries to leave it; F10 leaves without writing.
+TEST_F(FormTest, ARefusedTextKeepsTheFormOpenOnItsField) {
+  for (Key leave : {Key::F2, Key::Up, Key::Enter}) {
+    SCOPED_TRACE(int(leave));
+    addAccount("Brown", 501);
+    Form::Setup s = setup();
+    s.fields.push_back(FormField::entry(7, 10, Picture::number(3, 2), &Account::PAYMENTS, attrs::Normal));
+    io->keys({Key::Enter, Key::Enter, Key::Enter}).type("1234").then([&] { EXPECT_EQ(screen().cursorRow(), 7); });
+    int beeps = 0;
+    io->then([&] { beeps = io->beeps(); });
+    io->key(leave).then([&] {
+      EXPECT_EQ(io->beeps(), beeps + 1);
+      EXPECT_EQ(screen().cursorRow(), 7);
+      EXPECT_EQ(screen().glyphsAt(7, 10, 6), "1234  ");
+    });
+    io->key(Key::F10);
+    EXPECT_EQ(runForm(kRequestChange, std::move(s)), kRequestChange);
+    EXPECT_EQ(io->pending(), 0u);
+    EXPECT_EQ(readBack(501).PAYMENTS.raw(), 0);
+    ASSERT_TRUE(file.getByPointer(file.pointer()));
+    ASSERT_TRUE(file.del());
+  }
+}
+
 // A menu whose items stand for their texts: the stored text chooses the item
-// shown; the item chosen is stored as its text.
+// shown; the item chosen is stored as its text; a text that is none of the
+// items shows no item and stays until one is chosen.
 TEST_F(FormTest, AChoiceOfTextsShowsAndStoresTheItemsText) {
   struct Case {
     const char* stored;
-    int shownAt;  // the column of the item highlighted when the form starts
+    int shownAt;  // the column of the item highlighted when the form starts (0: none)
     std::vector<Key> keys;
     const char* saved;
   };
   const Case cases[] = {{"Joliet", 17, {Key::Enter}, "Joliet"},
-                        {"Chicago", 10, {Key::Enter}, "Peoria"},  // no item: the first
+                        {"Chicago", 0, {Key::Enter}, "Chicago"},             // none of the items: kept
+                        {"Chicago", 0, {Key::Right, Key::Enter}, "Peoria"},  // an arrow chooses the first
                         {"Joliet", 17, {Key::Right, Key::Enter}, "Quincy"}};
   int id = 100;
   for (const Case& c : cases) {
@@ -567,7 +626,8 @@ TEST_F(FormTest, AChoiceOfTextsShowsAndStoresTheItemsText) {
                                         &Account::CITY, attrs::Normal, attrs::Highlight);
     // The first Enter goes on from the hidden first field to the last name.
     io->keys({Key::Enter, Key::Enter}).then([c] {
-      EXPECT_EQ(screen().at(6, c.shownAt).attr, attrs::Highlight) << c.stored;
+      for (int col : {10, 17, 24})
+        EXPECT_EQ(screen().at(6, col).attr, col == c.shownAt ? attrs::Highlight : attrs::Normal) << c.stored;
     });
     for (Key k : c.keys) io->key(k);
     io->key(Key::Enter);  // the pause
