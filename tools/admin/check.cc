@@ -9,6 +9,12 @@
 //  4. billed payments and adjustments and the billing entries of the journal
 //     (EXP:TYPE "P" / "A" with EXP:EXPENSE "PAYMENT " / "ADJUST. ") pair up one to
 //     one on (doctor, date, type, amount); other journal entries are ignored.
+//  5. the definition files (PROCED.DAT, DIAGNOS.DAT, MEDICAT.DAT, DEFINES.DAT,
+//     SBILL.DAT) and AGENDA.DAT hold only values of their domains
+//     (import_domain.h): a superbill line of another type than "D" or "P", a
+//     definition of no list. A record of theirs that the store cannot read is a
+//     problem of that file and record, and the check goes on past it; a file of
+//     theirs that is missing is none (the programs create it empty).
 // Each file is read once in record order, inside a read scope, and closed after
 // its walk, keeping what the later checks need: each account's totals, and the pairing keys of billed
 // payments and adjustments and of the journal's billing entries. Every violation
@@ -41,11 +47,13 @@
 #include "runtime/store.h"
 #include "shared/books.h"
 #include "shared/records/account.h"
+#include "shared/records/all.h"
 #include "shared/records/expense.h"
 #include "shared/records/patient.h"
 #include "shared/records/transact.h"
 #include "tools/admin/commands.h"
 #include "tools/admin/field_text.h"
+#include "tools/admin/import_domain.h"
 #include "tools/admin/opening.h"
 #include "tools/admin/working_dir.h"
 
@@ -154,6 +162,8 @@ class Checker {
   Status readPatients();
   Status readTransactions();
   Status readJournal();
+  void checkReferenceFiles();
+  void checkReferenceFile(const Layout& l);
   void checkTotals();
   void checkAccount(const AccountSums& a);
   void checkJournal();
@@ -179,6 +189,7 @@ class Checker {
   RecordFile ACCOUNT{ACC}, PATIENT{PAT}, TRANSACT{TRA}, EXPENSE{EXP};
   long problems_ = 0;
   long patients_ = 0, transactions_ = 0, journalEntries_ = 0;
+  long referenceRecords_ = 0;          // of the definition files and AGENDA.DAT
   std::vector<AccountSums> accounts_;  // in record order
   AccountIndex byId_;
   std::unordered_map<RecPtr, Opening> openings_;  // by the account's record pointer
@@ -217,6 +228,7 @@ Status Checker::run() {
   if (!s) return s;
   checkTotals();
   checkJournal();
+  checkReferenceFiles();
   return Status::OK();
 }
 
@@ -386,12 +398,106 @@ void Checker::checkJournal() {
                                                   : " has no billed transaction left to match (a duplicate entry)"));
 }
 
+// The pointer of the record a store error names ("... (record 12: ...)"), 0 when
+// it names none.
+RecPtr failedRecord(const Status& s) {
+  const std::string& t = s.text();
+  const std::size_t at = t.find("(record ");
+  if (at == std::string::npos) return 0;
+  return static_cast<RecPtr>(std::strtol(t.c_str() + at + 8, nullptr, 10));
+}
+
+// readAll, going on past the records the store cannot read: each is given to
+// damaged(pointer, status), and the walk goes on at the next record that reads
+// (by pointer: the walk's cursor stays before a record it cannot read).
+template <class Visit, class Damaged>
+Status readAllPast(RecordFile& f, Visit visit, Damaged damaged) {
+  RecordFile::ReadScope scope(f);
+  const std::int64_t total = f.records();
+  std::int64_t seen = 0;
+  f.setPhysical();
+  for (;;) {
+    Status s = f.next();
+    if (s) {
+      ++seen;
+      visit(f.pointer());
+      continue;
+    }
+    if (s.isEndOfFile()) return Status::OK();
+    RecPtr p = failedRecord(s);
+    if (s.code() != kBadFile || p <= 0) return s;
+    damaged(p, s);
+    ++seen;
+    for (++p; seen < total; ++p) {
+      Status g = f.getByPointer(p);
+      if (g) {
+        if (g = f.setPhysical(p); !g) return g;
+        break;
+      }
+      if (g.code() == kRecordNotFound) continue;
+      if (g.code() != kBadFile) return g;
+      damaged(p, g);
+      ++seen;
+    }
+    if (seen >= total) return Status::OK();
+  }
+}
+
+std::string_view trimmedText(std::string_view t) {
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t;
+}
+
+// A record of a reference file as a report names it: file, pointer, and the
+// fields of its first key.
+std::string referenceLabel(const Layout& l, RecPtr p, const void* rec) {
+  std::string label = l.fileName + " record " + std::to_string(p);
+  if (l.keys.empty()) return label;
+  std::string fields;
+  for (int i : l.keys[0].fields) {
+    const FieldDesc& f = l.fields[static_cast<std::size_t>(i)];
+    fields += (fields.empty() ? "" : ", ") + l.qualifiedName(i) + " " +
+              (f.isText() ? "\"" + shownStart(trimmedText(f.getText(rec))) + "\"" : fieldText(f, rec));
+  }
+  return label + " (" + fields + ")";
+}
+
+void Checker::checkReferenceFile(const Layout& l) {
+  AnyRecord rec(l);
+  RecordFile f(l, rec.data());
+  Status s = f.open();
+  if (s.isFileNotFound()) return;
+  if (!s) {
+    report(l.fileName, s.text());
+    return;
+  }
+  s = readAllPast(
+      f,
+      [&](RecPtr p) {
+        ++referenceRecords_;
+        for (const std::string& what : recordDomainProblems(l, rec.data(), true))
+          report(referenceLabel(l, p, rec.data()), l.prefix + ":" + what);
+      },
+      [&](RecPtr p, const Status& why) {
+        ++referenceRecords_;
+        report(l.fileName + " record " + std::to_string(p), "cannot be read: " + why.text());
+      });
+  if (!s) report(l.fileName, s.text());
+}
+
+void Checker::checkReferenceFiles() {
+  for (const Layout* l : {&Procedure::layout(), &Diagnosis::layout(), &Medication::layout(), &Definition::layout(),
+                          &SuperbillLine::layout(), &Contact::layout()})
+    checkReferenceFile(*l);
+}
+
 void Checker::summary() const {
   out_ << "check: ";
   if (problems_ > 0) out_ << problems_ << (problems_ == 1 ? " problem" : " problems") << " in ";
   out_ << accounts_.size() << " accounts, ";
   if (withOpening_ > 0) out_ << withOpening_ << " of them with opening balances, ";
-  out_ << patients_ << " patients, " << transactions_ << " transactions, " << journalEntries_ << " journal entries"
+  out_ << patients_ << " patients, " << transactions_ << " transactions, " << journalEntries_ << " journal entries, "
+       << referenceRecords_ << " records of the definition files and the agenda"
        << (problems_ > 0 ? "\n" : ": books agree\n");
 }
 
@@ -402,7 +508,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The files check reads, in the current directory.
-const char* const kCheckedFiles[] = {"ACCOUNT.DAT", "PATIENT.DAT", "TRANSACT.DAT", "EXPENSE.DAT", "OPENING.DAT"};
+const char* const kCheckedFiles[] = {"ACCOUNT.DAT", "PATIENT.DAT", "TRANSACT.DAT", "EXPENSE.DAT",
+                                     "OPENING.DAT", "PROCED.DAT",  "DIAGNOS.DAT",  "MEDICAT.DAT",
+                                     "DEFINES.DAT", "SBILL.DAT",   "AGENDA.DAT"};
 
 // A private directory (owner only) that is removed with what it holds.
 class PrivateDir {
