@@ -4,6 +4,15 @@
 // records after; an office without these files has nothing to report of them.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,6 +108,81 @@ TEST(CheckReferenceFilesTest, BadCodesAndDamagedRecordsAreReportedAndTheCheckGoe
     EXPECT_NE(check.out.find("check: 3 problems in "), std::string::npos) << check.out;
     EXPECT_NE(check.out.find(", 3 records of the definition files and the agenda\n"), std::string::npos) << check.out;
   }
+}
+
+// The office dir seen read-only at view: for root (whom permissions do not stop)
+// a read-only bind mount in a mount namespace of the test's process; for others
+// the directory and its files made read-only. false, with why, when neither works.
+class ReadOnlyOffice {
+ public:
+  ~ReadOnlyOffice() {
+    if (mounted_) umount2(view_.c_str(), MNT_DETACH);
+    for (const auto& [path, mode] : modes_) ::chmod(path.c_str(), mode);
+  }
+  bool make(const std::string& office, const std::string& view, std::string* why) {
+    namespace fs = std::filesystem;
+    if (geteuid() != 0) {
+      for (const fs::directory_entry& e : fs::directory_iterator(office)) keep(e.path().string(), 0440);
+      keep(office, 0550);
+      view_ = office;
+      return true;
+    }
+    fs::create_directories(view);
+    if (unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(office.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      *why = std::string("no bind mount of its own: ") + std::strerror(errno);
+      return false;
+    }
+    view_ = view;
+    mounted_ = true;
+    if (::mount(nullptr, view.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      *why = std::string("cannot make the bind mount read-only: ") + std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+  const std::string& view() const { return view_; }
+
+ private:
+  void keep(const std::string& path, mode_t mode) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return;
+    modes_.push_back({path, st.st_mode & 07777});
+    ::chmod(path.c_str(), mode);
+  }
+  std::string view_;
+  bool mounted_ = false;
+  std::vector<std::pair<std::string, mode_t>> modes_;
+};
+
+// An office this user may not write is checked where it lies, read-only, and
+// the check says so; nothing is left or changed there.
+TEST(CheckReadOnlyTest, AnOfficeThatCannotBeWrittenIsCheckedInPlace) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  ASSERT_EQ(admin({"demo", "office"}).rc, 0);
+  const std::string office = fs::absolute("office").string();
+  std::vector<std::string> before;
+  for (const fs::directory_entry& e : fs::directory_iterator(office)) before.push_back(e.path().filename().string());
+  {
+    ReadOnlyOffice ro;
+    std::string why;
+    if (!ro.make(office, fs::absolute("view").string(), &why)) GTEST_SKIP() << why;
+    fs::current_path(ro.view());
+    Result check = admin({"check"});
+    fs::current_path(dir.path());
+    EXPECT_EQ(check.rc, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("books agree"), std::string::npos) << check.out << check.err;
+    EXPECT_NE(check.err.find("kvt-admin: check: the office directory cannot be written; its files are read in place, "
+                             "read-only\n"),
+              std::string::npos)
+        << check.err;
+  }
+  std::vector<std::string> after;
+  for (const fs::directory_entry& e : fs::directory_iterator(office)) after.push_back(e.path().filename().string());
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace

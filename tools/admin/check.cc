@@ -151,7 +151,8 @@ class AccountIndex {
 
 class Checker {
  public:
-  explicit Checker(std::ostream& out) : out_(out) {}
+  // readOnly: every file opened for reading only (an office this user may not write).
+  Checker(std::ostream& out, bool readOnly) : out_(out), readOnly_(readOnly) {}
 
   Status run();
   void summary() const;
@@ -181,7 +182,10 @@ class Checker {
     return at ? &accounts_[*at] : nullptr;
   }
 
+  Status openFile(RecordFile& f) { return readOnly_ ? f.openReadOnly() : f.open(); }
+
   std::ostream& out_;
+  bool readOnly_;
   Account ACC;
   Patient PAT;
   Transact TRA;
@@ -215,10 +219,10 @@ Status Checker::run() {
   // All four files are opened before anything is reported; each is closed after
   // its walk, so that one page cache at a time fills.
   for (RecordFile* f : {&ACCOUNT, &PATIENT, &TRANSACT, &EXPENSE})
-    if (Status s = f->open(); !s) return s;
+    if (Status s = openFile(*f); !s) return s;
   Status s = readAccounts();
   ACCOUNT.close();
-  if (s) s = readOpenings(&openings_);
+  if (s) s = readOpenings(&openings_, readOnly_);
   if (s) s = readPatients();
   PATIENT.close();
   if (s) s = readTransactions();
@@ -234,35 +238,35 @@ Status Checker::run() {
 
 // The record p of f in its buffer again (the buffer may hold another), the file
 // opened again when its walk is over; false when it cannot be read.
-bool reread(RecordFile& f, RecPtr p) {
-  if (!f.isOpen() && !f.open()) return false;
+bool reread(RecordFile& f, RecPtr p, bool readOnly) {
+  if (!f.isOpen() && !(readOnly ? f.openReadOnly() : f.open())) return false;
   return static_cast<bool>(f.getByPointer(p));
 }
 
 std::string Checker::accountLabel(RecPtr p) {
   std::string label = "ACCOUNT.DAT record " + std::to_string(p);
-  if (!reread(ACCOUNT, p)) return label;
+  if (!reread(ACCOUNT, p, readOnly_)) return label;
   return label + " (account " + accountNumberText(ACC.ACCT_ID) + " " + std::string(ACC.LAST.trimmed()) + ", " +
          std::string(ACC.FIRST.trimmed()) + ")";
 }
 
 std::string Checker::patientLabel(RecPtr p) {
   std::string label = "PATIENT.DAT record " + std::to_string(p);
-  if (!reread(PATIENT, p)) return label;
+  if (!reread(PATIENT, p, readOnly_)) return label;
   return label + " (patient " + patientNumberText(PAT.PAT_ID) + " " + std::string(PAT.LAST.trimmed()) + ", " +
          std::string(PAT.FIRST.trimmed()) + ")";
 }
 
 std::string Checker::transactionLabel(RecPtr p) {
   std::string label = "TRANSACT.DAT record " + std::to_string(p);
-  if (!reread(TRANSACT, p)) return label;
+  if (!reread(TRANSACT, p, readOnly_)) return label;
   return label + " (patient " + patientNumberText(TRA.PAT_ID) + ", " + dateText(TRA.DATE) + ", type " +
          quoted(TRA.TYPE.view()) + ", no. " + std::to_string(TRA.TRAN) + ")";
 }
 
 std::string Checker::journalLabel(RecPtr p) {
   std::string label = "EXPENSE.DAT record " + std::to_string(p);
-  if (!reread(EXPENSE, p)) return label;
+  if (!reread(EXPENSE, p, readOnly_)) return label;
   return label + " (doctor " + std::to_string(EXP.DOC_ID) + ", " + dateText(EXP.DATE) + ", " + quoted(EXP.TYPE.view()) +
          ", " + EXP.AMOUNT.toString() + ")";
 }
@@ -465,7 +469,7 @@ std::string referenceLabel(const Layout& l, RecPtr p, const void* rec) {
 void Checker::checkReferenceFile(const Layout& l) {
   AnyRecord rec(l);
   RecordFile f(l, rec.data());
-  Status s = f.open();
+  Status s = openFile(f);
   if (s.isFileNotFound()) return;
   if (!s) {
     report(l.fileName, s.text());
@@ -550,8 +554,10 @@ Status snapshotInto(const std::string& dir) {
 
 }  // namespace
 
-int checkInPlace(std::ostream& out, std::ostream& err) {
-  Checker checker(out);
+namespace {
+
+int checkFiles(std::ostream& out, std::ostream& err, bool readOnly) {
+  Checker checker(out, readOnly);
   if (Status s = checker.run(); !s) {
     err << "kvt-admin: check: " << s.text() << "\n";
     return 2;
@@ -559,6 +565,10 @@ int checkInPlace(std::ostream& out, std::ostream& err) {
   checker.summary();
   return checker.problems() > 0 ? 1 : 0;
 }
+
+}  // namespace
+
+int checkInPlace(std::ostream& out, std::ostream& err) { return checkFiles(out, err, false); }
 
 int cmdCheck(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
@@ -574,7 +584,14 @@ int cmdCheck(const Args& args, std::ostream& out, std::ostream& err) {
   }
   std::error_code ec;
   PrivateDir copies(fs::current_path(ec));
-  if (copies.empty()) return checkInPlace(out, err);  // an office this user cannot write to
+  if (copies.empty()) {
+    // An office this user may not write (no copies can be made there, and its
+    // files may be read-only too): its files are read where they are, for
+    // reading only, so none of them can change; stations billing meanwhile may
+    // make a posting look half done.
+    err << "kvt-admin: check: the office directory cannot be written; its files are read in place, read-only\n";
+    return checkFiles(out, err, true);
+  }
   if (Status s = snapshotInto(copies.path()); !s) {
     if (s.code() == kFileBusy) {
       err << "kvt-admin: check: " << s.text() << "\n";

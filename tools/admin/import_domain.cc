@@ -1,6 +1,7 @@
 // The domain of imported values (see import_domain.h).
 #include "tools/admin/import_domain.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 
@@ -20,6 +21,7 @@ struct DomainRule {
   const char* field;
   std::initializer_list<const char*> codes;  // empty: a range rule
   std::int64_t min = 0, max = 0;
+  std::int64_t storedMin = min;  // the least a program itself may store (check takes it)
 };
 
 constexpr std::int64_t kElevenDigits = 99'999'999'999;
@@ -67,7 +69,7 @@ const DomainRule kRules[] = {
     // and the two kinds of superbill line.
     {"PROCED.DAT", "TYPE", {"1", "2", "4", "5", "6", "8", "9", "0", ""}},
     {"PROCED.DAT", "MED_CHRG", {}, 0, 99'999},
-    {"MEDICAT.DAT", "CODE", {}, 1, 9'999},
+    {"MEDICAT.DAT", "CODE", {}, 1, 9'999, 0},  // the form stores a 0 typed over its proposal
     {"DEFINES.DAT", "TYPE", {"B", "G", "M", "C", "H", "A", "U", "E"}},
     {"SBILL.DAT", "TYPE", {"D", "P"}},
     // Contacts: the titles of the contact form's menu, or none.
@@ -102,11 +104,11 @@ std::string listed(std::initializer_list<const char*> codes) {
   return s;
 }
 
-void checkRule(std::vector<std::string>& out, const DomainRule& r, const FieldDesc& f, const void* rec) {
+void checkRule(std::vector<std::string>& out, const DomainRule& r, const FieldDesc& f, const void* rec, bool stored) {
   if (r.codes.size() == 0) {
-    const std::int64_t v = f.getInt(rec);
-    if (v < r.min || v > r.max)
-      out.push_back(f.name + ": " + std::to_string(v) + " is outside " + std::to_string(r.min) + " to " +
+    const std::int64_t v = f.getInt(rec), min = stored ? std::min(r.min, r.storedMin) : r.min;
+    if (v < min || v > r.max)
+      out.push_back(f.name + ": " + std::to_string(v) + " is outside " + std::to_string(min) + " to " +
                     std::to_string(r.max));
     return;
   }
@@ -137,9 +139,9 @@ bool hasDomainRules(const Layout& l) {
   return false;
 }
 
-std::vector<std::string> recordDomainProblems(const Layout& l, const void* rec, bool dates) {
+std::vector<std::string> recordDomainProblems(const Layout& l, const void* rec, bool stored) {
   std::vector<std::string> out;
-  if (dates)
+  if (stored)
     for (const FieldDesc& f : l.fields) {
       std::string reason;
       const Date d = static_cast<Date>(f.getInt(rec));
@@ -149,7 +151,7 @@ std::vector<std::string> recordDomainProblems(const Layout& l, const void* rec, 
   for (const DomainRule& r : kRules) {
     if (l.fileName != r.file) continue;
     const int at = l.fieldIndex(r.field);
-    if (at >= 0) checkRule(out, r, l.fields[static_cast<std::size_t>(at)], rec);
+    if (at >= 0) checkRule(out, r, l.fields[static_cast<std::size_t>(at)], rec, stored);
   }
   if (&l == &Transact::layout()) {
     const Transact& t = *static_cast<const Transact*>(rec);

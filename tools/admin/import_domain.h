@@ -31,8 +31,10 @@ bool dateInDomain(Date d, std::string_view text, std::string* reason);
 
 // Rules 1 to 3 for a record of layout l: one text per value refused, each
 // naming its field as the CSV header does ("TYPE: \"Z\" is not \"C\", \"P\" or \"A\"").
-// Dates are held to rule 1 only with dates true (an import reads them first).
-std::vector<std::string> recordDomainProblems(const Layout& l, const void* rec, bool dates = false);
+// stored: the record as a file holds it (kvt-admin check): its dates are held to
+// rule 1 too (an import reads them first), and a value that a program itself
+// writes is taken (a medication numbered 0, which an import refuses).
+std::vector<std::string> recordDomainProblems(const Layout& l, const void* rec, bool stored = false);
 
 // Whether the table holds a rule for a field of l (kvt-admin check reads such files).
 bool hasDomainRules(const Layout& l);
