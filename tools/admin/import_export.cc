@@ -39,6 +39,7 @@
 #include "runtime/fd_io.h"
 #include "runtime/store.h"
 #include "shared/records/all.h"
+#include "tools/admin/books_check.h"
 #include "tools/admin/commands.h"
 #include "tools/admin/csv.h"
 #include "tools/admin/field_text.h"
@@ -243,6 +244,7 @@ class Importer {
   void importRow(const CsvRow& csv);
   bool rowRecord(const CsvRow& csv);
   void writeRow(int line);
+  void checkBooks();
   bool alreadyThere();
   void checkUniqueKeys(int line);
   void reportDuplicates(const std::vector<BulkLoad::Duplicate>& duplicates);
@@ -269,6 +271,7 @@ class Importer {
   LineMap lines_;
   std::vector<std::pair<int, std::string>> problems_;
   OpeningImport opening_;  // accounts' totals kept as opening balances (opening.h)
+  std::unique_ptr<ImportBooksCheck> books_;  // an import into the books (books_check.h)
 };
 
 bool Importer::readHeader(CsvReader& reader) {
@@ -453,6 +456,23 @@ void Importer::writeRow(int line) {
   }
   ++added_;
   if (way_ != Way::Settings) lines_.add(file_->pointer(), line);
+  if (books_ && problems_.empty()) books_->added(buffer_.data(), file_->pointer(), line);
+}
+
+// An import into the books is refused when check would find problems there
+// that the rows bring: each is named by the rows' lines.
+void Importer::checkBooks() {
+  if (!books_ || !problems_.empty()) return;
+  for (ImportBooksCheck::Problem& p : books_->newProblems()) {
+    std::string others;
+    const std::size_t shown = std::min<std::size_t>(p.lines.size(), 11);
+    for (std::size_t i = 1; i < shown; ++i) others += (i == 1 ? "" : ", ") + std::to_string(p.lines[i]);
+    if (p.lines.size() > shown) others += " and " + std::to_string(p.lines.size() - shown) + " more";
+    problem(p.lines.front(), "check would then report: " + p.text +
+                                 (others.empty() ? "" : " (with line" + std::string(p.lines.size() > 2 ? "s " : " ") +
+                                                            others + ")"));
+  }
+  books_.reset();
 }
 
 void Importer::reportDuplicates(const std::vector<BulkLoad::Duplicate>& duplicates) {
@@ -465,6 +485,7 @@ void Importer::reportDuplicates(const std::vector<BulkLoad::Duplicate>& duplicat
 int Importer::endWrites() {
   if (way_ == Way::Settings && dataRows_ != 1 && problems_.empty())
     problem(0, std::to_string(dataRows_) + " data rows; " + l_.fileName + " takes exactly one");
+  checkBooks();
   Status s;
   if (way_ == Way::Bulk) {
     s = load_->finish(problems_.empty());
@@ -523,6 +544,7 @@ int Importer::writeByteFile(CsvReader& reader) {
 }
 
 int Importer::failed() {
+  books_.reset();
   load_.reset();  // abandons a load still going
   txn_.reset();   // rolls back
   opening_.finish(false);
@@ -553,6 +575,10 @@ int Importer::run(std::istream& csv) {
   if (Status s = beginWrites(); !s) {
     problem(0, s.text());
     return failed();
+  }
+  if (ImportBooksCheck::covers(l_)) {
+    books_ = std::make_unique<ImportBooksCheck>(l_);
+    if (!books_->begin()) books_.reset();
   }
   CsvRow row;
   while (reader.next(row)) importRow(row);
