@@ -12,15 +12,18 @@
 //  5. the definition files (PROCED.DAT, DIAGNOS.DAT, MEDICAT.DAT, DEFINES.DAT,
 //     SBILL.DAT) and AGENDA.DAT hold only values of their domains
 //     (import_domain.h): a superbill line of another type than "D" or "P", a
-//     definition of no list. A record of theirs that the store cannot read is a
-//     problem of that file and record, and the check goes on past it; a file of
-//     theirs that is missing is none (the programs create it empty).
+//     definition of no list. A file of theirs that is missing is none (the
+//     programs create it empty).
+// A record of any of these files that the store cannot read is a problem of that
+// file and record, and the check goes on past it to the next one.
 // Each file is read once in record order, inside a read scope, and closed after
 // its walk, keeping what the later checks need: each account's totals, and the pairing keys of billed
 // payments and adjustments and of the journal's billing entries. Every violation
 // is one line on standard output naming the file, the record pointer and the
 // record's key fields (read again by pointer: a record's label is made only when
-// it is reported); a file that is missing or refused by the store stops the check.
+// it is reported); a books file that is missing or refused by the store stops the
+// check. The same rules check an import into the books before it commits
+// (books_check.h): the checker then keeps its problems instead of printing them.
 //
 // The files are read as of one moment: check first copies them together as they
 // stand (runtime/snapshot_copy.h: no commit across them falls between the
@@ -89,7 +92,7 @@ struct AccountSums {
   Decimal<9, 2> payments;
   Decimal<18, 0> billedCharges;
   Decimal<16, 2> billedPayments;  // payments less adjustments
-  int line = 0;                    // the import's CSV line of the account, 0 for a record of the file
+  int line = 0;                   // the import's CSV line of the account, 0 for a record of the file
 };
 
 // The books files, as a problem names them.
@@ -657,8 +660,8 @@ void Checker::summary() const {
   *out_ << accountsRead_ << " accounts, ";
   if (withOpening_ > 0) *out_ << withOpening_ << " of them with opening balances, ";
   *out_ << patients_ << " patients, " << transactions_ << " transactions, " << journalEntries_ << " journal entries, "
-       << referenceRecords_ << " records of the definition files and the agenda"
-       << (problems_ > 0 ? "\n" : ": books agree\n");
+        << referenceRecords_ << " records of the definition files and the agenda"
+        << (problems_ > 0 ? "\n" : ": books agree\n");
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 //    unique keys looked up first among the records there and those added before;
 //  - a settings file takes one row, which replaces its settings record.
 // Beyond its field's range, every value must lie in its domain (import_domain.h).
+// An import into the books (ACCOUNT.DAT, PATIENT.DAT, TRANSACT.DAT, EXPENSE.DAT)
+// gives each record it adds to the books check (books_check.h) and is refused,
+// before anything is committed, when check would find a new problem.
 // Memory does not grow with the CSV: a row at a time, and the CSV line of each
 // added record as runs of consecutive lines (LineMap).
 #include <fcntl.h>
@@ -270,7 +273,7 @@ class Importer {
   std::unordered_set<RecPtr> matched_;  // the records there that rows were taken as
   LineMap lines_;
   std::vector<std::pair<int, std::string>> problems_;
-  OpeningImport opening_;  // accounts' totals kept as opening balances (opening.h)
+  OpeningImport opening_;                    // accounts' totals kept as opening balances (opening.h)
   std::unique_ptr<ImportBooksCheck> books_;  // an import into the books (books_check.h)
 };
 
@@ -468,9 +471,9 @@ void Importer::checkBooks() {
     const std::size_t shown = std::min<std::size_t>(p.lines.size(), 11);
     for (std::size_t i = 1; i < shown; ++i) others += (i == 1 ? "" : ", ") + std::to_string(p.lines[i]);
     if (p.lines.size() > shown) others += " and " + std::to_string(p.lines.size() - shown) + " more";
-    problem(p.lines.front(), "check would then report: " + p.text +
-                                 (others.empty() ? "" : " (with line" + std::string(p.lines.size() > 2 ? "s " : " ") +
-                                                            others + ")"));
+    problem(p.lines.front(),
+            "check would then report: " + p.text +
+                (others.empty() ? "" : " (with line" + std::string(p.lines.size() > 2 ? "s " : " ") + others + ")"));
   }
   books_.reset();
 }
