@@ -67,7 +67,10 @@ const char kHelp[] =
     "the backslash are written \\xHH; dates are yyyy-mm-dd, empty for none.\n"
     "An import of ACCOUNT.DAT keeps the ACC:CHARGES and ACC:PAYMENTS of accounts that\n"
     "bring totals along as their opening balances, in kvt-admin's own OPENING.DAT, which\n"
-    "check adds to the billed transactions and export shows.\n";
+    "check adds to the billed transactions and export shows.\n"
+    "An import into ACCOUNT.DAT, PATIENT.DAT, TRANSACT.DAT or EXPENSE.DAT is refused\n"
+    "when kvt-admin check would then find a problem the office did not have before,\n"
+    "named by the lines of the rows involved.\n";
 
 std::string knownFiles() {
   std::string s;
