@@ -599,8 +599,9 @@ sqlite3_stmt* statement(Channel& ch, const Layout& l, Op op, int order) {
 }
 
 // A connection to an existing file; on failure the SQLite code and its text.
-Status openConnection(const std::string& path, sqlite3** db, BusyState* busy) {
-  int rc = sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+Status openConnection(const std::string& path, sqlite3** db, BusyState* busy, bool readOnly = false) {
+  int rc = sqlite3_open_v2(path.c_str(), db,
+                           (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return Status(rc, *db ? sqlite3_errmsg(*db) : sqlite3_errstr(rc));
   sqlite3_extended_result_codes(*db, 1);
   sqlite3_busy_handler(*db, busyHandler, busy);
@@ -697,7 +698,7 @@ struct RecordFile::Impl {
   Status sqlFail(int rc, const char* what) const;
   sqlite3_stmt* stmt(Op op, int order) { return statement(*active, layout, op, order); }
 
-  Status openFile(std::string_view password, bool withPassword);
+  Status openFile(std::string_view password, bool withPassword, bool readOnly = false);
   Status checkSchema();
   Status checkPassword(std::string_view password);
   Status configure(sqlite3* db, const char* schema);
@@ -831,7 +832,7 @@ Status RecordFile::Impl::configure(sqlite3* db, const char* schema) {
   return Status::OK();
 }
 
-Status RecordFile::Impl::openFile(std::string_view password, bool withPassword) {
+Status RecordFile::Impl::openFile(std::string_view password, bool withPassword, bool readOnly) {
   if (state != State::Closed) return Status::OK();
   if (layout.byteFile) return fail(kBadFile, "a byte file, not a record file");
   char cwd[PATH_MAX];
@@ -843,13 +844,13 @@ Status RecordFile::Impl::openFile(std::string_view password, bool withPassword) 
     return fail(kAccessDenied, std::strerror(errno));
   }
   if (!S_ISREG(st.st_mode)) return fail(kBadFile, "not a regular file");
-  if (access(path.c_str(), R_OK | W_OK) != 0) return fail(kAccessDenied, std::strerror(errno));
+  if (access(path.c_str(), readOnly ? R_OK : R_OK | W_OK) != 0) return fail(kAccessDenied, std::strerror(errno));
 
   own = std::make_unique<Channel>();
   own->ownsDb = true;
   own->schema = "main";
   own->stmts.assign(static_cast<std::size_t>(Op::kCount) * (layout.keys.size() + 1), nullptr);
-  Status s = openConnection(path, &own->db, &own->busy);
+  Status s = openConnection(path, &own->db, &own->busy, readOnly);
   if (!s) {
     own.reset();
     return fail(kAccessDenied, s.text());
@@ -1596,6 +1597,11 @@ Status RecordFile::open() {
 Status RecordFile::open(std::string_view password) {
   impl_->enter(kAnyState, "open()");
   return impl_->openFile(password, true);
+}
+
+Status RecordFile::openReadOnly() {
+  impl_->enter(kAnyState, "openReadOnly()");
+  return impl_->openFile(store::ownerPassword(), true, true);
 }
 
 Status RecordFile::create() {

@@ -138,6 +138,9 @@ class RecordFile {
   Status open();  // protected files: with the owner password of the platform setting
   Status open(std::string_view ownerPassword);
   Status openOrCreate();  // open; create and open when missing (error 2)
+  // Open for reading only, also a file (in a directory) this user may not write:
+  // every write gives an error (5).
+  Status openReadOnly();
   // A new, empty file, left Open; error 52 when one exists.
   // REQUIRES: Closed.
   Status create();

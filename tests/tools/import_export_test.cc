@@ -51,16 +51,69 @@ Rec filled(const Layout& l, int variant) {
     }
   }
   if (l.memo) l.memo->setText(r.data(), "first line, with a comma\nsecond line " + std::to_string(variant));
+  // Numbers that are never negative, or that the screens show in fewer digits, at
+  // the top of their domain; codes one of their codes.
+  struct Edge {
+    const char* file;
+    const char* field;
+    std::int64_t top;
+  };
+  static const Edge kEdges[] = {
+      {"ACCOUNT.DAT", "ACCT_ID", 99'999'999'999},
+      {"ACCOUNT.DAT", "ZIP", 99'999},
+      {"ACCOUNT.DAT", "ZIP4", 9'999},
+      {"ACCOUNT.DAT", "PHONE", 99'999'999'999},
+      {"ACCOUNT.DAT", "INSURANCE1", 999},
+      {"ACCOUNT.DAT", "INSURANCE2", 999},
+      {"PATIENT.DAT", "ACCT_ID", 99'999'999'998},
+      {"PATIENT.DAT", "ZIP", 99'999},
+      {"PATIENT.DAT", "ZIP4", 9'999},
+      {"PATIENT.DAT", "PHON_HOME", 99'999'999'999},
+      {"PATIENT.DAT", "PHON_WORK", 99'999'999'999},
+      {"PATIENT.DAT", "PHON_REL", 99'999'999'999},
+      {"TRANSACT.DAT", "ACCT_ID", 99'999'999'998},
+      {"TRANSACT.DAT", "INS_CODE", 999},
+      {"DOCTOR.DAT", "ZIP", 99'999},
+      {"DOCTOR.DAT", "ZIP4", 9'999},
+      {"DOCTOR.DAT", "PHONE", 99'999'999'999},
+      {"INSURCO.DAT", "CODE", 999},
+      {"INSURCO.DAT", "ZIP", 99'999},
+      {"INSURCO.DAT", "ZIP4", 9'999},
+      {"INSURCO.DAT", "PHONE", 99'999'999'999},
+      {"PROCED.DAT", "MED_CHRG", 99'999},
+      {"MEDICAT.DAT", "CODE", 9'999},
+      {"AGENDA.DAT", "ZIP", 99'999},
+      {"AGENDA.DAT", "ZIP4", 9'999},
+      {"AGENDA.DAT", "PHONE1", 99'999'999'999},
+      {"AGENDA.DAT", "PHONE2", 99'999'999'999},
+  };
+  for (const Edge& e : kEdges)
+    if (l.fileName == e.file)
+      l.fields[static_cast<std::size_t>(l.fieldIndex(e.field))].setInt(r.data(), e.top - variant);
+  struct Code {
+    const char* file;
+    const char* field;
+    const char* codes[2];
+  };
+  static const Code kCodes[] = {
+      {"INSURCO.DAT", "FORM", {"M", "B"}},       {"PROCED.DAT", "TYPE", {"0", "9"}},
+      {"DEFINES.DAT", "TYPE", {"E", "B"}},       {"SBILL.DAT", "TYPE", {"P", "D"}},
+      {"AGENDA.DAT", "TITLE", {"Fam.", "Miss"}}, {"COMM.SET", "BAUD_RATE", {"38400", "00050"}},
+      {"COMM.SET", "COM_PORT", {"4", "1"}},
+  };
+  for (const Code& c : kCodes)
+    if (l.fileName == c.file)
+      l.fields[static_cast<std::size_t>(l.fieldIndex(c.field))].setText(r.data(), c.codes[variant]);
   // The money files' codes and patient numbers as an import takes them.
   if (&l == &Transact::layout()) {
     auto& t = *static_cast<Transact*>(r.data());
     t.TYPE = variant ? "A" : "P";
     t.STATUS = variant ? "*" : " ";
-    t.PAT_ID = Decimal<13, 0>::fromRaw(t.ACCT_ID.raw() * 10);
+    t.PAT_ID = Decimal<13, 0>::fromRaw(t.ACCT_ID.raw() * 10 + 9);
   } else if (&l == &Patient::layout()) {
     auto& p = *static_cast<Patient*>(r.data());
     p.SEX = variant ? "M" : "F";
-    p.PAT_ID = Decimal<13, 0>::fromRaw(p.ACCT_ID.raw() * 10);
+    p.PAT_ID = Decimal<13, 0>::fromRaw(p.ACCT_ID.raw() * 10 + 9);
   } else if (&l == &Account::layout()) {
     static_cast<Account*>(r.data())->SEX = variant ? "M" : " ";
   }
@@ -197,6 +250,12 @@ TEST(ImportExportTest, ImportAddsAfterTheRecordsThere) {
 // "1" (texts "X", dates a valid date) unless the entry gives it; the coded fields
 // of the money files one of their codes and a patient number its account's.
 const std::map<std::string, std::string> kInDomain = {{"SEX", "F"}, {"TYPE", "C"}, {"STATUS", "*"}, {"PAT_ID", "10"}};
+// The coded texts of the other files, one of their codes.
+const std::map<std::pair<std::string, std::string>, std::string> kCodeOf = {
+    {{"INSURCO.DAT", "FORM"}, "G"},  {{"PROCED.DAT", "TYPE"}, "6"},    {{"DEFINES.DAT", "TYPE"}, "B"},
+    {{"SBILL.DAT", "TYPE"}, "D"},    {{"AGENDA.DAT", "TITLE"}, "Dr."}, {{"COMM.SET", "BAUD_RATE"}, "02400"},
+    {{"COMM.SET", "COM_PORT"}, "1"},
+};
 std::string csvOf(const Layout& l, const std::vector<std::map<std::string, std::string>>& rows) {
   std::vector<std::string> header;
   for (const FieldDesc& f : l.fields) header.push_back(f.name);
@@ -212,6 +271,7 @@ std::string csvOf(const Layout& l, const std::vector<std::map<std::string, std::
       else if (code != kInDomain.end() &&
                (&l == &Account::layout() || &l == &Patient::layout() || &l == &Transact::layout()))
         row.push_back(code->second);
+      else if (auto other = kCodeOf.find({l.fileName, name}); other != kCodeOf.end()) row.push_back(other->second);
       else if (i < 0 || l.fields[static_cast<std::size_t>(i)].isText()) row.push_back("X");
       else row.push_back(l.fields[static_cast<std::size_t>(i)].kind == FieldKind::Date ? "2001-02-03" : "1");
     }
@@ -304,6 +364,14 @@ TEST(ImportErrorsTest, ValuesOutsideTheirDomainAreRefused) {
   const Layout& acc = Account::layout();
   const Layout& pat = Patient::layout();
   const Layout& tra = Transact::layout();
+  const Layout& ins = InsuranceCo::layout();
+  const Layout& sbill = SuperbillLine::layout();
+  const Layout& def = Definition::layout();
+  const Layout& pro = Procedure::layout();
+  const Layout& med = Medication::layout();
+  const Layout& clt = Contact::layout();
+  const Layout& doc = Doctor::layout();
+  const Layout& comm = CommSet::layout();
   using Row = std::map<std::string, std::string>;
   const std::vector<BadImport> cases = {
       {"day number past 2099", &tra, csvOf(tra, {Row{{"DATE", "20290601"}}}),
@@ -333,13 +401,73 @@ TEST(ImportErrorsTest, ValuesOutsideTheirDomainAreRefused) {
       {"a patient's sex", &pat, csvOf(pat, {Row{{"SEX", "X"}}}), "A.CSV:2: SEX: \"X\" is not \"M\", \"F\" or blank"},
       {"an account's sex", &acc, csvOf(acc, {Row{{"SEX", "m"}}}), "A.CSV:2: SEX: \"m\" is not \"M\", \"F\" or blank"},
       {"sex not known", &acc, csvOf(acc, {Row{{"SEX", ""}}}), ""},
+      {"a negative account number", &acc, csvOf(acc, {Row{{"ACCT_ID", "-5"}}}),
+       "A.CSV:2: ACCT_ID: -5 is outside 0 to 99999999999"},
+      {"an insurer code of four digits", &acc, csvOf(acc, {Row{{"INSURANCE2", "1000"}}}),
+       "A.CSV:2: INSURANCE2: 1000 is outside 0 to 999"},
+      {"a negative insurer code", &ins, csvOf(ins, {Row{{"CODE", "-1"}}}), "A.CSV:2: CODE: -1 is outside 0 to 999"},
+      {"a claim form type", &ins, csvOf(ins, {Row{{"FORM", "g"}}}),
+       "A.CSV:2: FORM: \"g\" is not \"G\", \"B\", \"M\" or blank"},
+      {"each claim form type", &ins,
+       csvOf(ins, {Row{{"CODE", "1"}, {"FORM", "G"}}, Row{{"CODE", "2"}, {"FORM", "B"}},
+                   Row{{"CODE", "3"}, {"FORM", "M"}}, Row{{"CODE", "999"}, {"FORM", ""}}}),
+       ""},
+      {"a superbill line of type X", &sbill, csvOf(sbill, {Row{{"TYPE", "X"}}}),
+       "A.CSV:2: TYPE: \"X\" is not \"D\" or \"P\""},
+      {"a superbill line of type d", &sbill, csvOf(sbill, {Row{{"TYPE", "d"}}}),
+       "A.CSV:2: TYPE: \"d\" is not \"D\" or \"P\""},
+      {"both superbill line types", &sbill, csvOf(sbill, {Row{{"TYPE", "D"}}, Row{{"TYPE", "P"}}}), ""},
+      {"a definition of type Z", &def, csvOf(def, {Row{{"TYPE", "Z"}}}),
+       "A.CSV:2: TYPE: \"Z\" is not \"B\", \"G\", \"M\", \"C\", \"H\", \"A\", \"U\" or \"E\""},
+      {"a definition of type b", &def, csvOf(def, {Row{{"CODE", "A"}}, Row{{"TYPE", "b"}}}),
+       "A.CSV:3: TYPE: \"b\" is not \"B\", \"G\", \"M\", \"C\", \"H\", \"A\", \"U\" or \"E\""},
+      {"each definition type", &def,
+       csvOf(def, {Row{{"TYPE", "B"}}, Row{{"TYPE", "G"}}, Row{{"TYPE", "M"}}, Row{{"TYPE", "C"}}, Row{{"TYPE", "H"}},
+                   Row{{"TYPE", "A"}}, Row{{"TYPE", "U"}}, Row{{"TYPE", "E"}}}),
+       ""},
+      {"a procedure type X", &pro, csvOf(pro, {Row{{"TYPE", "X"}}}),
+       "A.CSV:2: TYPE: \"X\" is not \"1\", \"2\", \"4\", \"5\", \"6\", \"8\", \"9\", \"0\" or blank"},
+      {"a procedure type 3, which has no entry", &pro, csvOf(pro, {Row{{"TYPE", "3"}}}),
+       "A.CSV:2: TYPE: \"3\" is not \"1\", \"2\", \"4\", \"5\", \"6\", \"8\", \"9\", \"0\" or blank"},
+      {"a procedure type left unchosen", &pro, csvOf(pro, {Row{{"TYPE", ""}}}), ""},
+      {"a charge of -5", &pro, csvOf(pro, {Row{{"MED_CHRG", "-5"}}}), "A.CSV:2: MED_CHRG: -5 is outside 0 to 99999"},
+      {"a charge of six digits", &pro, csvOf(pro, {Row{{"MED_CHRG", "100000"}}}),
+       "A.CSV:2: MED_CHRG: 100000 is outside 0 to 99999"},
+      {"the charges the form shows", &pro,
+       csvOf(pro, {Row{{"PROC", "A"}, {"MED_CHRG", "0"}}, Row{{"PROC", "B"}, {"MED_CHRG", "99999"}}}), ""},
+      {"medication number 0", &med, csvOf(med, {Row{{"CODE", "0"}}}), "A.CSV:2: CODE: 0 is outside 1 to 9999"},
+      {"medication number -3", &med, csvOf(med, {Row{{"CODE", "-3"}}}), "A.CSV:2: CODE: -3 is outside 1 to 9999"},
+      {"medication numbers of one to four digits", &med,
+       csvOf(med, {Row{{"CODE", "1"}, {"MEDICATION", "A"}}, Row{{"CODE", "9999"}, {"MEDICATION", "B"}}}), ""},
+      {"a contact's title", &clt, csvOf(clt, {Row{{"TITLE", "Sir"}}}),
+       "A.CSV:2: TITLE: \"Sir\" is not \"Mr.\", \"Mrs.\", \"Ms.\", \"Miss\", \"Dr.\", \"MD\", \"DDS\", \"Fam.\" or "
+       "blank"},
+      {"a contact's ZIP code of six digits", &clt, csvOf(clt, {Row{{"ZIP", "100000"}}}),
+       "A.CSV:2: ZIP: 100000 is outside 0 to 99999"},
+      {"a negative telephone", &clt, csvOf(clt, {Row{{"PHONE2", "-2125550100"}}}),
+       "A.CSV:2: PHONE2: -2125550100 is outside 0 to 99999999999"},
+      {"every title and none", &clt,
+       csvOf(clt, {Row{{"TITLE", "Mr."}}, Row{{"TITLE", "Mrs."}}, Row{{"TITLE", "Ms."}}, Row{{"TITLE", "Miss"}},
+                   Row{{"TITLE", "Dr."}}, Row{{"TITLE", "MD"}}, Row{{"TITLE", "DDS"}}, Row{{"TITLE", "Fam."}},
+                   Row{{"TITLE", ""}}}),
+       ""},
+      {"a doctor's negative ZIP code", &doc, csvOf(doc, {Row{{"ZIP", "-1"}}}),
+       "A.CSV:2: ZIP: -1 is outside 0 to 99999"},
+      {"a modem rate not in the table", &comm, csvOf(comm, {Row{{"BAUD_RATE", "02401"}}}),
+       "A.CSV:2: BAUD_RATE: \"02401\" is not \"38400\", \"19200\", \"09600\", \"07200\", \"04800\", \"03600\", "
+       "\"02400\", \"02000\", \"01800\", \"01200\", \"00600\", \"00300\", \"00150\", \"00110\", \"00075\", \"00050\" "
+       "or "
+       "blank"},
+      {"a serial port COM5", &comm, csvOf(comm, {Row{{"COM_PORT", "5"}}}),
+       "A.CSV:2: COM_PORT: \"5\" is not \"1\", \"2\", \"3\", \"4\" or blank"},
+      {"modem settings not set", &comm, csvOf(comm, {Row{{"BAUD_RATE", ""}, {"COM_PORT", ""}}}), ""},
   };
   for (const BadImport& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::vector<Rec> none;
-    store(*c.layout, none);
-    const std::string before = readFile(c.layout->fileName);
+    if (!c.layout->byteFile) store(*c.layout, none);  // a byte file is made by the import
+    const std::string before = c.layout->byteFile ? "" : readFile(c.layout->fileName);
     writeFile("A.CSV", c.csv);
     Result res = admin({"import", c.layout->fileName, "A.CSV"});
     if (c.message.empty()) {
@@ -352,6 +480,10 @@ TEST(ImportErrorsTest, ValuesOutsideTheirDomainAreRefused) {
     EXPECT_EQ(res.err.find("A.CSV:" + std::string(c.message.find("A.CSV:2:") == 0 ? "3" : "2") + ":"),
               std::string::npos)
         << "only the bad row is reported: " << res.err;
+    if (c.layout->byteFile) {
+      EXPECT_FALSE(std::filesystem::exists(c.layout->fileName));
+      continue;
+    }
     EXPECT_EQ(readFile(c.layout->fileName), before);
     EXPECT_TRUE(load(*c.layout).empty());
   }
@@ -373,7 +505,7 @@ TEST(ImportExportTest, CommSetIsOneRowOfTwelveBytes) {
   ASSERT_EQ(res.rc, 0) << res.err;
   EXPECT_EQ(readFile("COMM.SET"), "0240022129  ");
 
-  writeFile("two.csv", csvOf(l, {{}, {}}));
+  writeFile("two.csv", csvOf(l, {{{"BAUD_RATE", "02400"}}, {{"BAUD_RATE", "09600"}}}));
   res = admin({"import", "COMM.SET", "two.csv"});
   EXPECT_EQ(res.rc, 1);
   EXPECT_NE(res.err.find("two.csv: 2 data rows; COMM.SET takes exactly one\n"), std::string::npos) << res.err;

@@ -9,12 +9,21 @@
 //  4. billed payments and adjustments and the billing entries of the journal
 //     (EXP:TYPE "P" / "A" with EXP:EXPENSE "PAYMENT " / "ADJUST. ") pair up one to
 //     one on (doctor, date, type, amount); other journal entries are ignored.
+//  5. the definition files (PROCED.DAT, DIAGNOS.DAT, MEDICAT.DAT, DEFINES.DAT,
+//     SBILL.DAT) and AGENDA.DAT hold only values of their domains
+//     (import_domain.h): a superbill line of another type than "D" or "P", a
+//     definition of no list. A file of theirs that is missing is none (the
+//     programs create it empty).
+// A record of any of these files that the store cannot read is a problem of that
+// file and record, and the check goes on past it to the next one.
 // Each file is read once in record order, inside a read scope, and closed after
 // its walk, keeping what the later checks need: each account's totals, and the pairing keys of billed
 // payments and adjustments and of the journal's billing entries. Every violation
 // is one line on standard output naming the file, the record pointer and the
 // record's key fields (read again by pointer: a record's label is made only when
-// it is reported); a file that is missing or refused by the store stops the check.
+// it is reported); a books file that is missing or refused by the store stops the
+// check. The same rules check an import into the books before it commits
+// (books_check.h): the checker then keeps its problems instead of printing them.
 //
 // The files are read as of one moment: check first copies them together as they
 // stand (runtime/snapshot_copy.h: no commit across them falls between the
@@ -30,6 +39,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -41,11 +52,14 @@
 #include "runtime/store.h"
 #include "shared/books.h"
 #include "shared/records/account.h"
+#include "shared/records/all.h"
 #include "shared/records/expense.h"
 #include "shared/records/patient.h"
 #include "shared/records/transact.h"
+#include "tools/admin/books_check.h"
 #include "tools/admin/commands.h"
 #include "tools/admin/field_text.h"
+#include "tools/admin/import_domain.h"
 #include "tools/admin/opening.h"
 #include "tools/admin/working_dir.h"
 
@@ -78,6 +92,31 @@ struct AccountSums {
   Decimal<9, 2> payments;
   Decimal<18, 0> billedCharges;
   Decimal<16, 2> billedPayments;  // payments less adjustments
+  int line = 0;                   // the import's CSV line of the account, 0 for a record of the file
+};
+
+// The books files, as a problem names them.
+enum class Book : std::uint8_t { Accounts, Patients, Transactions, Journal };
+
+const char* bookFile(Book b) {
+  switch (b) {
+    case Book::Accounts: return "ACCOUNT.DAT";
+    case Book::Patients: return "PATIENT.DAT";
+    case Book::Transactions: return "TRANSACT.DAT";
+    case Book::Journal: return "EXPENSE.DAT";
+  }
+  return "";
+}
+
+// A problem of the books, kept rather than printed (ImportBooksCheck): the
+// record it concerns, what is wrong, and the import's CSV lines involved.
+struct Found {
+  Book book;
+  RecPtr ptr;
+  int own;    // the CSV line of the record itself when the import adds it, else 0
+  bool bare;  // named by file and pointer alone (it cannot be read)
+  std::string what;
+  std::vector<int> lines;  // ascending
 };
 
 // A billed payment or adjustment, or a billing entry of the journal, by the key
@@ -86,6 +125,7 @@ struct JournalItem {
   std::int64_t cents;
   Date date;
   RecPtr ptr;
+  int line;  // the import's CSV line of the record, 0 for a record of the file
   std::uint8_t doc;
   char type;
   auto key() const { return std::tuple(doc, date, type, cents); }
@@ -141,184 +181,339 @@ class AccountIndex {
   int shift_ = 64;
 };
 
+// The pointer of the record a store error names ("... (record 12: ...)"), 0 when
+// it names none.
+RecPtr failedRecord(const Status& s) {
+  const std::string& t = s.text();
+  const std::size_t at = t.find("(record ");
+  if (at == std::string::npos) return 0;
+  return static_cast<RecPtr>(std::strtol(t.c_str() + at + 8, nullptr, 10));
+}
+
+// Reads every record of an open file in record order, inside one read scope;
+// visit(pointer) sees each one in the file's buffer. A record the store cannot
+// read is given to damaged(pointer, status), and the walk goes on at the next
+// record that reads (by pointer: the walk's cursor stays before a record it
+// cannot read). Any other failed read is returned.
+template <class Visit, class Damaged>
+Status readAllPast(RecordFile& f, Visit visit, Damaged damaged) {
+  RecordFile::ReadScope scope(f);
+  const std::int64_t total = f.records();
+  std::int64_t seen = 0;
+  f.setPhysical();
+  for (;;) {
+    Status s = f.next();
+    if (s) {
+      ++seen;
+      visit(f.pointer());
+      continue;
+    }
+    if (s.isEndOfFile()) return Status::OK();
+    RecPtr p = failedRecord(s);
+    if (s.code() != kBadFile || p <= 0) return s;
+    damaged(p, s);
+    ++seen;
+    for (++p; seen < total; ++p) {
+      Status g = f.getByPointer(p);
+      if (g) {
+        if (g = f.setPhysical(p); !g) return g;
+        break;
+      }
+      if (g.code() == kRecordNotFound) continue;
+      if (g.code() != kBadFile) return g;
+      damaged(p, g);
+      ++seen;
+    }
+    if (seen >= total) return Status::OK();
+  }
+}
+
 class Checker {
  public:
-  explicit Checker(std::ostream& out) : out_(out) {}
+  // out: where problems are printed; nullptr keeps them (found()) instead.
+  // readOnly: every file opened for reading only (an office this user may not write).
+  Checker(std::ostream* out, bool readOnly) : out_(out), readOnly_(readOnly) {}
 
   Status run();
+  // The parts of run(): the books files read (each record's own rules checked),
+  // then the rules between them (totals and journal), which may be applied again
+  // after records were added.
+  Status readBooks();
+  void settle();
   void summary() const;
   long problems() const { return problems_; }
+
+  // Records to be added to the books (an import), checked like those read, and
+  // named by their CSV line. The book's files are read by then.
+  void addAccount(RecPtr p, const Account& a, int line);
+  void addPatient(RecPtr p, const Patient& pat, int line);
+  void addTransaction(RecPtr p, const Transact& t, int line);
+  void addJournalEntry(RecPtr p, const Expense& e, int line);
+
+  std::vector<Found>& found() { return found_; }
+  // The text of a problem found: its record's label and what is wrong.
+  std::string text(const Found& f);
 
  private:
   Status readAccounts();
   Status readPatients();
   Status readTransactions();
   Status readJournal();
+  void checkReferenceFiles();
+  void checkReferenceFile(const Layout& l);
   void checkTotals();
-  void checkAccount(const AccountSums& a);
+  void checkAccount(std::size_t i);
   void checkJournal();
   // Labels name a record in a report; they are made only for one.
+  std::string label(Book b, RecPtr p, int own, bool bare);
   std::string accountLabel(RecPtr p);
   std::string patientLabel(RecPtr p);
   std::string transactionLabel(RecPtr p);
   std::string journalLabel(RecPtr p);
-  void report(const std::string& label, const std::string& what) {
-    out_ << label << ": " << what << "\n";
+  void reportText(const std::string& label, const std::string& what) {
+    *out_ << label << ": " << what << "\n";
     ++problems_;
+  }
+  // A problem of record p of book b; own: the record's CSV line when an import
+  // adds it; lines: the CSV lines involved.
+  void report(Book b, RecPtr p, int own, std::string what, std::vector<int> lines = {}, bool bare = false) {
+    if (out_) {
+      reportText(label(b, p, own, bare), what);
+      return;
+    }
+    ++problems_;
+    found_.push_back({b, p, own, bare, std::move(what), std::move(lines)});
+  }
+  // Damaged records are named by file and pointer, and counted as read.
+  template <class Visit>
+  Status readBook(RecordFile& f, Book b, long* count, Visit visit) {
+    return readAllPast(
+        f,
+        [&](RecPtr p) {
+          ++*count;
+          visit(p);
+        },
+        [&](RecPtr p, const Status& why) {
+          ++*count;
+          report(b, p, 0, "cannot be read: " + why.text(), {}, true);
+        });
   }
   AccountSums* account(std::int64_t acctId) {
     const std::size_t* at = byId_.find(acctId);
     return at ? &accounts_[*at] : nullptr;
   }
 
-  std::ostream& out_;
+  Status openFile(RecordFile& f) { return readOnly_ ? f.openReadOnly() : f.open(); }
+
+  std::ostream* out_;
+  bool readOnly_;
   Account ACC;
   Patient PAT;
   Transact TRA;
   Expense EXP;
   RecordFile ACCOUNT{ACC}, PATIENT{PAT}, TRANSACT{TRA}, EXPENSE{EXP};
   long problems_ = 0;
-  long patients_ = 0, transactions_ = 0, journalEntries_ = 0;
+  long accountsRead_ = 0, patients_ = 0, transactions_ = 0, journalEntries_ = 0;
+  long referenceRecords_ = 0;          // of the definition files and AGENDA.DAT
   std::vector<AccountSums> accounts_;  // in record order
   AccountIndex byId_;
   std::unordered_map<RecPtr, Opening> openings_;  // by the account's record pointer
   long withOpening_ = 0;                          // accounts that have one
   std::vector<JournalItem> billed_, entries_;     // transactions, journal entries
+  std::vector<Found> found_;                      // when kept rather than printed
+  // When kept: the billed totals of transactions whose account is missing, by
+  // its number (an account added later takes them), and the import's billed
+  // transactions by account (place in accounts_) and CSV line.
+  struct Sums {
+    Decimal<18, 0> charges;
+    Decimal<16, 2> payments;
+  };
+  std::unordered_map<std::int64_t, Sums> orphans_;
+  std::vector<std::pair<std::size_t, int>> addedBilled_;
 };
 
-// Reads every record of an open file in record order, inside one read scope;
-// visit(pointer) sees each one in the file's buffer. A read that fails other
-// than at the end is returned.
-template <class Visit>
-Status readAll(RecordFile& f, Visit visit) {
-  RecordFile::ReadScope scope(f);
-  f.setPhysical();
-  for (;;) {
-    Status s = f.next();
-    if (!s) return s.isEndOfFile() ? Status::OK() : s;
-    visit(f.pointer());
-  }
-}
-
-Status Checker::run() {
+Status Checker::readBooks() {
   // All four files are opened before anything is reported; each is closed after
   // its walk, so that one page cache at a time fills.
   for (RecordFile* f : {&ACCOUNT, &PATIENT, &TRANSACT, &EXPENSE})
-    if (Status s = f->open(); !s) return s;
+    if (Status s = openFile(*f); !s) return s;
   Status s = readAccounts();
   ACCOUNT.close();
-  if (s) s = readOpenings(&openings_);
+  if (s) s = readOpenings(&openings_, readOnly_);
   if (s) s = readPatients();
   PATIENT.close();
   if (s) s = readTransactions();
   TRANSACT.close();
   if (s) s = readJournal();
   EXPENSE.close();
-  if (!s) return s;
+  return s;
+}
+
+void Checker::settle() {
+  withOpening_ = 0;
   checkTotals();
   checkJournal();
+}
+
+Status Checker::run() {
+  if (Status s = readBooks(); !s) return s;
+  settle();
+  checkReferenceFiles();
   return Status::OK();
 }
 
 // The record p of f in its buffer again (the buffer may hold another), the file
 // opened again when its walk is over; false when it cannot be read.
-bool reread(RecordFile& f, RecPtr p) {
-  if (!f.isOpen() && !f.open()) return false;
+bool reread(RecordFile& f, RecPtr p, bool readOnly) {
+  if (!f.isOpen() && !(readOnly ? f.openReadOnly() : f.open())) return false;
   return static_cast<bool>(f.getByPointer(p));
 }
 
+std::string Checker::label(Book b, RecPtr p, int own, bool bare) {
+  if (own > 0) return std::string(bookFile(b)) + " row of line " + std::to_string(own);
+  if (bare) return std::string(bookFile(b)) + " record " + std::to_string(p);
+  switch (b) {
+    case Book::Accounts: return accountLabel(p);
+    case Book::Patients: return patientLabel(p);
+    case Book::Transactions: return transactionLabel(p);
+    case Book::Journal: return journalLabel(p);
+  }
+  return "";
+}
+
+std::string Checker::text(const Found& f) { return label(f.book, f.ptr, f.own, f.bare) + ": " + f.what; }
+
 std::string Checker::accountLabel(RecPtr p) {
   std::string label = "ACCOUNT.DAT record " + std::to_string(p);
-  if (!reread(ACCOUNT, p)) return label;
+  if (!reread(ACCOUNT, p, readOnly_)) return label;
   return label + " (account " + accountNumberText(ACC.ACCT_ID) + " " + std::string(ACC.LAST.trimmed()) + ", " +
          std::string(ACC.FIRST.trimmed()) + ")";
 }
 
 std::string Checker::patientLabel(RecPtr p) {
   std::string label = "PATIENT.DAT record " + std::to_string(p);
-  if (!reread(PATIENT, p)) return label;
+  if (!reread(PATIENT, p, readOnly_)) return label;
   return label + " (patient " + patientNumberText(PAT.PAT_ID) + " " + std::string(PAT.LAST.trimmed()) + ", " +
          std::string(PAT.FIRST.trimmed()) + ")";
 }
 
 std::string Checker::transactionLabel(RecPtr p) {
   std::string label = "TRANSACT.DAT record " + std::to_string(p);
-  if (!reread(TRANSACT, p)) return label;
+  if (!reread(TRANSACT, p, readOnly_)) return label;
   return label + " (patient " + patientNumberText(TRA.PAT_ID) + ", " + dateText(TRA.DATE) + ", type " +
          quoted(TRA.TYPE.view()) + ", no. " + std::to_string(TRA.TRAN) + ")";
 }
 
 std::string Checker::journalLabel(RecPtr p) {
   std::string label = "EXPENSE.DAT record " + std::to_string(p);
-  if (!reread(EXPENSE, p)) return label;
+  if (!reread(EXPENSE, p, readOnly_)) return label;
   return label + " (doctor " + std::to_string(EXP.DOC_ID) + ", " + dateText(EXP.DATE) + ", " + quoted(EXP.TYPE.view()) +
          ", " + EXP.AMOUNT.toString() + ")";
 }
 
 Status Checker::readAccounts() {
   byId_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, ACCOUNT.records())));
-  return readAll(ACCOUNT, [&](RecPtr p) {
-    byId_.put(ACC.ACCT_ID.raw(), accounts_.size());
-    accounts_.push_back({p, ACC.CHARGES, ACC.PAYMENTS, {}, {}});
-  });
+  return readBook(ACCOUNT, Book::Accounts, &accountsRead_, [&](RecPtr p) { addAccount(p, ACC, 0); });
+}
+
+void Checker::addAccount(RecPtr p, const Account& a, int line) {
+  if (line > 0) ++accountsRead_;
+  byId_.put(a.ACCT_ID.raw(), accounts_.size());
+  accounts_.push_back({p, a.CHARGES, a.PAYMENTS, {}, {}, line});
+  if (line == 0) return;
+  // As the import keeps it (opening.h): its totals as its opening balances.
+  if (a.CHARGES.raw() != 0 || a.PAYMENTS.raw() != 0) {
+    Opening o;
+    o.ACC_PTR = p;
+    o.ACCT_ID = a.ACCT_ID;
+    o.CHARGES = a.CHARGES;
+    o.PAYMENTS = a.PAYMENTS;
+    openings_[p] = o;
+  }
+  if (auto it = orphans_.find(a.ACCT_ID.raw()); it != orphans_.end()) {
+    accounts_.back().billedCharges = it->second.charges;
+    accounts_.back().billedPayments = it->second.payments;
+    orphans_.erase(it);
+  }
 }
 
 Status Checker::readPatients() {
-  return readAll(PATIENT, [&](RecPtr p) {
-    ++patients_;
-    const std::int64_t acct = PAT.ACCT_ID.raw(), fromId = PAT.PAT_ID.raw() / 10;
-    if (!account(acct)) report(patientLabel(p), "PAT:ACCT_ID " + acctText(acct) + " names no account in ACCOUNT.DAT");
-    if (fromId != acct)
-      report(patientLabel(p), "PAT:PAT_ID div 10 is " + acctText(fromId) + ", expected PAT:ACCT_ID " + acctText(acct));
-  });
+  return readBook(PATIENT, Book::Patients, &patients_, [&](RecPtr p) { addPatient(p, PAT, 0); });
+}
+
+void Checker::addPatient(RecPtr p, const Patient& pat, int line) {
+  if (line > 0) ++patients_;
+  const std::vector<int> lines = line > 0 ? std::vector<int>{line} : std::vector<int>{};
+  const std::int64_t acct = pat.ACCT_ID.raw(), fromId = pat.PAT_ID.raw() / 10;
+  if (!account(acct))
+    report(Book::Patients, p, line, "PAT:ACCT_ID " + acctText(acct) + " names no account in ACCOUNT.DAT", lines);
+  if (fromId != acct)
+    report(Book::Patients, p, line,
+           "PAT:PAT_ID div 10 is " + acctText(fromId) + ", expected PAT:ACCT_ID " + acctText(acct), lines);
 }
 
 Status Checker::readTransactions() {
-  return readAll(TRANSACT, [&](RecPtr p) {
-    ++transactions_;
-    const std::int64_t acct = TRA.ACCT_ID.raw(), fromId = TRA.PAT_ID.raw() / 10;
-    AccountSums* a = account(acct);
-    if (!a) report(transactionLabel(p), "TRA:ACCT_ID " + acctText(acct) + " names no account in ACCOUNT.DAT");
-    if (fromId != acct)
-      report(transactionLabel(p),
-             "TRA:PAT_ID div 10 is " + acctText(fromId) + ", expected TRA:ACCT_ID " + acctText(acct));
-    const bool billed = TRA.STATUS == "*";
-    if (!billed && !TRA.STATUS.blank())
-      report(transactionLabel(p), "TRA:STATUS is " + quoted(TRA.STATUS.view()) + ", expected blank or \"*\"");
-    const TransKind kind = transKind(TRA);
-    if (kind == TransKind::Other)
-      report(transactionLabel(p), "TRA:TYPE is " + quoted(TRA.TYPE.view()) + ", expected \"C\", \"P\" or \"A\"");
-    if (!billed) return;
-    if (a) {
-      TotalsChange c = postingChange(TRA);
-      a->billedCharges += c.charges;
-      a->billedPayments += c.payments;
-    }
-    if (kind == TransKind::Payment || kind == TransKind::Adjustment)
-      billed_.push_back({TRA.AMOUNT.raw(), TRA.DATE, p, TRA.DOC_ID, TRA.TYPE[0]});
-  });
+  return readBook(TRANSACT, Book::Transactions, &transactions_, [&](RecPtr p) { addTransaction(p, TRA, 0); });
+}
+
+void Checker::addTransaction(RecPtr p, const Transact& t, int line) {
+  if (line > 0) ++transactions_;
+  const std::vector<int> lines = line > 0 ? std::vector<int>{line} : std::vector<int>{};
+  const std::int64_t acct = t.ACCT_ID.raw(), fromId = t.PAT_ID.raw() / 10;
+  AccountSums* a = account(acct);
+  if (!a)
+    report(Book::Transactions, p, line, "TRA:ACCT_ID " + acctText(acct) + " names no account in ACCOUNT.DAT", lines);
+  if (fromId != acct)
+    report(Book::Transactions, p, line,
+           "TRA:PAT_ID div 10 is " + acctText(fromId) + ", expected TRA:ACCT_ID " + acctText(acct), lines);
+  const bool billed = t.STATUS == "*";
+  if (!billed && !t.STATUS.blank())
+    report(Book::Transactions, p, line, "TRA:STATUS is " + quoted(t.STATUS.view()) + ", expected blank or \"*\"",
+           lines);
+  const TransKind kind = transKind(t);
+  if (kind == TransKind::Other)
+    report(Book::Transactions, p, line, "TRA:TYPE is " + quoted(t.TYPE.view()) + ", expected \"C\", \"P\" or \"A\"",
+           lines);
+  if (!billed) return;
+  const TotalsChange c = postingChange(t);
+  if (a) {
+    a->billedCharges += c.charges;
+    a->billedPayments += c.payments;
+    if (line > 0) addedBilled_.push_back({static_cast<std::size_t>(a - accounts_.data()), line});
+  } else if (!out_) {
+    Sums& o = orphans_[acct];
+    o.charges += c.charges;
+    o.payments += c.payments;
+  }
+  if (kind == TransKind::Payment || kind == TransKind::Adjustment)
+    billed_.push_back({t.AMOUNT.raw(), t.DATE, p, line, t.DOC_ID, t.TYPE[0]});
 }
 
 Status Checker::readJournal() {
-  return readAll(EXPENSE, [&](RecPtr p) {
-    ++journalEntries_;
-    const char type = EXP.TYPE[0];
-    if (type != 'P' && type != 'A') return;  // written by programs outside the books
-    const bool payment = EXP.EXPENSE == journalCategory(TransKind::Payment);
-    const bool adjustment = EXP.EXPENSE == journalCategory(TransKind::Adjustment);
-    if (!payment && !adjustment) return;
-    if ((type == 'P') != payment) {
-      report(journalLabel(p), "EXP:EXPENSE " + quoted(EXP.EXPENSE.view()) + " with EXP:TYPE " +
-                                  quoted(EXP.TYPE.view()) + ", expected " + (payment ? "\"P\"" : "\"A\""));
-      return;
-    }
-    entries_.push_back({EXP.AMOUNT.raw(), EXP.DATE, p, EXP.DOC_ID, type});
-  });
+  return readBook(EXPENSE, Book::Journal, &journalEntries_, [&](RecPtr p) { addJournalEntry(p, EXP, 0); });
+}
+
+void Checker::addJournalEntry(RecPtr p, const Expense& e, int line) {
+  if (line > 0) ++journalEntries_;
+  const char type = e.TYPE[0];
+  if (type != 'P' && type != 'A') return;  // written by programs outside the books
+  const bool payment = e.EXPENSE == journalCategory(TransKind::Payment);
+  const bool adjustment = e.EXPENSE == journalCategory(TransKind::Adjustment);
+  if (!payment && !adjustment) return;
+  if ((type == 'P') != payment) {
+    report(Book::Journal, p, line,
+           "EXP:EXPENSE " + quoted(e.EXPENSE.view()) + " with EXP:TYPE " + quoted(e.TYPE.view()) + ", expected " +
+               (payment ? "\"P\"" : "\"A\""),
+           line > 0 ? std::vector<int>{line} : std::vector<int>{});
+    return;
+  }
+  entries_.push_back({e.AMOUNT.raw(), e.DATE, p, line, e.DOC_ID, type});
 }
 
 // One account's totals against its billed transactions.
 // Totals = opening balance (imported accounts) + billed transactions.
-void Checker::checkAccount(const AccountSums& a) {
+void Checker::checkAccount(std::size_t i) {
+  const AccountSums& a = accounts_[i];
   auto opening = openings_.find(a.ptr);
   const bool open = opening != openings_.end();
   if (open) ++withOpening_;
@@ -328,35 +523,47 @@ void Checker::checkAccount(const AccountSums& a) {
     charges += opening->second.CHARGES;
     payments += opening->second.PAYMENTS;
   }
+  if (a.charges == charges && a.payments == payments) return;
+  // The import's rows behind these totals: the account, its billed transactions.
+  std::vector<int> lines;
+  if (a.line > 0) lines.push_back(a.line);
+  auto from = std::lower_bound(addedBilled_.begin(), addedBilled_.end(), std::pair<std::size_t, int>(i, 0));
+  for (; from != addedBilled_.end() && from->first == i; ++from) lines.push_back(from->second);
+  std::sort(lines.begin(), lines.end());
   if (a.charges != charges)
-    report(accountLabel(a.ptr),
+    report(Book::Accounts, a.ptr, a.line,
            "ACC:CHARGES is " + a.charges.toString() + ", expected " + charges.toString() + " (" +
                (open ? "the opening balance " + opening->second.CHARGES.toString() + " plus " : "") +
-               "the billed charges in whole dollars, cents cut)");
+               "the billed charges in whole dollars, cents cut)",
+           lines);
   if (a.payments != payments)
-    report(accountLabel(a.ptr),
+    report(Book::Accounts, a.ptr, a.line,
            "ACC:PAYMENTS is " + a.payments.toString() + ", expected " + payments.toString() + " (" +
                (open ? "the opening balance " + opening->second.PAYMENTS.toString() + " plus " : "") +
-               "the billed payments less the billed adjustments)");
+               "the billed payments less the billed adjustments)",
+           lines);
 }
 
 void Checker::checkTotals() {
-  for (const AccountSums& a : accounts_) checkAccount(a);
+  std::sort(addedBilled_.begin(), addedBilled_.end());
+  for (std::size_t i = 0; i < accounts_.size(); ++i) checkAccount(i);
 }
 
 void Checker::checkJournal() {
   // Within one key the first billed transactions pair with the first entries, in
   // record order; what is left over on either side is reported: first the billed
   // transactions without an entry, then the entries without one, each in record
-  // order.
+  // order. The import's rows involved in a leftover are those of its key.
   std::sort(billed_.begin(), billed_.end());
   std::sort(entries_.begin(), entries_.end());
   struct Left {
     RecPtr ptr;
     const JournalItem* item;
-    bool noneBilled;  // an entry whose key no billed transaction has
+    bool noneBilled;    // an entry whose key no billed transaction has
+    std::size_t group;  // in groupLines
   };
   std::vector<Left> lacking, unmatched;
+  std::vector<std::vector<int>> groupLines;
   auto b = billed_.begin(), e = entries_.begin();
   while (b != billed_.end() || e != entries_.end()) {
     const auto key = b != billed_.end() && (e == entries_.end() || b->key() <= e->key()) ? b->key() : e->key();
@@ -364,8 +571,17 @@ void Checker::checkJournal() {
     while (bEnd != billed_.end() && bEnd->key() == key) ++bEnd;
     while (eEnd != entries_.end() && eEnd->key() == key) ++eEnd;
     const std::ptrdiff_t paired = std::min(bEnd - b, eEnd - e);
-    for (auto i = b + paired; i != bEnd; ++i) lacking.push_back({i->ptr, &*i, false});
-    for (auto i = e + paired; i != eEnd; ++i) unmatched.push_back({i->ptr, &*i, b == bEnd});
+    if (bEnd - b != eEnd - e) {
+      std::vector<int> lines;
+      for (auto i = b; i != bEnd; ++i)
+        if (i->line > 0) lines.push_back(i->line);
+      for (auto i = e; i != eEnd; ++i)
+        if (i->line > 0) lines.push_back(i->line);
+      std::sort(lines.begin(), lines.end());
+      groupLines.push_back(std::move(lines));
+    }
+    for (auto i = b + paired; i != bEnd; ++i) lacking.push_back({i->ptr, &*i, false, groupLines.size() - 1});
+    for (auto i = e + paired; i != eEnd; ++i) unmatched.push_back({i->ptr, &*i, b == bEnd, groupLines.size() - 1});
     b = bEnd, e = eEnd;
   }
   auto what = [](const JournalItem& k) {
@@ -377,22 +593,75 @@ void Checker::checkJournal() {
   std::sort(unmatched.begin(), unmatched.end(), byPointer);
   for (const Left& l : lacking) {
     const bool fits = journalFits(Decimal<9, 2>::fromRaw(l.item->cents));
-    report(transactionLabel(l.ptr), "billed " + what(*l.item) + " has no journal entry in EXPENSE.DAT" +
-                                        (fits ? "" : " (the amount does not fit EXP:AMOUNT)"));
+    report(Book::Transactions, l.ptr, l.item->line,
+           "billed " + what(*l.item) + " has no journal entry in EXPENSE.DAT" +
+               (fits ? "" : " (the amount does not fit EXP:AMOUNT)"),
+           groupLines[l.group]);
   }
   for (const Left& l : unmatched)
-    report(journalLabel(l.ptr), "journal entry of a " + what(*l.item) +
-                                    (l.noneBilled ? " matches no billed transaction in TRANSACT.DAT"
-                                                  : " has no billed transaction left to match (a duplicate entry)"));
+    report(Book::Journal, l.ptr, l.item->line,
+           "journal entry of a " + what(*l.item) +
+               (l.noneBilled ? " matches no billed transaction in TRANSACT.DAT"
+                             : " has no billed transaction left to match (a duplicate entry)"),
+           groupLines[l.group]);
+}
+
+std::string_view trimmedText(std::string_view t) {
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t;
+}
+
+// A record of a reference file as a report names it: file, pointer, and the
+// fields of its first key.
+std::string referenceLabel(const Layout& l, RecPtr p, const void* rec) {
+  std::string label = l.fileName + " record " + std::to_string(p);
+  if (l.keys.empty()) return label;
+  std::string fields;
+  for (int i : l.keys[0].fields) {
+    const FieldDesc& f = l.fields[static_cast<std::size_t>(i)];
+    fields += (fields.empty() ? "" : ", ") + l.qualifiedName(i) + " " +
+              (f.isText() ? "\"" + shownStart(trimmedText(f.getText(rec))) + "\"" : fieldText(f, rec));
+  }
+  return label + " (" + fields + ")";
+}
+
+void Checker::checkReferenceFile(const Layout& l) {
+  AnyRecord rec(l);
+  RecordFile f(l, rec.data());
+  Status s = openFile(f);
+  if (s.isFileNotFound()) return;
+  if (!s) {
+    reportText(l.fileName, s.text());
+    return;
+  }
+  s = readAllPast(
+      f,
+      [&](RecPtr p) {
+        ++referenceRecords_;
+        for (const std::string& what : recordDomainProblems(l, rec.data(), true))
+          reportText(referenceLabel(l, p, rec.data()), l.prefix + ":" + what);
+      },
+      [&](RecPtr p, const Status& why) {
+        ++referenceRecords_;
+        reportText(l.fileName + " record " + std::to_string(p), "cannot be read: " + why.text());
+      });
+  if (!s) reportText(l.fileName, s.text());
+}
+
+void Checker::checkReferenceFiles() {
+  for (const Layout* l : {&Procedure::layout(), &Diagnosis::layout(), &Medication::layout(), &Definition::layout(),
+                          &SuperbillLine::layout(), &Contact::layout()})
+    checkReferenceFile(*l);
 }
 
 void Checker::summary() const {
-  out_ << "check: ";
-  if (problems_ > 0) out_ << problems_ << (problems_ == 1 ? " problem" : " problems") << " in ";
-  out_ << accounts_.size() << " accounts, ";
-  if (withOpening_ > 0) out_ << withOpening_ << " of them with opening balances, ";
-  out_ << patients_ << " patients, " << transactions_ << " transactions, " << journalEntries_ << " journal entries"
-       << (problems_ > 0 ? "\n" : ": books agree\n");
+  *out_ << "check: ";
+  if (problems_ > 0) *out_ << problems_ << (problems_ == 1 ? " problem" : " problems") << " in ";
+  *out_ << accountsRead_ << " accounts, ";
+  if (withOpening_ > 0) *out_ << withOpening_ << " of them with opening balances, ";
+  *out_ << patients_ << " patients, " << transactions_ << " transactions, " << journalEntries_ << " journal entries, "
+        << referenceRecords_ << " records of the definition files and the agenda"
+        << (problems_ > 0 ? "\n" : ": books agree\n");
 }
 
 }  // namespace
@@ -402,7 +671,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The files check reads, in the current directory.
-const char* const kCheckedFiles[] = {"ACCOUNT.DAT", "PATIENT.DAT", "TRANSACT.DAT", "EXPENSE.DAT", "OPENING.DAT"};
+const char* const kCheckedFiles[] = {"ACCOUNT.DAT", "PATIENT.DAT", "TRANSACT.DAT", "EXPENSE.DAT",
+                                     "OPENING.DAT", "PROCED.DAT",  "DIAGNOS.DAT",  "MEDICAT.DAT",
+                                     "DEFINES.DAT", "SBILL.DAT",   "AGENDA.DAT"};
 
 // A private directory (owner only) that is removed with what it holds.
 class PrivateDir {
@@ -442,8 +713,10 @@ Status snapshotInto(const std::string& dir) {
 
 }  // namespace
 
-int checkInPlace(std::ostream& out, std::ostream& err) {
-  Checker checker(out);
+namespace {
+
+int checkFiles(std::ostream& out, std::ostream& err, bool readOnly) {
+  Checker checker(&out, readOnly);
   if (Status s = checker.run(); !s) {
     err << "kvt-admin: check: " << s.text() << "\n";
     return 2;
@@ -451,6 +724,10 @@ int checkInPlace(std::ostream& out, std::ostream& err) {
   checker.summary();
   return checker.problems() > 0 ? 1 : 0;
 }
+
+}  // namespace
+
+int checkInPlace(std::ostream& out, std::ostream& err) { return checkFiles(out, err, false); }
 
 int cmdCheck(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
@@ -466,7 +743,14 @@ int cmdCheck(const Args& args, std::ostream& out, std::ostream& err) {
   }
   std::error_code ec;
   PrivateDir copies(fs::current_path(ec));
-  if (copies.empty()) return checkInPlace(out, err);  // an office this user cannot write to
+  if (copies.empty()) {
+    // An office this user may not write (no copies can be made there, and its
+    // files may be read-only too): its files are read where they are, for
+    // reading only, so none of them can change; stations billing meanwhile may
+    // make a posting look half done.
+    err << "kvt-admin: check: the office directory cannot be written; its files are read in place, read-only\n";
+    return checkFiles(out, err, true);
+  }
   if (Status s = snapshotInto(copies.path()); !s) {
     if (s.code() == kFileBusy) {
       err << "kvt-admin: check: " << s.text() << "\n";
@@ -477,6 +761,61 @@ int cmdCheck(const Args& args, std::ostream& out, std::ostream& err) {
   WorkingDirectory inside(copies.path(), ec);
   if (ec) return checkInPlace(out, err);
   return checkInPlace(out, err);
+}
+
+// ---------------------------------------------------------------------------------
+// The books check of an import (books_check.h).
+
+struct ImportBooksCheck::Impl {
+  Checker checker{nullptr, false};
+  // The problems of the books before the import, by record and text, counted.
+  std::map<std::tuple<Book, RecPtr, std::string>, long> before;
+};
+
+bool ImportBooksCheck::covers(const Layout& target) {
+  return &target == &Account::layout() || &target == &Patient::layout() || &target == &Transact::layout() ||
+         &target == &Expense::layout();
+}
+
+ImportBooksCheck::ImportBooksCheck(const Layout& target) : target_(target), impl_(std::make_unique<Impl>()) {}
+
+ImportBooksCheck::~ImportBooksCheck() = default;
+
+bool ImportBooksCheck::begin() {
+  Checker& c = impl_->checker;
+  if (!c.readBooks()) return false;
+  c.settle();
+  for (Found& f : c.found()) ++impl_->before[{f.book, f.ptr, std::move(f.what)}];
+  c.found().clear();
+  return true;
+}
+
+void ImportBooksCheck::added(const void* record, RecPtr p, int line) {
+  Checker& c = impl_->checker;
+  if (&target_ == &Account::layout()) c.addAccount(p, *static_cast<const Account*>(record), line);
+  else if (&target_ == &Patient::layout()) c.addPatient(p, *static_cast<const Patient*>(record), line);
+  else if (&target_ == &Transact::layout()) c.addTransaction(p, *static_cast<const Transact*>(record), line);
+  else if (&target_ == &Expense::layout()) c.addJournalEntry(p, *static_cast<const Expense*>(record), line);
+}
+
+std::vector<ImportBooksCheck::Problem> ImportBooksCheck::newProblems() {
+  Checker& c = impl_->checker;
+  c.settle();
+  std::vector<Problem> problems;
+  for (const Found& f : c.found()) {
+    auto it = impl_->before.find({f.book, f.ptr, f.what});
+    if (it != impl_->before.end() && it->second > 0) {
+      --it->second;
+      continue;
+    }
+    // A problem without a row of the import cannot be new (the import only adds):
+    // none is refused for it.
+    if (f.lines.empty()) continue;
+    problems.push_back({f.lines, c.text(f)});
+  }
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const Problem& a, const Problem& b) { return a.lines.front() < b.lines.front(); });
+  return problems;
 }
 
 }  // namespace kvt::admin

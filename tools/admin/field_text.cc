@@ -22,11 +22,11 @@ int hexDigit(char c) {
 }
 
 // A CSV text as messages show it: bytes outside printable ASCII as \xHH, the rest
-// (backslashes too) as written.
+// (backslashes too) as written; a long one by its start (shownStart).
 std::string shownText(std::string_view t) {
   std::string out;
-  for (char c : t) out += c == '\\' ? std::string(1, c) : escapeBytes(std::string_view(&c, 1));
-  return out;
+  for (char c : t.substr(0, kShownBytes)) out += c == '\\' ? std::string(1, c) : escapeBytes(std::string_view(&c, 1));
+  return t.size() > kShownBytes ? out + "..." : out;
 }
 
 std::string_view trimRight(std::string_view t) {
@@ -76,7 +76,7 @@ bool decodeText(std::string_view text, std::size_t width, std::string* bytes, st
   if (!unescapeBytes(text, bytes, reason)) return false;
   std::string_view t = trimRight(*bytes);
   if (t.size() > width) {
-    *reason = "\"" + escapeBytes(t) + "\" is " + std::to_string(t.size()) + " characters, the field holds " +
+    *reason = "\"" + shownStart(t) + "\" is " + std::to_string(t.size()) + " characters, the field holds " +
               std::to_string(width);
     return false;
   }
@@ -85,6 +85,10 @@ bool decodeText(std::string_view text, std::size_t width, std::string* bytes, st
 }
 
 }  // namespace
+
+std::string shownStart(std::string_view bytes) {
+  return bytes.size() > kShownBytes ? escapeBytes(bytes.substr(0, kShownBytes)) + "..." : escapeBytes(bytes);
+}
 
 std::string escapeBytes(std::string_view bytes) {
   static const char kHex[] = "0123456789ABCDEF";

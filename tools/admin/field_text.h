@@ -21,6 +21,10 @@
 namespace kvt::admin {
 
 std::string escapeBytes(std::string_view bytes);
+// A value as a message quotes it: escapeBytes of its first kShownBytes bytes, and
+// "..." after them when there are more (a message never repeats a long value whole).
+inline constexpr std::size_t kShownBytes = 40;
+std::string shownStart(std::string_view bytes);
 // false, with the reason, when a backslash does not start \xHH.
 bool unescapeBytes(std::string_view text, std::string* bytes, std::string* reason);
 

@@ -14,6 +14,9 @@
 //    unique keys looked up first among the records there and those added before;
 //  - a settings file takes one row, which replaces its settings record.
 // Beyond its field's range, every value must lie in its domain (import_domain.h).
+// An import into the books (ACCOUNT.DAT, PATIENT.DAT, TRANSACT.DAT, EXPENSE.DAT)
+// gives each record it adds to the books check (books_check.h) and is refused,
+// before anything is committed, when check would find a new problem.
 // Memory does not grow with the CSV: a row at a time, and the CSV line of each
 // added record as runs of consecutive lines (LineMap).
 #include <fcntl.h>
@@ -21,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -29,12 +33,16 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <streambuf>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/bytefile.h"
+#include "runtime/fd_io.h"
 #include "runtime/store.h"
 #include "shared/records/all.h"
+#include "tools/admin/books_check.h"
 #include "tools/admin/commands.h"
 #include "tools/admin/csv.h"
 #include "tools/admin/field_text.h"
@@ -59,7 +67,10 @@ const char kHelp[] =
     "the backslash are written \\xHH; dates are yyyy-mm-dd, empty for none.\n"
     "An import of ACCOUNT.DAT keeps the ACC:CHARGES and ACC:PAYMENTS of accounts that\n"
     "bring totals along as their opening balances, in kvt-admin's own OPENING.DAT, which\n"
-    "check adds to the billed transactions and export shows.\n";
+    "check adds to the billed transactions and export shows.\n"
+    "An import into ACCOUNT.DAT, PATIENT.DAT, TRANSACT.DAT or EXPENSE.DAT is refused\n"
+    "when kvt-admin check would then find a problem the office did not have before,\n"
+    "named by the lines of the rows involved.\n";
 
 std::string knownFiles() {
   std::string s;
@@ -82,19 +93,50 @@ const Layout* findLayout(const std::string& name, std::ostream& err) {
 
 // The CSV holds the office's data: like the suite's own files it is for the
 // owner and the group only, whatever the umask. A new file is made 0660; an
-// existing one keeps its mode less what it gives others. false (errno set) when
-// the file cannot be made.
-bool prepareCsvFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+// existing one keeps its mode less what it gives others, and is emptied. A
+// symbolic link is never followed (O_NOFOLLOW): what it names stays as it is.
+// The descriptor, or -1 with errno set (ELOOP for a link).
+int openCsvFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
   const bool made = fd >= 0;
-  if (!made && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (!made && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
   struct stat st;
   if (made) ::fchmod(fd, 0660);
-  else if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07770);
-  ::close(fd);
-  return true;
+  else if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    ::fchmod(fd, st.st_mode & 07770);
+    if (::ftruncate(fd, 0) != 0) {
+      const int e = errno;
+      ::close(fd);
+      errno = e;
+      return -1;
+    }
+  }
+  return fd;
 }
+
+// An output stream onto a descriptor, unbuffered: exportTo writes whole chunks.
+// The first failed write is kept in error().
+class FdStreamBuf : public std::streambuf {
+ public:
+  explicit FdStreamBuf(int fd) : fd_(fd) {}
+  int error() const { return error_; }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (error_ == 0) error_ = writeAll(fd_, s, static_cast<std::size_t>(n));
+    return error_ == 0 ? n : 0;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+  }
+
+ private:
+  int fd_;
+  int error_ = 0;
+};
 
 std::vector<std::string> columnNames(const Layout& l) {
   std::vector<std::string> names;
@@ -208,6 +250,7 @@ class Importer {
   void importRow(const CsvRow& csv);
   bool rowRecord(const CsvRow& csv);
   void writeRow(int line);
+  void checkBooks();
   bool alreadyThere();
   void checkUniqueKeys(int line);
   void reportDuplicates(const std::vector<BulkLoad::Duplicate>& duplicates);
@@ -229,10 +272,12 @@ class Importer {
   bool replaced_ = false;  // Settings: the settings record there is replaced
   int dataRows_ = 0;       // rows read, good or bad
   long added_ = 0;
-  long alreadyThere_ = 0;  // rows the file held already, field for field
+  long alreadyThere_ = 0;               // rows the file held already, field for field
+  std::unordered_set<RecPtr> matched_;  // the records there that rows were taken as
   LineMap lines_;
   std::vector<std::pair<int, std::string>> problems_;
-  OpeningImport opening_;  // accounts' totals kept as opening balances (opening.h)
+  OpeningImport opening_;                    // accounts' totals kept as opening balances (opening.h)
+  std::unique_ptr<ImportBooksCheck> books_;  // an import into the books (books_check.h)
 };
 
 bool Importer::readHeader(CsvReader& reader) {
@@ -249,7 +294,7 @@ bool Importer::readHeader(CsvReader& reader) {
   for (const std::string& name : header.fields) {
     auto it = std::find(names.begin(), names.end(), name);
     if (it == names.end()) {
-      problem(header.line, "unknown column \"" + escapeBytes(name) + "\"");
+      problem(header.line, "unknown column \"" + shownStart(name) + "\"");
       continue;
     }
     std::size_t i = static_cast<std::size_t>(it - names.begin());
@@ -333,16 +378,47 @@ void Importer::importRow(const CsvRow& csv) {
   writeRow(csv.line);
 }
 
+// Whether the key k has the same value in records a and b, as the key compares
+// them (letters folded in a case-insensitive key).
+bool sameKeyValue(const Layout& l, const KeyDesc& k, const void* a, const void* b) {
+  for (int i : k.fields) {
+    const FieldDesc& f = l.fields[static_cast<std::size_t>(i)];
+    if (!f.isText()) {
+      if (f.getInt(a) != f.getInt(b)) return false;
+      continue;
+    }
+    const std::string_view x = f.getText(a), y = f.getText(b);
+    if (!k.nocase) {
+      if (x != y) return false;
+      continue;
+    }
+    for (std::size_t j = 0; j < x.size(); ++j)
+      if (std::tolower(static_cast<unsigned char>(x[j])) != std::tolower(static_cast<unsigned char>(y[j])))
+        return false;
+  }
+  return true;
+}
+
 // Whether a record that was there before the import equals row_ field for field,
-// memo included: such a row is taken as imported already (an office's CSV going
-// back into a new office that kvt-admin init gave the same record, such as
-// insurance company 000 NONE). Only a file with a unique key can tell.
+// memo included, and has not been matched by an earlier row: such a row is taken
+// as imported already. Each record there matches one row at most, so an import
+// adds the rows of its CSV less the records the file holds (counted: two equal
+// journal entries in the CSV and one in the file add one). An office's own export
+// imported again adds nothing, and an office's CSV goes back into a new office
+// beside the records kvt-admin init gave it (insurance company 000 NONE). The
+// candidates are the records of the row's value of the file's first key.
 bool Importer::alreadyThere() {
-  for (std::size_t k = 0; k < l_.keys.size(); ++k) {
-    if (!l_.keys[k].unique) continue;
-    std::memcpy(buffer_.data(), row_.data(), l_.structSize);
-    if (!file_->getByKey(static_cast<int>(k))) return false;
-    return lines_.lineOf(file_->pointer()) == 0 && l_.equal(buffer_.data(), row_.data());
+  if (l_.keys.empty()) return false;
+  const KeyDesc& key = l_.keys[0];
+  std::memcpy(buffer_.data(), row_.data(), l_.structSize);
+  file_->setValue(0);
+  while (file_->next()) {
+    if (!sameKeyValue(l_, key, buffer_.data(), row_.data())) break;
+    const RecPtr p = file_->pointer();
+    if (lines_.lineOf(p) == 0 && !matched_.count(p) && l_.equal(buffer_.data(), row_.data())) {
+      matched_.insert(p);
+      return true;
+    }
   }
   return false;
 }
@@ -386,6 +462,23 @@ void Importer::writeRow(int line) {
   }
   ++added_;
   if (way_ != Way::Settings) lines_.add(file_->pointer(), line);
+  if (books_ && problems_.empty()) books_->added(buffer_.data(), file_->pointer(), line);
+}
+
+// An import into the books is refused when check would find problems there
+// that the rows bring: each is named by the rows' lines.
+void Importer::checkBooks() {
+  if (!books_ || !problems_.empty()) return;
+  for (ImportBooksCheck::Problem& p : books_->newProblems()) {
+    std::string others;
+    const std::size_t shown = std::min<std::size_t>(p.lines.size(), 11);
+    for (std::size_t i = 1; i < shown; ++i) others += (i == 1 ? "" : ", ") + std::to_string(p.lines[i]);
+    if (p.lines.size() > shown) others += " and " + std::to_string(p.lines.size() - shown) + " more";
+    problem(p.lines.front(),
+            "check would then report: " + p.text +
+                (others.empty() ? "" : " (with line" + std::string(p.lines.size() > 2 ? "s " : " ") + others + ")"));
+  }
+  books_.reset();
 }
 
 void Importer::reportDuplicates(const std::vector<BulkLoad::Duplicate>& duplicates) {
@@ -398,6 +491,7 @@ void Importer::reportDuplicates(const std::vector<BulkLoad::Duplicate>& duplicat
 int Importer::endWrites() {
   if (way_ == Way::Settings && dataRows_ != 1 && problems_.empty())
     problem(0, std::to_string(dataRows_) + " data rows; " + l_.fileName + " takes exactly one");
+  checkBooks();
   Status s;
   if (way_ == Way::Bulk) {
     s = load_->finish(problems_.empty());
@@ -456,6 +550,7 @@ int Importer::writeByteFile(CsvReader& reader) {
 }
 
 int Importer::failed() {
+  books_.reset();
   load_.reset();  // abandons a load still going
   txn_.reset();   // rolls back
   opening_.finish(false);
@@ -486,6 +581,10 @@ int Importer::run(std::istream& csv) {
   if (Status s = beginWrites(); !s) {
     problem(0, s.text());
     return failed();
+  }
+  if (ImportBooksCheck::covers(l_)) {
+    books_ = std::make_unique<ImportBooksCheck>(l_);
+    if (!books_->begin()) books_.reset();
   }
   CsvRow row;
   while (reader.next(row)) importRow(row);
@@ -519,27 +618,37 @@ int cmdExport(const Args& args, std::ostream& out, std::ostream& err) {
       return wrongCall(err, "the CSV would overwrite " + l->fileName);
   }
   // The CSV is made only once the file opens, and removed again when the export
-  // fails half way.
-  std::ofstream csv;
+  // fails half way (unless it was there before: then it is left emptied).
+  int fd = -1;
+  int openError = 0;
+  bool made = false;
+  std::unique_ptr<FdStreamBuf> buf;
+  std::ostream csv(nullptr);
   Status s = exportTo(*l, csv, [&] {
-    if (!prepareCsvFile(path)) return false;
-    csv.open(path, std::ios::binary | std::ios::trunc);
-    return static_cast<bool>(csv);
+    struct stat st;
+    made = ::lstat(path.c_str(), &st) != 0;
+    fd = openCsvFile(path);
+    if (fd < 0) {
+      openError = errno;
+      return false;
+    }
+    buf = std::make_unique<FdStreamBuf>(fd);
+    csv.rdbuf(buf.get());
+    return true;
   });
-  const bool opened = csv.is_open();
-  if (opened) csv.close();
-  const bool written = opened && csv;
-  const int writeError = errno;
-  if (opened && (!s || !written)) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-  }
+  int writeError = buf ? buf->error() : 0;
+  if (fd >= 0 && ::close(fd) != 0 && writeError == 0) writeError = errno;
+  if (fd >= 0 && (!s || writeError != 0) && made) ::unlink(path.c_str());
   if (!s) {
     err << "kvt-admin: " << s.text() << "\n";
     return 1;
   }
-  if (!written) {
-    err << "kvt-admin: cannot write " << path << ": " << std::strerror(writeError) << "\n";
+  if (openError == ELOOP) {
+    err << "kvt-admin: " << path << ": is a symbolic link; not written\n";
+    return 1;
+  }
+  if (fd < 0 || writeError != 0) {
+    err << "kvt-admin: cannot write " << path << ": " << std::strerror(fd < 0 ? openError : writeError) << "\n";
     return 1;
   }
   return 0;

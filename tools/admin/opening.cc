@@ -22,11 +22,11 @@ const Layout& Opening::layout() {
   return L;
 }
 
-Status readOpenings(std::unordered_map<RecPtr, Opening>* out) {
+Status readOpenings(std::unordered_map<RecPtr, Opening>* out, bool readOnly) {
   out->clear();
   Opening OPN;
   RecordFile file(OPN);
-  Status s = file.open();
+  Status s = readOnly ? file.openReadOnly() : file.open();
   if (s.code() == kFileNotFound) return Status::OK();
   if (!s) return s;
   RecordFile::ReadScope scope(file);

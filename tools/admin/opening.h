@@ -40,8 +40,9 @@ struct Opening {
 inline constexpr KeyId<Opening> OPN_PTR_KEY{0};
 
 // Every opening balance, by the account's record pointer. A missing OPENING.DAT
-// holds none; one the store refuses is an error.
-Status readOpenings(std::unordered_map<RecPtr, Opening>* out);
+// holds none; one the store refuses is an error. readOnly: opened for reading only
+// (an office this user may not write).
+Status readOpenings(std::unordered_map<RecPtr, Opening>* out, bool readOnly = false);
 
 // The opening balances that an import into ACCOUNT.DAT writes beside the accounts.
 class OpeningImport {
