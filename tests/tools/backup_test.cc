@@ -341,19 +341,18 @@ namespace kvt::admin {
 namespace {
 
 // One damaged record in the books (a ZIP code longer than its field, written
-// behind the store's back): the check cannot run, yet the copy is the best there
-// is. The backup keeps it, marked in its manifest, exit status 1; a restore
-// takes it back only with --force.
+// behind the store's back): the check reports it among its problems, and the
+// copy is the best there is. The backup keeps it, marked in its manifest, exit
+// status 1; a restore takes it back only with --force.
 TEST_F(BackupTest, ABackupOfAnOfficeWithADamagedRecordIsKeptMarkedAndRestoredOnlyWithForce) {
   ASSERT_EQ(testing::runCommand("sqlite3 ACCOUNT.DAT \"UPDATE rec SET ZIP=99999999999 WHERE rowid=3\""), 0);
   Result r = admin({"backup", dir.file("b1")});
   EXPECT_EQ(r.rc, 1) << r.out << r.err;
-  EXPECT_NE(r.err.find("is complete, but its check could not run"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("only with --force"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("is complete, but its check found"), std::string::npos) << r.err;
   expectOnly({"b1"});
   const std::string manifest = readFile(dir.file("b1/BACKUP.TXT"));
-  EXPECT_NE(manifest.find("\nproblems 1\n"), std::string::npos) << manifest;
-  EXPECT_NE(manifest.find("\ncheck-failed "), std::string::npos) << manifest;
+  EXPECT_EQ(manifest.find("\nproblems 0\n"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find("\nproblems "), std::string::npos) << manifest;
   EXPECT_EQ(readFile(dir.file("b1/ACCOUNT.DAT")), readFile("ACCOUNT.DAT"));
 
   // The office moves on; the damaged backup is refused, then taken with --force.
@@ -361,7 +360,7 @@ TEST_F(BackupTest, ABackupOfAnOfficeWithADamagedRecordIsKeptMarkedAndRestoredOnl
   const auto before = officeExport(office);
   r = admin({"restore", dir.file("b1")});
   EXPECT_EQ(r.rc, 1);
-  EXPECT_NE(r.err.find("the backup's check could not run"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the backup's check found"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("--force restores it all the same; nothing was changed"), std::string::npos) << r.err;
   EXPECT_EQ(officeExport(office), before);
   r = admin({"restore", dir.file("b1"), "--force"});
