@@ -60,6 +60,7 @@
 #include "tools/admin/commands.h"
 #include "tools/admin/field_text.h"
 #include "tools/admin/import_domain.h"
+#include "tools/admin/leftovers.h"
 #include "tools/admin/opening.h"
 #include "tools/admin/working_dir.h"
 
@@ -675,27 +676,6 @@ const char* const kCheckedFiles[] = {"ACCOUNT.DAT", "PATIENT.DAT", "TRANSACT.DAT
                                      "OPENING.DAT", "PROCED.DAT",  "DIAGNOS.DAT",  "MEDICAT.DAT",
                                      "DEFINES.DAT", "SBILL.DAT",   "AGENDA.DAT"};
 
-// A private directory (owner only) that is removed with what it holds.
-class PrivateDir {
- public:
-  // In `parent`; empty() when it could not be made.
-  explicit PrivateDir(const fs::path& parent) {
-    std::string pattern = (parent / ".kvt-check-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~PrivateDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  PrivateDir(const PrivateDir&) = delete;
-  PrivateDir& operator=(const PrivateDir&) = delete;
-  bool empty() const { return path_.empty(); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // Copies the checked files of the current directory that exist, as of one
 // moment, into dir. Error 56 when stations kept them busy past the patience.
 Status snapshotInto(const std::string& dir) {
@@ -742,8 +722,8 @@ int cmdCheck(const Args& args, std::ostream& out, std::ostream& err) {
     return 2;
   }
   std::error_code ec;
-  PrivateDir copies(fs::current_path(ec));
-  if (copies.empty()) {
+  OwnedDir copies;  // removed when the check ends; a killed check's is removed by the next
+  if (!copies.make((fs::current_path(ec) / ".kvt-check").string())) {
     // An office this user may not write (no copies can be made there, and its
     // files may be read-only too): its files are read where they are, for
     // reading only, so none of them can change; stations billing meanwhile may

@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char kCheckLock[] = ".kvt-check.lock";
-
 // Whether path is still the directory open at fd.
 bool sameDirectory(int fd, const std::string& path) {
   struct stat open, named;
@@ -116,23 +114,6 @@ std::vector<Leftover> removeAbandoned(const std::string& parent, const std::func
     }
     ::close(fd);
   }
-  return removed;
-}
-
-CheckLeftovers::~CheckLeftovers() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-std::vector<Leftover> CheckLeftovers::take(const std::string& office, std::vector<std::string>* failed) {
-  std::vector<Leftover> removed;
-  const std::string lock = (fs::path(office) / kCheckLock).string();
-  fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
-  if (fd_ < 0) return removed;  // a read-only office (or a link planted there: not written)
-  if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-    removed = removeAbandoned(
-        office, [](const std::string& n) { return madeFrom(n, ".kvt-check"); }, failed);
-  }
-  flock(fd_, LOCK_SH);  // waits only for another check's removal of leftovers
   return removed;
 }
 

@@ -12,10 +12,6 @@
 //  3. A directory being made is locked before it is used, and its maker then
 //     sees that its name is still that directory: one removed meanwhile as
 //     abandoned (contract 2) is made again under another name.
-//  4. The checks of an office make their directories without such a lock; they
-//     hold the file .kvt-check.lock of the office shared instead, and a check
-//     that can take it exclusive knows no other check runs: every .kvt-check-*
-//     directory is then abandoned.
 #pragma once
 
 #include <cstdint>
@@ -66,20 +62,5 @@ bool madeFrom(const std::string& name, const std::string& stem);
 
 // The size in the form the messages give it ("12.3 MB").
 std::string sizeText(std::uintmax_t bytes);
-
-// The lock of contract 4, for the life of the object: take() removes the check
-// directories that are abandoned when no other check runs, and then holds the
-// lock shared. An office that cannot be written has no lock and no leftovers.
-class CheckLeftovers {
- public:
-  CheckLeftovers() = default;
-  ~CheckLeftovers();
-  CheckLeftovers(const CheckLeftovers&) = delete;
-  CheckLeftovers& operator=(const CheckLeftovers&) = delete;
-  std::vector<Leftover> take(const std::string& office, std::vector<std::string>* failed);
-
- private:
-  int fd_ = -1;
-};
 
 }  // namespace kvt::admin

@@ -35,7 +35,6 @@ int run(const Args& argv, std::ostream& out, std::ostream& err) {
   // and first finishes or undoes a restore's swap that was interrupted
   // (restore_swap.h; restore does both itself, holding the lock exclusive).
   OfficeLock office;
-  CheckLeftovers checks;
   if (cmd == "init" || cmd == "import" || cmd == "export" || cmd == "check" || cmd == "backup") {
     std::string recovered;
     if (Status s = takeOfficeRecovering(office, OfficeLock::Mode::Shared, &recovered, ".",
@@ -49,7 +48,9 @@ int run(const Args& argv, std::ostream& out, std::ostream& err) {
   if (cmd == "check") {
     std::vector<std::string> stuck;
     std::error_code ec;
-    for (const Leftover& l : checks.take(std::filesystem::current_path(ec).string(), &stuck))
+    for (const Leftover& l : removeAbandoned(
+             std::filesystem::current_path(ec).string(), [](const std::string& n) { return madeFrom(n, ".kvt-check"); },
+             &stuck))
       err << "kvt-admin: check: removed " << l.path << " (" << sizeText(l.bytes)
           << "), left by a check that did not finish\n";
     for (const std::string& s : stuck) err << "kvt-admin: check: cannot remove " << s << "\n";
