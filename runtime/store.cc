@@ -102,6 +102,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/own_file.h"
 #include "runtime/owner_key.h"
 #include "runtime/wait_mark.h"
 
@@ -621,7 +622,9 @@ sqlite3_stmt* statement(Channel& ch, const Layout& l, Op op, int order) {
 
 // A connection to an existing file; on failure the SQLite code and its text.
 Status openConnection(const std::string& path, sqlite3** db, BusyState* busy) {
-  int rc = sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  // NOFOLLOW: the path is the physical directory (getcwd) and the file's name, so
+  // it refuses only a symbolic link put at the name since it was looked at.
+  int rc = sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) return Status(rc, *db ? sqlite3_errmsg(*db) : sqlite3_errstr(rc));
   sqlite3_extended_result_codes(*db, 1);
   sqlite3_busy_handler(*db, busyHandler, busy);
@@ -905,11 +908,15 @@ Status RecordFile::Impl::openFile(std::string_view password, bool withPassword) 
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) return fail(kIoError, std::strerror(errno));
   path = std::string(cwd) + "/" + layout.fileName;
+  // The file itself: a symbolic link at its name is refused, never followed
+  // (store.h invariant 7), also one that points nowhere (no file is created
+  // where it points).
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
+  if (lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return fail(kFileNotFound, "");
     return fail(kAccessDenied, std::strerror(errno));
   }
+  if (S_ISLNK(st.st_mode)) return fail(kBadFile, kSymlinkRefusal);
   if (!S_ISREG(st.st_mode)) return fail(kBadFile, "not a regular file");
   if (access(path.c_str(), R_OK | W_OK) != 0) return fail(kAccessDenied, std::strerror(errno));
 
@@ -990,8 +997,10 @@ Status RecordFile::Impl::create() {
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) return fail(kIoError, std::strerror(errno));
   const std::string newPath = std::string(cwd) + "/" + layout.fileName;
+  // O_EXCL: a name taken, by a symbolic link too, is never created through.
   int fd = ::open(newPath.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0660);
   if (fd < 0) {
+    if (errno == EEXIST && ownFileRefusal(newPath) == kSymlinkRefusal) return fail(kBadFile, kSymlinkRefusal);
     if (errno == EEXIST) return fail(kFileExists, "");
     return fail(kAccessDenied, std::strerror(errno));
   }

@@ -39,7 +39,10 @@
 //     anything.
 //  7. A file that is not a store file, or whose table does not match the layout, is
 //     refused (errors 46, 47) with a text naming the file, and is never written.
-//     Files are created readable and writable by owner and group only.
+//     Files are created readable and writable by owner and group only. A symbolic
+//     link at a file's name is refused (error 46, "is a symbolic link; not
+//     written"), by open() and create() alike, and what it points to is neither
+//     created nor written.
 //  8. States. A file is in one of six states (RecordFile::State):
 //       Closed         not open (the start, after close(), after a failed open)
 //       Open           open, outside any scope, hold or transaction
