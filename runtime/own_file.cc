@@ -34,6 +34,11 @@ OwnFile openOwnFileAt(int dirFd, const std::string& name, int flags, mode_t mode
   if (fd < 0) {
     const int err = errno;
     if (err == ELOOP && isLink(dirFd, name)) return failed(ELOOP, kSymlinkRefusal);
+    // A FIFO without a reader (ENXIO), a directory (EISDIR), a socket...
+    struct stat st;
+    if (err != ENOENT && err != EEXIST && fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+      return failed(EINVAL, kNotRegularRefusal);
     return failed(err, std::strerror(err));
   }
   struct stat st;
