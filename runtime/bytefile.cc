@@ -52,10 +52,8 @@ Status ByteFile::open(std::string_view name) {
   linked_ = own.error == ELOOP;
   if (fd < 0 && (own.error == EACCES || own.error == EROFS || linked_))
     fd = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  else if (fd < 0 && own.error == EINVAL)
-    return fail(kBadFile, "not a regular file");
-  else if (fd < 0)
-    errno = own.error;
+  else if (fd < 0 && own.error == EINVAL) return fail(kBadFile, "not a regular file");
+  else if (fd < 0) errno = own.error;
   if (fd < 0) return failErrno(errno);
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -624,7 +624,8 @@ sqlite3_stmt* statement(Channel& ch, const Layout& l, Op op, int order) {
 Status openConnection(const std::string& path, sqlite3** db, BusyState* busy) {
   // NOFOLLOW: the path is the physical directory (getcwd) and the file's name, so
   // it refuses only a symbolic link put at the name since it was looked at.
-  int rc = sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) return Status(rc, *db ? sqlite3_errmsg(*db) : sqlite3_errstr(rc));
   sqlite3_extended_result_codes(*db, 1);
   sqlite3_busy_handler(*db, busyHandler, busy);
