@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "runtime/own_file.h"
+
 namespace kvt {
 namespace {
 
@@ -42,9 +44,16 @@ Status ByteFile::failErrno(int err) {
 Status ByteFile::open(std::string_view name) {
   close();
   name_ = std::string(name);
-  int fd = ::open(name_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  // Written only as a file of its own (own_file.h); a file reached through a
+  // symbolic link is read, never written.
+  OwnFile own = openOwnFile(name_, O_RDWR);
+  int fd = own.fd;
   bool writable = fd >= 0;
-  if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  linked_ = own.error == ELOOP;
+  if (fd < 0 && (own.error == EACCES || own.error == EROFS || linked_))
+    fd = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  else if (fd < 0 && own.error == EINVAL) return fail(kBadFile, "not a regular file");
+  else if (fd < 0) errno = own.error;
   if (fd < 0) return failErrno(errno);
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -60,6 +69,7 @@ Status ByteFile::create(std::string_view name) {
   close();
   name_ = std::string(name);
   int fd = ::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, kFileMode);
+  if (fd < 0 && errno == EEXIST && ownFileRefusal(name_) == kSymlinkRefusal) return fail(kBadFile, kSymlinkRefusal);
   if (fd < 0) return failErrno(errno);
   // The umask may have taken group bits away; the suite's stations share the file.
   if (fchmod(fd, kFileMode) != 0 || fsync(fd) != 0) {
@@ -77,6 +87,10 @@ Status ByteFile::replace(std::string_view name, std::string_view contents) {
   // Errors name the file replaced, not the scratch file beside it.
   ByteFile target;
   target.name_ = std::string(name);
+  // A symbolic link at the name is refused, not replaced: the rename below would
+  // only put the file in the link's place, but whoever planted it is told.
+  if (std::string refusal = ownFileRefusal(target.name_); refusal == kSymlinkRefusal)
+    return target.fail(kBadFile, refusal);
   const std::string scratch = target.name_ + ".new" + std::to_string(::getpid());
   ::unlink(scratch.c_str());  // left by a process of this number that died
   int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, kFileMode);
@@ -103,6 +117,7 @@ void ByteFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   writable_ = false;
+  linked_ = false;
 }
 
 Status ByteFile::checkAccess(std::int64_t position) {
@@ -135,6 +150,7 @@ Status ByteFile::get(std::int64_t position, void* out, std::size_t length) {
 
 Status ByteFile::put(std::int64_t position, const void* data, std::size_t length) {
   if (Status s = checkAccess(position); !s) return s;
+  if (!writable_ && linked_) return fail(kBadFile, kSymlinkRefusal);
   if (!writable_) return fail(kAccessDenied, "opened for reading only");
   const char* p = static_cast<const char*>(data);
   std::size_t written = 0;

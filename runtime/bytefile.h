@@ -17,6 +17,10 @@
 //  6. Errors: 2 when the file is missing, 5 when access is refused, 37 when no file
 //     is open, 46 when the name is not a regular file, 90 for a failing system
 //     call; each text names the file.
+//  7. Nothing is written through a symbolic link (own_file.h): create() and
+//     replace() refuse a link at the name (error 46, "is a symbolic link; not
+//     written") and leave what it points to alone; a file open() reaches through
+//     a link is read, and put() refuses it the same way.
 #pragma once
 
 #include <cstddef>
@@ -68,6 +72,7 @@ class ByteFile {
 
   int fd_ = -1;
   bool writable_ = false;
+  bool linked_ = false;  // opened through a symbolic link: read only (contract 7)
   std::string name_;
 };
 

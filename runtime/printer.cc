@@ -26,6 +26,7 @@
 #include "runtime/date.h"
 #include "runtime/escp.h"
 #include "runtime/fd_io.h"
+#include "runtime/own_file.h"
 #include "runtime/page_render.h"
 
 namespace kvt::printer {
@@ -113,12 +114,13 @@ class FileSink final : public DescriptorSink {
   }
 
   Status status() override {
-    int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) {
-      ::close(fd);
+    if (std::string refusal = ownFileRefusal(path_); !refusal.empty()) return notReady(name_ + ": " + refusal);
+    OwnFile probe = openOwnFile(path_, O_WRONLY | O_APPEND | O_NONBLOCK);
+    if (probe) {
+      ::close(probe.fd);
       return {};
     }
-    if (errno != ENOENT) return notReady(name_ + ": " + errnoText(errno));
+    if (probe.error != ENOENT) return notReady(name_ + ": " + probe.problem);
     // Missing: ready when open() will be able to create it.
     std::string dir = parentOf(path_);
     if (::access(dir.c_str(), W_OK | X_OK) != 0) return notReady(name_ + ": cannot be created: " + errnoText(errno));
@@ -127,19 +129,20 @@ class FileSink final : public DescriptorSink {
 
   void open() override {
     if (fd_ >= 0) throw Error(name_ + ": already open");
-    int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, kFileMode);
-    if (fd >= 0) {
+    // The file itself, never through a symbolic link planted at its name.
+    OwnFile f = openOwnFile(path_, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, kFileMode);
+    if (f) {
       // The umask may have taken the group bits away; the stations share the file.
-      if (fchmod(fd, kFileMode) != 0) {
+      if (fchmod(f.fd, kFileMode) != 0) {
         int err = errno;
-        ::close(fd);
+        ::close(f.fd);
         throw Error(name_ + ": " + errnoText(err));
       }
-    } else if (errno == EEXIST) {
-      fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    } else if (f.error == EEXIST) {
+      f = openOwnFile(path_, O_WRONLY | O_APPEND);
     }
-    if (fd < 0) throw Error(name_ + ": " + errnoText(errno));
-    fd_ = fd;
+    if (!f) throw Error(name_ + ": " + f.problem);
+    fd_ = f.fd;
     pending_.clear();
   }
 
@@ -176,7 +179,7 @@ class DeviceSink final : public DescriptorSink {
     if (fd < 0) {
       // O_NONBLOCK makes the lp driver open the port even when the printer is
       // off line or out of paper, so that its status can be read.
-      fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      fd = openDevice(O_NONBLOCK);
       if (fd < 0) {
         int err = errno;
         if (err == EBUSY) {
@@ -185,7 +188,7 @@ class DeviceSink final : public DescriptorSink {
           s.detail = name_ + ": in use by another program";
           return s;
         }
-        return notReady(name_ + ": " + errnoText(err));
+        return notReady(name_ + ": " + deviceProblem(err));
       }
     }
     int bits = 0;
@@ -210,9 +213,30 @@ class DeviceSink final : public DescriptorSink {
 
   void open() override {
     if (fd_ >= 0) throw Error(name_ + ": already open");
-    int fd = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) throw Error(name_ + ": " + errnoText(errno));
+    int fd = openDevice(0);
+    if (fd < 0) throw Error(name_ + ": " + deviceProblem(errno));
     fd_ = fd;
+  }
+
+ private:
+  // The device named itself: never through a symbolic link, and still a
+  // character device (a file put at its name since sinkFor() looked is not
+  // written). -1 with errno (ELOOP for a link, ENODEV for no device).
+  int openDevice(int flags) {
+    int fd = ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | flags);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+      ::close(fd);
+      errno = ENODEV;
+      return -1;
+    }
+    return fd;
+  }
+  std::string deviceProblem(int err) const {
+    struct stat st;
+    if (err == ELOOP && ::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return kSymlinkRefusal;
+    return errnoText(err);
   }
 };
 
@@ -502,7 +526,8 @@ class PdfSink final : public Sink {
     if (dir_.empty()) return notReady(name_ + ": no folder after 'pdf:'");
     if (!settingPaper()) return notReady(name_ + ": KVT_PAGE_SIZE names no paper (letter or a4)");
     struct stat st;
-    if (::stat(dir_.c_str(), &st) != 0) return notReady(name_ + ": " + errnoText(errno));
+    if (::lstat(dir_.c_str(), &st) != 0) return notReady(name_ + ": " + errnoText(errno));
+    if (S_ISLNK(st.st_mode)) return notReady(name_ + ": " + kSymlinkRefusal);
     if (!S_ISDIR(st.st_mode)) return notReady(name_ + ": not a folder");
     if (::access(dir_.c_str(), W_OK | X_OK) != 0) return notReady(name_ + ": " + errnoText(errno));
     try {
@@ -547,25 +572,40 @@ class PdfSink final : public Sink {
 
  private:
   // DIR/<stem>.pdf, or <stem>-2.pdf, ... when that name is taken: a file of its
-  // own, never one that exists (O_EXCL, no symbolic link followed), mode 0660.
+  // own, never one that exists (O_EXCL, no symbolic link followed), mode 0660,
+  // in the folder DIR itself, never one a symbolic link at DIR points to: the
+  // folder is opened once and the file made in what was opened.
   void writeNewFile(std::string_view pdf) {
-    const std::string stem = dir_ + "/" + printoutStem();
-    int fd = -1;
-    std::string path;
-    for (int n = 1; fd < 0 && n <= kMaxNameTries; ++n) {
-      path = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".pdf";
-      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, kFileMode);
-      if (fd < 0 && errno != EEXIST) throw Error(name_ + ": " + path + ": " + errnoText(errno));
+    int dir = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) {
+      struct stat st;
+      const int err = errno;
+      const bool link = ::lstat(dir_.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+      throw Error(name_ + ": " + (link ? std::string(kSymlinkRefusal) : errnoText(err)));
     }
-    if (fd < 0) throw Error(name_ + ": " + stem + ".pdf: every name is taken");
+    const std::string stem = printoutStem();
+    OwnFile f;
+    std::string name;
+    for (int n = 1; !f && n <= kMaxNameTries; ++n) {
+      name = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".pdf";
+      f = openOwnFileAt(dir, name, O_WRONLY | O_CREAT | O_EXCL, kFileMode);
+      if (!f && f.error != EEXIST) {
+        ::close(dir);
+        throw Error(name_ + ": " + dir_ + "/" + name + ": " + f.problem);
+      }
+    }
+    if (!f) {
+      ::close(dir);
+      throw Error(name_ + ": " + dir_ + "/" + stem + ".pdf: every name is taken");
+    }
+    int fd = f.fd;
     int err = fchmod(fd, kFileMode) != 0 ? errno : 0;
     if (err == 0) err = writeAll(fd, pdf);
     if (err == 0) err = closeChecked(fd);
     closeQuietly(fd);
-    if (err != 0) {
-      ::unlink(path.c_str());
-      throw Error(name_ + ": " + path + ": " + errnoText(err));
-    }
+    if (err != 0) ::unlinkat(dir, name.c_str(), 0);
+    ::close(dir);
+    if (err != 0) throw Error(name_ + ": " + dir_ + "/" + name + ": " + errnoText(err));
   }
 
   std::string dir_;
@@ -589,7 +629,9 @@ std::unique_ptr<Sink> sinkFor(std::string_view setting) {
   if (setting.substr(0, 4) == "pdf:") return std::make_unique<PdfSink>(std::string(setting.substr(4)));
   std::string path(setting);
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) return std::make_unique<DeviceSink>(path);
+  // A device named itself; a symbolic link, to a device or not, is a file's name
+  // and is refused as one.
+  if (::lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) return std::make_unique<DeviceSink>(path);
   return std::make_unique<FileSink>(path);
 }
 

@@ -20,12 +20,18 @@
 //     DIR/<yyyymmdd>-<hhmmss>-<program>.pdf (the program clock's time and the
 //     running program's name, never anything printed), with "-2", "-3", ...
 //     before ".pdf" when the name is taken; it is created new (never over a file
-//     or through a symbolic link that is there), mode 0660. A printout of more
-//     than 64 MiB is refused.
+//     or through a symbolic link that is there), mode 0660, in the folder DIR
+//     itself: a symbolic link at DIR is refused. A printout of more than 64 MiB
+//     is refused.
 //  4. Any other text is a path. A character device there is a device printer
 //     (written with write(2), its status read through the parallel-port status
 //     query); anything else is a file the bytes are appended to, created 0660 (the
 //     suite shares its directory through a group) when it is missing.
+//  5. Never through a symbolic link (own_file.h): a link at PRINTER.OUT, at the
+//     file or device a path names, or at a pdf: folder is refused, by status()
+//     (not ready) and by open(), with "<sink>: is a symbolic link; not written";
+//     a link to a device too: name the device itself. A file sink's name that
+//     holds no regular file (a FIFO planted there) is refused the same way.
 //     A character device that does not answer the parallel-port status query (a
 //     tty, /dev/null) is never ready: reach such a device through a command
 //     ("|cat > /dev/ttyS0").

@@ -6,10 +6,9 @@
 //     attached; while it is active their operations go through that connection, so
 //     that BEGIN IMMEDIATE locks all of them and one commit (a super-journal across
 //     rollback journals, synchronous FULL) writes all of them or none.
-//  2. Every write runs inside BEGIN IMMEDIATE; reads never upgrade to writes. With
-//     writers waiting only at BEGIN and commits waiting only for readers, no two
-//     stations can deadlock; the busy handler sleeps a short random time and gives
-//     up after the busy timeout (error 56).
+//  2. Every write runs inside BEGIN IMMEDIATE; reads never upgrade to writes. The
+//     busy handler sleeps a short random time and gives up after the busy timeout
+//     (error 56). Why no two stations wait for each other: note 10.
 //  3. Keys with duplicates end their index with `p`, a virtual copy of the record
 //     pointer, so that a keyset step seeks into a run of duplicates instead of
 //     scanning it. Unique keys need no tie-breaker.
@@ -51,6 +50,39 @@
 //     the commit leaves a hot journal that puts the indexes back. A unique index
 //     that cannot be built names its duplicates by a window query, and the load
 //     is rolled back.
+// 10. No circle of waits. With rollback journals a connection waits in three
+//     places: a read for a commit's PENDING or EXCLUSIVE lock on the file, a hold
+//     (BEGIN IMMEDIATE) for another's RESERVED lock, a commit for the SHARED locks
+//     of the file's readers. While it waits it keeps every lock the process holds
+//     on other files, and each file is a connection of its own: a billing table
+//     keeping its SHARED lock on TRANSACT.DAT (a read scope) waited to read
+//     ACCOUNT.DAT, which a posting's commit held EXCLUSIVE while it waited for
+//     that very SHARED lock to go, until the busy timeout ended one of them.
+//     a. Whenever a connection waits (the busy handler, in any of the three
+//        places), its station (the thread: a program has one) first ends its
+//        read snapshot of every other file: each Reading file whose read
+//        transaction has taken its
+//        SHARED lock resets the statements stepping on it (a walk, a scan),
+//        commits, and begins again at once; a deferred BEGIN takes no lock until
+//        the next read. A waiting station so keeps no SHARED lock but those
+//        under its own write transactions (a hold, a Transaction).
+//     b. A commit waits only for SHARED locks of its own files. No other station
+//        has a write transaction there (the committer holds RESERVED), so they
+//        are readers', and by (a) a reader keeps one only while it does not
+//        wait: it reads on and lets go.
+//     c. A read waits only for a commit (b: that ends). A hold waits for the
+//        RESERVED lock of a station that is reading (RESERVED does not stop
+//        reads), committing (b), or itself waiting for a hold; a Transaction
+//        takes its files in one order, by name, so holds waiting for holds form
+//        no circle. (Two holds taken one after the other outside a Transaction
+//        would not be ordered: the suite holds several files only through a
+//        Transaction.)
+//     d. So every chain of waits ends at a station that waits for nothing.
+//        What a ReadScope promises is then one snapshot while the process waits
+//        for no other file (store.h invariant 11). After a wait the scope reads
+//        the file as it is then: a walk's next step starts again from the
+//        cursor's values (note 6: the cursor is values), a scanKey() from the
+//        entry it visited last, passing it and the entries before it again.
 #include "runtime/store.h"
 
 #include <fcntl.h>
@@ -74,6 +106,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/own_file.h"
 #include "runtime/owner_key.h"
 #include "runtime/wait_mark.h"
 
@@ -99,6 +132,19 @@ struct BusyState {
   std::vector<WaitMark*> marks;  // of the files on the connection
 };
 
+// A Reading file in its thread's list (design note 10): its connection's busy
+// state, and how to end its read snapshot.
+struct ReadingLink {
+  ReadingLink* next = nullptr;
+  void* file = nullptr;  // its RecordFile::Impl
+  const BusyState* busy = nullptr;
+  bool (*letGo)(void* file) = nullptr;
+};
+
+// Ends the read snapshots that this thread keeps on files other than the one
+// whose connection waits (design note 10).
+void letGoOfReadSnapshots(const BusyState* waiting);
+
 int busyHandler(void* arg, int count) {
   auto* b = static_cast<BusyState*>(arg);
   auto now = std::chrono::steady_clock::now();
@@ -107,6 +153,9 @@ int busyHandler(void* arg, int count) {
     if (b->forHold)
       for (WaitMark* m : b->marks) m->announce();
   }
+  // Before every pause, not only the first: a snapshot taken again meanwhile
+  // (nothing reads while this waits, but a handler may be entered anew) goes too.
+  letGoOfReadSnapshots(b);
   if (now - b->start >= std::chrono::milliseconds(gBusyTimeoutMs)) return 0;
   std::uniform_int_distribution<int> pause(100, 1000);
   std::this_thread::sleep_for(std::chrono::microseconds(pause(b->rng)));
@@ -600,8 +649,12 @@ sqlite3_stmt* statement(Channel& ch, const Layout& l, Op op, int order) {
 
 // A connection to an existing file; on failure the SQLite code and its text.
 Status openConnection(const std::string& path, sqlite3** db, BusyState* busy, bool readOnly = false) {
+  // NOFOLLOW: the path is the physical directory (getcwd) and the file's name, so
+  // it refuses only a symbolic link put at the name since it was looked at.
   int rc = sqlite3_open_v2(path.c_str(), db,
-                           (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX, nullptr);
+                           (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX |
+                               SQLITE_OPEN_NOFOLLOW,
+                           nullptr);
   if (rc != SQLITE_OK) return Status(rc, *db ? sqlite3_errmsg(*db) : sqlite3_errstr(rc));
   sqlite3_extended_result_codes(*db, 1);
   sqlite3_busy_handler(*db, busyHandler, busy);
@@ -734,6 +787,7 @@ struct RecordFile::Impl {
     walk.stmt = nullptr;
   }
   Status scanKey(int key, bool (*visit)(void*, RecPtr), void* context);
+  bool sameKeyValue(const KeyDesc& k, const void* a, const void* b) const;
   void noScan(const char* op) const {
     if (scanning) [[unlikely]]
       misuse(std::string(op) + " inside a scanKey() of the same file");
@@ -780,6 +834,12 @@ struct RecordFile::Impl {
     std::vector<char> from;
   } walk;
   int scanning = 0;  // a scanKey() runs: its visitor must not write, close or scan again
+  // Read snapshots ended while the file was Reading, because the process waited
+  // for another file (design note 10): a scan that sees it change goes on from
+  // the entry it visited last.
+  std::uint64_t snapshotsEnded = 0;
+  ReadingLink reading;  // linked in while Reading
+  bool letGo();
   std::vector<char> scratch;
   RecPtr current = 0;
   int readScopes = 0;  // the scopes that keep the file Reading
@@ -791,6 +851,49 @@ struct RecordFile::Impl {
   RecPtr imagePtr = 0;
   std::vector<char> image;
 };
+
+namespace {
+// The files that are Reading (inside a ReadScope or a scanKey()), each linked in
+// by its ReadingLink while it is. The list is the thread's own: a station is one
+// thread of control (a program has one; a test may run several stations as
+// threads), and a file is used by one thread only. A trivial thread_local, so
+// that files that are program-wide objects can still unlink at their close.
+thread_local ReadingLink* gReading = nullptr;
+
+void startReading(ReadingLink* link) {
+  link->next = gReading;
+  gReading = link;
+}
+
+void stopReading(ReadingLink* link) {
+  for (ReadingLink** at = &gReading; *at; at = &(*at)->next)
+    if (*at == link) {
+      *at = link->next;
+      link->next = nullptr;
+      return;
+    }
+}
+
+void letGoOfReadSnapshots(const BusyState* waiting) {
+  for (ReadingLink* r = gReading; r; r = r->next)
+    if (r->busy != waiting) r->letGo(r->file);
+}
+}  // namespace
+
+// Ends the read transaction of a Reading file when it has taken its lock, and
+// begins the next one at once: a deferred BEGIN takes no lock until the next
+// read. The statements stepping on the connection (a walk, a scan) are reset
+// first; the cursor is values and needs nothing. Returns whether a snapshot ended.
+bool RecordFile::Impl::letGo() {
+  if (state != State::Reading || sqlite3_txn_state(own->db, nullptr) != SQLITE_TXN_READ) return false;
+  endWalk();
+  for (sqlite3_stmt* s = sqlite3_next_stmt(own->db, nullptr); s; s = sqlite3_next_stmt(own->db, s))
+    if (sqlite3_stmt_busy(s)) sqlite3_reset(s);
+  own->run(Txn::Commit);
+  own->run(Txn::Begin);
+  ++snapshotsEnded;
+  return true;
+}
 
 Status RecordFile::Impl::fail(int code, const std::string& text) const {
   return Status(code, std::string(errorName(code)) + ": " + layout.fileName + (text.empty() ? "" : " (" + text + ")"));
@@ -838,11 +941,15 @@ Status RecordFile::Impl::openFile(std::string_view password, bool withPassword, 
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) return fail(kIoError, std::strerror(errno));
   path = std::string(cwd) + "/" + layout.fileName;
+  // The file itself: a symbolic link at its name is refused, never followed
+  // (store.h invariant 7), also one that points nowhere (no file is created
+  // where it points).
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
+  if (lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return fail(kFileNotFound, "");
     return fail(kAccessDenied, std::strerror(errno));
   }
+  if (S_ISLNK(st.st_mode)) return fail(kBadFile, kSymlinkRefusal);
   if (!S_ISREG(st.st_mode)) return fail(kBadFile, "not a regular file");
   if (access(path.c_str(), readOnly ? R_OK : R_OK | W_OK) != 0) return fail(kAccessDenied, std::strerror(errno));
 
@@ -923,8 +1030,10 @@ Status RecordFile::Impl::create() {
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) return fail(kIoError, std::strerror(errno));
   const std::string newPath = std::string(cwd) + "/" + layout.fileName;
+  // O_EXCL: a name taken, by a symbolic link too, is never created through.
   int fd = ::open(newPath.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0660);
   if (fd < 0) {
+    if (errno == EEXIST && ownFileRefusal(newPath) == kSymlinkRefusal) return fail(kBadFile, kSymlinkRefusal);
     if (errno == EEXIST) return fail(kFileExists, "");
     return fail(kAccessDenied, std::strerror(errno));
   }
@@ -985,6 +1094,7 @@ void RecordFile::Impl::close() {
     }
   }
   // A hold or a read scope ends without writing.
+  stopReading(&reading);
   endWalk();
   if (sqlite3_get_autocommit(own->db) == 0) own->run(Txn::Rollback);
   endWrites();
@@ -1299,6 +1409,12 @@ Status RecordFile::Impl::scanKey(int key, bool (*visit)(void*, RecPtr), void* co
   // An entry that does not decode is passed, not visited; the first is reported
   // when the scan ends.
   Status damaged = Status::OK();
+  // The entry visited last, to go on after when a visit ended the scan's
+  // snapshot (design note 10): the statement starts again from its key value
+  // and passes the entries up to it.
+  std::vector<char> last(layout.structSize);
+  std::int64_t lastPtr = 0;
+  bool resumed = false;
   for (;;) {
     int rc = sqlite3_step(s);
     if (rc == SQLITE_DONE) return damaged;
@@ -1312,12 +1428,46 @@ Status RecordFile::Impl::scanKey(int key, bool (*visit)(void*, RecPtr), void* co
       if (damaged.ok()) damaged = fail(kBadFile, "record " + std::to_string(ptr) + ": " + fault);
       continue;
     }
+    if (resumed) {
+      if (sameKeyValue(k, scratch.data(), last.data()) && (k.unique || ptr <= lastPtr)) continue;
+      resumed = false;
+    }
     for (int fi : k.fields) {
       const FieldDesc& f = layout.fields[static_cast<std::size_t>(fi)];
       std::memcpy(static_cast<char*>(buffer) + f.offset, scratch.data() + f.offset, f.width);
+      std::memcpy(last.data() + f.offset, scratch.data() + f.offset, f.width);
     }
+    lastPtr = ptr;
+    const std::uint64_t ended = snapshotsEnded;
     if (!visit(context, static_cast<RecPtr>(ptr))) return damaged;
+    if (snapshotsEnded != ended) {
+      at = 1;
+      for (int fi : k.fields) bindField(s, at++, layout.fields[static_cast<std::size_t>(fi)], last.data());
+      resumed = true;
+    }
   }
+}
+
+// Whether two records hold the same value of a key, as the key compares them.
+bool RecordFile::Impl::sameKeyValue(const KeyDesc& k, const void* a, const void* b) const {
+  for (int fi : k.fields) {
+    const FieldDesc& f = layout.fields[static_cast<std::size_t>(fi)];
+    if (!f.isText()) {
+      if (f.getInt(a) != f.getInt(b)) return false;
+      continue;
+    }
+    const std::string_view x = f.getText(a), y = f.getText(b);
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      char c = x[i], d = y[i];
+      if (k.nocase) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (d >= 'a' && d <= 'z') d = static_cast<char>(d - 'a' + 'A');
+      }
+      if (c != d) return false;
+    }
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------------
@@ -1770,6 +1920,8 @@ RecordFile::ReadScope::ReadScope(RecordFile& f) : file_(&f), counted_(false) {
   if (m.state == State::Open && m.begin(false)) {
     m.state = State::Reading;
     m.readScopes = 0;
+    m.reading = {nullptr, &m, &m.own->busy, [](void* file) { return static_cast<Impl*>(file)->letGo(); }};
+    startReading(&m.reading);
   }
   if (m.state == State::Reading) {
     ++m.readScopes;
@@ -1782,6 +1934,7 @@ RecordFile::ReadScope::~ReadScope() {
   // The file may have been closed (and opened again) inside the scope.
   if (!counted_ || m.state != State::Reading || m.readScopes == 0) return;
   if (--m.readScopes == 0) {
+    stopReading(&m.reading);
     m.endWalk();
     m.commit();
     m.state = State::Open;

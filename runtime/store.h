@@ -46,7 +46,10 @@
 //     anything.
 //  7. A file that is not a store file, or whose table does not match the layout, is
 //     refused (errors 46, 47) with a text naming the file, and is never written.
-//     Files are created readable and writable by owner and group only.
+//     Files are created readable and writable by owner and group only. A symbolic
+//     link at a file's name is refused (error 46, "is a symbolic link; not
+//     written"), by open() and create() alike, and what it points to is neither
+//     created nor written.
 //  8. States. A file is in one of six states (RecordFile::State):
 //       Closed         not open (the start, after close(), after a failed open)
 //       Open           open, outside any scope, hold or transaction
@@ -72,6 +75,15 @@
 //     it between its transactions and lets the waiting stations in before it
 //     holds the files again. A mark ends with its station's process however that
 //     ends, so a killed station never keeps a run waiting for it.
+// 11. No two stations wait for each other, whatever order their reads, holds and
+//     transactions come in: a station that waits for one file (a read, a hold, a
+//     commit) keeps no read snapshot of another. Its read scopes and scans of
+//     other files end their snapshots before it waits and take new ones at their
+//     next read; their cursors keep their places, and a scanKey() goes on after
+//     the entry it visited last, each entry visited once. So a wait is a wait
+//     for another station's commit or hold, never a busy timeout run out in a
+//     circle. What a station keeps while it waits is its own holds and
+//     transactions.
 #pragma once
 
 #include <cstdint>
@@ -223,8 +235,9 @@ class RecordFile {
   // they hold) and visit(pointer) is called, a callable taking the RecPtr and
   // returning bool; the scan ends after the last record or when visit returns
   // false. The scan sees one snapshot of the file, as a ReadScope does (an Open
-  // file is Reading meanwhile), and moves neither the cursor nor the current
-  // record. A malformed entry (a key field
+  // file is Reading meanwhile; a visit that waits for another file ends it, and
+  // the scan goes on after the entry visited last: invariant 11), and moves
+  // neither the cursor nor the current record. A malformed entry (a key field
   // that does not fit the record) is not visited and the scan goes on; it then
   // ends with error 46 naming the first, the buffer as the last visit left it.
   // REQUIRES: any state; Closed gives error 37.
@@ -281,10 +294,13 @@ class RecordFile {
   // REQUIRES: any state; Closed gives false.
   bool othersWaiting();
 
-  // Consecutive reads inside one scope see one snapshot of the file and cost less
-  // (a page fill). Open -> Reading until the outermost of nested scopes ends. On a
-  // Held file or one in a transaction the reads see that transaction already, and
-  // the scope changes nothing; nor does it on a Closed file.
+  // Consecutive reads inside one scope cost less (a page fill) and see one
+  // snapshot of the file, until the process waits for another file: then the
+  // snapshot ends before the wait, and the next read takes a new one and sees the
+  // file as it is then, from where the cursor stands (invariant 11). Open ->
+  // Reading until the outermost of nested scopes ends. On a Held file or one in a
+  // transaction the reads see that transaction already, and the scope changes
+  // nothing; nor does it on a Closed file.
   // REQUIRES: any state.
   class ReadScope {
    public:

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "runtime/own_file.h"
+
 namespace kvt {
 namespace {
 
@@ -29,12 +31,14 @@ WaitMark::~WaitMark() {
 
 bool WaitMark::openSide(bool create) {
   if (fd_ >= 0) return true;
+  // The side file itself (own_file.h): a symbolic link, a FIFO or anything but a
+  // regular file at its name is no mark (contract 4), never opened through.
   if (create) {
-    fd_ = ::open(side_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    fd_ = openOwnFile(side_, O_RDWR | O_CREAT | O_EXCL).fd;
     if (fd_ >= 0) fchmod(fd_, 0660);  // made here: owner and group, whatever the umask
   }
   // A shared lock needs only reading, and asking needs nothing more.
-  if (fd_ < 0) fd_ = ::open(side_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) fd_ = openOwnFile(side_, O_RDONLY).fd;
   return fd_ >= 0;
 }
 

@@ -15,7 +15,9 @@
 //  3. any number of stations may be marked at once;
 //  4. a mark that cannot be made (a directory the station may not write) makes
 //     nothing fail: the station then simply is not seen waiting, and
-//     othersWaiting() answers false.
+//     othersWaiting() answers false. So does a symbolic link, a FIFO or anything
+//     but a regular file at the side file's name: it is never opened through,
+//     and what a link points to gets no lock.
 // A WaitMark is not shared between threads.
 #pragma once
 
