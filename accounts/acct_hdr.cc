@@ -9,6 +9,7 @@
 #include "accounts/ledger.h"
 #include "accounts/printout.h"
 #include "runtime/bytefile.h"
+#include "runtime/console.h"
 #include "runtime/window.h"
 #include "shared/books.h"
 #include "shared/look.h"
@@ -98,7 +99,11 @@ void ACCT_LGR() {
   RecPtr first = 0;
   {
     Window searching(24, 1, 1, Screen::kCols, kSearching);
-    first = firstBilled(account, fromDate, toDate, [](Date d) { screen().text(24, 36, printedDate(d), kSearching); });
+    // Each date tried is seen while the search goes on, not at the next wait.
+    first = firstBilled(account, fromDate, toDate, [](Date d) {
+      screen().text(24, 36, printedDate(d), kSearching);
+      console::present();
+    });
   }
   if (first == 0) {
     look::notice({{17, "No transaction between:"}, {41, printedDate(fromDate)}, {53, "-"}, {55, printedDate(toDate)}});
