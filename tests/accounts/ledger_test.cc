@@ -118,6 +118,28 @@ TEST_F(Ledger, SkipsADamagedTransactionAndSaysSoInTheViewerAndThePrintout) {
   EXPECT_EQ(io->pending(), 0u);
 }
 
+// The ledger's first billed transaction the store cannot decode: the ledger
+// starts with the next one, and the one skipped is told in the viewer and after
+// the card all the same.
+TEST_F(Ledger, ADamagedFirstTransactionIsToldToo) {
+  addQuinn();
+  pending(kQuinn, day(2026, 3, 1), "P", 1, 1000, "Pending on the first day");
+  damage(billed(kQuinn, day(2026, 3, 2), "C", 1, 4599, "Unreadable"));
+  billed(kQuinn, day(2026, 3, 2), "P", 1, 2000, "Copay, cash");
+  ACC.ACCT_ID = Decimal<11, 0>::fromRaw(kQuinn);
+  ASSERT_TRUE(ACCOUNT_DAT.get(ACC_ACCT_KEY));
+  fromDate = day(2026, 3, 1);
+  toDate = day(2026, 3, 31);
+  const std::string notice = "1 damaged record skipped in TRANSACT.DAT - Press any key";
+  io->key(Key::F2).then([&] { EXPECT_NE(screen().rowUtf8(24).find(notice), std::string::npos) << at(24, 1, 80); });
+  io->key(Key::Enter).then([&] { EXPECT_EQ(at(11, 4, 40), "  1  3/02/26 01 PAY Copay, cash         "); });
+  io->key(Key::F4).then([&] { EXPECT_NE(screen().rowUtf8(24).find(notice), std::string::npos) << at(24, 1, 80); });
+  io->key(Key::Enter).key(Key::Esc);
+  runCard();
+  EXPECT_NE(testing::readFile("printed.out").find("Copay, cash"), std::string::npos);
+  EXPECT_EQ(io->pending(), 0u);
+}
+
 // While the search for the first billed day goes on, each date it tries is on
 // the terminal at once on row 24, not only at the next wait for a key.
 TEST_F(Ledger, TheSearchShowsEachDateItTriesAsItTriesIt) {

@@ -93,6 +93,23 @@ TEST_F(Receipt, SkipsADamagedPaymentAndThenSaysSo) {
   EXPECT_EQ(screen().rowUtf8(24).find("damaged"), std::string::npos) << "the notice goes with the key";
 }
 
+// The first billed payment of the range the store cannot decode: the receipt
+// starts with the next one, and the one skipped is told all the same.
+TEST_F(Receipt, ADamagedFirstPaymentIsToldToo) {
+  addQuinn();
+  addMessage("THANKS", "Thank you.");
+  damage(billed(kQuinn, day(2026, 3, 2), "P", 1, 7777, "Unreadable"));
+  billed(kQuinn, day(2026, 3, 2), "P", 2, 2000, "Copay, cash");
+  billed(kQuinn, day(2026, 3, 3), "P", 1, 1000, "Check 1001");
+  fromDate = day(2026, 3, 1);
+  toDate = day(2026, 3, 31);
+  io->keys({Key::F2, Key::Enter});
+  pressEnterWhenRow24Shows("damaged");
+  runReceipt();
+  EXPECT_NE(totalLine().find("$30.00"), std::string::npos) << totalLine();
+  EXPECT_NE(told.find("1 damaged record skipped in TRANSACT.DAT"), std::string::npos) << told;
+}
+
 TEST_F(Receipt, TheLargestPaymentAndASixDigitTotalPrintInFull) {
   addQuinn();
   addMessage("THANKS", "Thank you for your payment.");
