@@ -5,6 +5,7 @@
 
 #include "runtime/store.h"
 #include "runtime/types.h"
+#include "shared/damaged.h"
 #include "shared/records/account.h"
 #include "shared/records/doctor.h"
 #include "shared/records/expense.h"
@@ -116,8 +117,10 @@ void LGR_DAT();
 void ACCT_HDR();
 void ACCT_LGR();
 void ACLG_LPT();
-// The first transaction of the ledger last shown, where ACLG_LPT starts.
+// The first transaction of the ledger last shown, where ACLG_LPT starts, and
+// the damaged transactions the search passed just before it.
 inline RecPtr ledgerStart = 0;
+inline Damaged ledgerStartPassed;
 
 // The payment receipt of the account in ACC (F4 of the account table).
 void RECEIPT();

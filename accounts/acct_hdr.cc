@@ -9,6 +9,7 @@
 #include "accounts/ledger.h"
 #include "accounts/printout.h"
 #include "runtime/bytefile.h"
+#include "runtime/console.h"
 #include "runtime/window.h"
 #include "shared/books.h"
 #include "shared/look.h"
@@ -93,24 +94,34 @@ void ACCT_HDR() {
 
 void ACCT_LGR() {
   ledgerStart = 0;
+  ledgerStartPassed = {};
   LGR_DAT();
   const Decimal<11, 0> account = currentAccount;
   RecPtr first = 0;
+  Damaged passedBefore;
   {
     Window searching(24, 1, 1, Screen::kCols, kSearching);
-    first = firstBilled(account, fromDate, toDate, [](Date d) { screen().text(24, 36, printedDate(d), kSearching); });
+    // Each date tried is seen while the search goes on, not at the next wait.
+    first = firstBilled(
+        account, fromDate, toDate,
+        [](Date d) {
+          screen().text(24, 36, printedDate(d), kSearching);
+          console::present();
+        },
+        &passedBefore);
   }
   if (first == 0) {
     look::notice({{17, "No transaction between:"}, {41, printedDate(fromDate)}, {53, "-"}, {55, printedDate(toDate)}});
     return;
   }
   ledgerStart = first;
+  ledgerStartPassed = passedBefore;
   Ledger ledger(account, toDate);
   std::vector<std::string> lines;
   Status started;
   {
     RecordFile::ReadScope scope(TRANSACT_DAT);
-    started = ledger.start(first);
+    started = ledger.start(first, passedBefore);
     LedgerLine line;
     while (started && ledger.next(&line)) lines.push_back(ledgerFileLine(line));
   }

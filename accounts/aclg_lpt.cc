@@ -150,7 +150,7 @@ void ACLG_LPT() {
     Status started;
     {
       RecordFile::ReadScope scope(TRANSACT_DAT);
-      started = ledger.start(ledgerStart);
+      started = ledger.start(ledgerStart, ledgerStartPassed);
       LedgerLine line;
       while (started && ledger.next(&line)) lines.push_back(line);
     }

@@ -6,7 +6,8 @@
 
 namespace kvt::acc {
 
-RecPtr firstBilled(Decimal<11, 0> account, Date from, Date to, const std::function<void(Date)>& trying) {
+RecPtr firstBilled(Decimal<11, 0> account, Date from, Date to, const std::function<void(Date)>& trying,
+                   Damaged* passedBefore) {
   // Each try reads the first transaction at or after (account, date, "*"): an
   // exact match is the one; a later date is the next date worth trying, which
   // skips the days without any transaction at once.
@@ -18,20 +19,26 @@ RecPtr firstBilled(Decimal<11, 0> account, Date from, Date to, const std::functi
     TRA.DATE = Date(day);
     TRA.STATUS = "*";
     TRANSACT_DAT.setValue(TRA_A1_KEY);
-    Damaged passed;  // told by the walk that prints from the record found
+    // The damaged records this try passes lie between (account, day, "*") and the
+    // record found: when that is the first billed one, they are the ledger's too.
+    // An earlier try may have passed the same ones; only the last try's count.
+    Damaged passed;
     if (!readPast(TRANSACT_DAT, passed) || TRA.ACCT_ID != account) break;
-    if (TRA.DATE == day && TRA.STATUS == "*") return TRANSACT_DAT.pointer();
+    if (TRA.DATE == day && TRA.STATUS == "*") {
+      if (passedBefore) *passedBefore = passed;
+      return TRANSACT_DAT.pointer();
+    }
     day = TRA.DATE > day ? TRA.DATE : day + 1;
   }
   TRANSACT_DAT.clear();
   return 0;
 }
 
-Status Ledger::start(RecPtr first) {
+Status Ledger::start(RecPtr first, const Damaged& passedBefore) {
   done_ = false;
   count_ = 0;
   totals_ = {};
-  damaged_ = {};
+  damaged_ = passedBefore;
   return TRANSACT_DAT.setRecord(TRA_A1_KEY, first);
 }
 

@@ -55,14 +55,18 @@ void DF_ACC(const std::vector<std::string>& lines, const LedgerTotals& totals);
 
 // The record pointer of the account's first billed transaction dated from..to
 // (rule 1), 0 when there is none (also when from is after to). `trying` is told
-// each date the search tries. Uses TRA and the cursor of TRANSACT.DAT.
-RecPtr firstBilled(Decimal<11, 0> account, Date from, Date to, const std::function<void(Date)>& trying = {});
+// each date the search tries. With `passedBefore`, a record found comes with the
+// damaged records the store passed just before it, on its day and billed, which
+// the walk from it does not see (damaged.h). Uses TRA and the cursor of TRANSACT.DAT.
+RecPtr firstBilled(Decimal<11, 0> account, Date from, Date to, const std::function<void(Date)>& trying = {},
+                   Damaged* passedBefore = nullptr);
 
 class Ledger {
  public:
   Ledger(Decimal<11, 0> account, Date to) : account_(account), to_(to) {}
-  // Puts the cursor of TRANSACT.DAT before the transaction `first`.
-  Status start(RecPtr first);
+  // Puts the cursor of TRANSACT.DAT before the transaction `first`; the damaged
+  // count starts with the ones firstBilled passed before it.
+  Status start(RecPtr first, const Damaged& passedBefore = {});
   // Reads the next transaction into TRA and makes its line; false when rule 2
   // ends the ledger (and ever after).
   bool next(LedgerLine* line);

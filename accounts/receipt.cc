@@ -157,7 +157,7 @@ void RECEIPT() {
     INV_MSG_DAT.get(MSG_MSG_KEY);
     const std::string message = MSG.MESSAGE.str();
 
-    const RecPtr first = firstBilled(account.ACCT_ID, fromDate, toDate);
+    const RecPtr first = firstBilled(account.ACCT_ID, fromDate, toDate, {}, &damaged);
     if (first == 0) {
       look::notice({{10, "NO Payments found in the Date Range:"},
                     {47, printedDate(fromDate)},

@@ -2,6 +2,7 @@
 // where it stops, ACC_LGR.TXT and the printed card byte for byte, the viewer's
 // keys and totals, and the window when nothing is found.
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,112 @@ TEST_F(Ledger, ListsFromTheFirstBilledDayToThePendingOneAndPrintsTheCard) {
   io->keys({Key::F2, Key::F4, Key::Esc});
   runCard();
   EXPECT_EQ(testing::readFile("unmarked.out"), unmarked(golden("aclg_lpt.txt")));
+}
+
+// A transaction the store cannot decode in the middle of the ledger: the file,
+// the viewer and the printed card are those of the ledger without it (the same
+// lines, numbers and totals), and row 24 tells that one was skipped, once the
+// lines are found and again once the card is printed, each time until a key.
+TEST_F(Ledger, SkipsADamagedTransactionAndSaysSoInTheViewerAndThePrintout) {
+  addQuinn();
+  addAccount({"Adams", "Al", 111223332});
+  addAccount({"Reyes", "Rosa", 111223334});
+  billed(111223332, day(2026, 3, 5), "P", 1, 1500, "Another account's payment");
+  pending(kQuinn, day(2026, 3, 1), "P", 1, 1000, "Pending on the first day");
+  billed(kQuinn, day(2026, 3, 2), "C", 1, 4599, "Office visit, established patient");
+  billed(kQuinn, day(2026, 3, 2), "C", 2, 12000, "Spirometry");
+  billed(kQuinn, day(2026, 3, 2), "P", 1, 20000, "Check #1001");
+  billed(kQuinn, day(2026, 3, 5), "A", 1, 2500, "Returned check fee");
+  damage(billed(kQuinn, day(2026, 3, 5), "C", 3, 50000, "Unreadable"));
+  billed(kQuinn, day(2026, 3, 5), "X", 1, 999, "Of no known type");
+  billed(kQuinn, day(2026, 3, 6), "C", 1, 1234567, "Surgery, outpatient");
+  billed(kQuinn, day(2026, 3, 6), "P", 2, 1234500, "Insurance EOB #77");
+  pending(kQuinn, day(2026, 3, 9), "C", 1, 8000, "Pending: ends the ledger");
+  billed(kQuinn, day(2026, 3, 10), "P", 1, 500, "Billed after the pending one");
+  billed(111223334, day(2026, 3, 3), "P", 1, 700, "Next account's payment");
+  ACC.ACCT_ID = Decimal<11, 0>::fromRaw(kQuinn);
+  ASSERT_TRUE(ACCOUNT_DAT.get(ACC_ACCT_KEY));
+  fromDate = day(2026, 3, 1);
+  toDate = day(2026, 3, 31);
+
+  const std::string notice = "1 damaged record skipped in TRANSACT.DAT - Press any key";
+  io->key(Key::F2).then([&] {
+    EXPECT_NE(screen().rowUtf8(24).find(notice), std::string::npos) << screen().rowUtf8(24);
+    EXPECT_EQ(testing::readFile("ACC_LGR.TXT"), golden("acc_lgr.txt"));
+  });
+  io->key(Key::Enter).then([&] {
+    EXPECT_EQ(at(11, 4, 73), testing::readFile("ACC_LGR.TXT").substr(0, 73));
+    EXPECT_EQ(at(22, 44, 33), "$12,510|$12520.00   |   $10.00-CR");
+    EXPECT_EQ(screen().rowUtf8(24).find("damaged"), std::string::npos) << "the notice goes with the key";
+  });
+  io->key(Key::F4).then([&] {
+    EXPECT_NE(screen().rowUtf8(24).find(notice), std::string::npos) << screen().rowUtf8(24);
+    EXPECT_EQ(testing::readFile("printed.out"), golden("aclg_lpt.txt")) << "told after the card was printed";
+  });
+  io->key(Key::Enter).key(Key::Esc);
+  runCard();
+  EXPECT_EQ(testing::readFile("ACC_LGR.TXT"), golden("acc_lgr.txt"));
+  EXPECT_EQ(testing::readFile("printed.out"), golden("aclg_lpt.txt"));
+  EXPECT_EQ(io->pending(), 0u);
+}
+
+// The ledger's first billed transaction the store cannot decode: the ledger
+// starts with the next one, and the one skipped is told in the viewer and after
+// the card all the same.
+TEST_F(Ledger, ADamagedFirstTransactionIsToldToo) {
+  addQuinn();
+  pending(kQuinn, day(2026, 3, 1), "P", 1, 1000, "Pending on the first day");
+  damage(billed(kQuinn, day(2026, 3, 2), "C", 1, 4599, "Unreadable"));
+  billed(kQuinn, day(2026, 3, 2), "P", 1, 2000, "Copay, cash");
+  ACC.ACCT_ID = Decimal<11, 0>::fromRaw(kQuinn);
+  ASSERT_TRUE(ACCOUNT_DAT.get(ACC_ACCT_KEY));
+  fromDate = day(2026, 3, 1);
+  toDate = day(2026, 3, 31);
+  const std::string notice = "1 damaged record skipped in TRANSACT.DAT - Press any key";
+  io->key(Key::F2).then([&] { EXPECT_NE(screen().rowUtf8(24).find(notice), std::string::npos) << at(24, 1, 80); });
+  io->key(Key::Enter).then([&] { EXPECT_EQ(at(11, 4, 40), "  1  3/02/26 01 PAY Copay, cash         "); });
+  io->key(Key::F4).then([&] { EXPECT_NE(screen().rowUtf8(24).find(notice), std::string::npos) << at(24, 1, 80); });
+  io->key(Key::Enter).key(Key::Esc);
+  runCard();
+  EXPECT_NE(testing::readFile("printed.out").find("Copay, cash"), std::string::npos);
+  EXPECT_EQ(io->pending(), 0u);
+}
+
+// While the search for the first billed day goes on, each date it tries is on
+// the terminal at once on row 24, not only at the next wait for a key.
+TEST_F(Ledger, TheSearchShowsEachDateItTriesAsItTriesIt) {
+  // The backend notes row 24 as each present shows it.
+  struct NotingRow24 final : Headless {
+    void present(const Screen& s) override {
+      rows.push_back(s.glyphsAt(24));
+      Headless::present(s);
+    }
+    std::vector<std::string> rows;
+  };
+  auto backend = std::make_unique<NotingRow24>();
+  NotingRow24& noting = *backend;
+  console::install(std::move(backend));
+  io = &noting;
+  addQuinn();
+  // Tried: March 1 (pending only), then March 3, the next day with a transaction.
+  pending(kQuinn, day(2026, 3, 1), "P", 1, 1000, "Pending on the first day");
+  billed(kQuinn, day(2026, 3, 3), "P", 1, 2000, "Copay, cash");
+  ACC.ACCT_ID = Decimal<11, 0>::fromRaw(kQuinn);
+  ASSERT_TRUE(ACCOUNT_DAT.get(ACC_ACCT_KEY));
+  fromDate = day(2026, 3, 1);
+  toDate = day(2026, 3, 31);
+  std::size_t beforeSearch = 0;
+  io->then([&] { beforeSearch = noting.rows.size(); });
+  io->key(Key::F2).then([&] { EXPECT_EQ(at(11, 4, 40), "  1  3/03/26 01 PAY Copay, cash         "); });
+  io->key(Key::Esc);
+  runCard();
+  std::vector<std::string> tried;
+  for (std::size_t i = beforeSearch; i < noting.rows.size(); ++i) {
+    const std::string& row = noting.rows[i];
+    if (row.substr(0, 35) == std::string(35, ' ') && row.substr(46) == std::string(34, ' '))
+      tried.push_back(row.substr(35, 11));
+  }
+  EXPECT_EQ(tried, (std::vector<std::string>{"Mar  1,2026", "Mar  3,2026"}));
 }
 
 TEST_F(Ledger, TheViewerPagesWithinTheLinesAndMarksNegativeTotals) {

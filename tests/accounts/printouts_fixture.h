@@ -4,12 +4,14 @@
 // printout compared with a golden file shows where every control string went.
 #pragma once
 
+#include <functional>
 #include <regex>
 #include <string>
 
 #include "payments_fixture.h"
 #include "runtime/printer.h"
 #include "testing/files.h"
+#include "testing/temp_dir.h"
 
 namespace kvt::acc {
 
@@ -81,6 +83,38 @@ class PrintoutsTest : public PaymentsTest {
                  const std::string& descr) {
     return addTransaction({account, 0, date, type, tran, cents, "", descr});
   }
+  // Makes a transaction one the store cannot decode: its description, written
+  // behind the store's back, longer than its 40 characters.
+  static void damage(RecPtr p) {
+    ASSERT_EQ(testing::runCommand("sqlite3 TRANSACT.DAT \"UPDATE rec SET DESCR='" + std::string(41, 'D') +
+                                  "' WHERE rowid=" + std::to_string(p) + "\""),
+              0);
+  }
+  // Answers the printout's polls of the keyboard with no key until row 24 holds
+  // `word`; then keeps the row in told, calls `seen` and presses Enter.
+  void pressEnterWhenRow24Shows(const std::string& word, std::function<void()> seen = {}) {
+    watchedWord_ = word;
+    onSeen_ = std::move(seen);
+    polls_ = 0;
+    told.clear();
+    io->then([this] { watchRow24(); });
+  }
+  std::string told;
+
+ private:
+  void watchRow24() {
+    const std::string row24 = screen().rowUtf8(24);
+    if (row24.find(watchedWord_) != std::string::npos) {
+      told = row24;
+      if (onSeen_) onSeen_();
+      io->key(Key::Enter);
+    } else if (++polls_ < 10000) {
+      io->tick().then([this] { watchRow24(); });
+    }
+  }
+  std::string watchedWord_;
+  std::function<void()> onSeen_;
+  int polls_ = 0;
 };
 
 }  // namespace kvt::acc

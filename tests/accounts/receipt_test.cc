@@ -65,6 +65,51 @@ TEST_F(Receipt, ListsFromTheFirstBilledPaymentOnTwoPagesWithTheMessage) {
   EXPECT_EQ(testing::readFile("unmarked.out"), unmarked(golden("receipt.txt")));
 }
 
+// A payment the store cannot decode among the receipt's: the receipt prints as if
+// it were not there (the same bytes, the same total), and row 24 then tells that
+// one was skipped, once the receipt has been printed, until a key is pressed.
+TEST_F(Receipt, SkipsADamagedPaymentAndThenSaysSo) {
+  addQuinn();
+  addMessage("THANKS", Str<72>("Thank you for your payment.").str() + "Please keep this receipt.");
+  pending(kQuinn, day(2026, 3, 1), "P", 1, 1000, "Pending on the first day");
+  billed(kQuinn, day(2026, 3, 2), "C", 1, 4599, "Office visit");
+  billed(kQuinn, day(2026, 3, 2), "P", 1, 2000, "Copay, cash");
+  for (int i = 0; i < 8; ++i) {
+    billed(kQuinn, day(2026, 3, 3 + i), i == 4 ? "A" : "P", 1, 1000 + 125 * i, "Payment " + std::to_string(i + 1));
+    if (i == 3) damage(billed(kQuinn, day(2026, 3, 6), "P", 2, 7777, "Unreadable"));  // after Payment 4
+  }
+  billed(kQuinn, day(2026, 3, 12), "C", 1, 8500, "Office visit");
+  pending(kQuinn, day(2026, 3, 13), "P", 1, 123456, "Insurance EOB #9, pending");
+  billed(kQuinn, day(2026, 4, 1), "P", 1, 5000, "After the range");
+  fromDate = day(2026, 3, 1);
+  toDate = day(2026, 3, 31);
+  std::string printedWhenTold;
+  io->keys({Key::F2, Key::Enter});
+  pressEnterWhenRow24Shows("damaged", [&] { printedWhenTold = testing::readFile("printed.out"); });
+  runReceipt();
+  EXPECT_EQ(testing::readFile("printed.out"), golden("receipt.txt"));
+  EXPECT_EQ(printedWhenTold, golden("receipt.txt")) << "told after the receipt was printed";
+  EXPECT_NE(told.find("1 damaged record skipped in TRANSACT.DAT - Press any key"), std::string::npos) << told;
+  EXPECT_EQ(screen().rowUtf8(24).find("damaged"), std::string::npos) << "the notice goes with the key";
+}
+
+// The first billed payment of the range the store cannot decode: the receipt
+// starts with the next one, and the one skipped is told all the same.
+TEST_F(Receipt, ADamagedFirstPaymentIsToldToo) {
+  addQuinn();
+  addMessage("THANKS", "Thank you.");
+  damage(billed(kQuinn, day(2026, 3, 2), "P", 1, 7777, "Unreadable"));
+  billed(kQuinn, day(2026, 3, 2), "P", 2, 2000, "Copay, cash");
+  billed(kQuinn, day(2026, 3, 3), "P", 1, 1000, "Check 1001");
+  fromDate = day(2026, 3, 1);
+  toDate = day(2026, 3, 31);
+  io->keys({Key::F2, Key::Enter});
+  pressEnterWhenRow24Shows("damaged");
+  runReceipt();
+  EXPECT_NE(totalLine().find("$30.00"), std::string::npos) << totalLine();
+  EXPECT_NE(told.find("1 damaged record skipped in TRANSACT.DAT"), std::string::npos) << told;
+}
+
 TEST_F(Receipt, TheLargestPaymentAndASixDigitTotalPrintInFull) {
   addQuinn();
   addMessage("THANKS", "Thank you for your payment.");

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -298,6 +299,45 @@ TEST_F(MailMergeSelection, PrintsOneLetterPerSelectedContactInZipOrder) {
   ASSERT_TRUE(run(MAIL_MERGE));
   EXPECT_EQ(printed(), "Dear Mr. Amy Smith,\r\n\f\rDear Mr. Zoe Smith,\r\n\f\r");
   EXPECT_EQ(singleLetter, 0);
+}
+
+// A selected contact the store cannot decode (a first name longer than its field,
+// written behind the store's back) between Amy's ZIP and Zoe's: the other letters
+// are printed as without it, and row 24 then tells that one was skipped, after the
+// letters were printed, until a key is pressed.
+TEST_F(MailMergeSelection, SkipsADamagedContactAndThenSaysSo) {
+  NewContact between = kSmith;
+  between.first = "Dan", between.zip = 55555, between.keyword = "FRIEND";
+  const RecPtr damaged = addContact(between);
+  AGENDA_DAT.close();
+  ASSERT_EQ(testing::runCommand("sqlite3 AGENDA.DAT \"UPDATE rec SET FIRST='ABCDEFGHIJKLMNOP' WHERE rowid=" +
+                                std::to_string(damaged) + "\""),
+            0);
+  ASSERT_TRUE(AGENDA_DAT.open());
+  testing::writeFile("LETTER.TXT", "Dear ##&1\r\n");
+  const std::string letters = "Dear Mr. Amy Smith,\r\n\f\rDear Mr. Zoe Smith,\r\n\f\r";
+  choose("LETTER.TXT");
+  // The letters poll the keyboard between records: this watch answers every poll
+  // with no key until the count shows on row 24, then presses Enter.
+  std::string told, printedWhenTold;
+  int polls = 0;
+  std::function<void()> watch = [&] {
+    const std::string row24 = screen().rowUtf8(24);
+    if (row24.find("damaged") != std::string::npos) {
+      told = row24;
+      printedWhenTold = printed();
+      io->key(Key::Enter);
+    } else if (++polls < 10000) {
+      io->tick().then(watch);
+    }
+  };
+  io->then(watch);
+  ASSERT_TRUE(run(MAIL_MERGE));
+  EXPECT_EQ(printed(), letters);
+  EXPECT_EQ(printedWhenTold, letters) << "told after the letters were printed";
+  EXPECT_NE(told.find("1 damaged record skipped in AGENDA.DAT - Press any key"), std::string::npos) << told;
+  EXPECT_EQ(screen().rowUtf8(24).find("damaged"), std::string::npos) << "the notice goes with the key";
+  EXPECT_EQ(io->pending(), 0u);
 }
 
 TEST_F(MailMergeSelection, TheEscapeStateStartsClearForEveryLetter) {
