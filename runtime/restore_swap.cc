@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "runtime/fd_io.h"
+#include "runtime/own_file.h"
 #include "runtime/snapshot_copy.h"
 
 namespace kvt {
@@ -92,10 +93,10 @@ Status writeSwapRecord(const SwapRecord& r, const std::string& dir) {
   for (const std::string& n : r.in) text += "in " + n + "\n";
   const std::string path = in(dir, kSwapRecordName), temp = path + ".new";
   for (const std::string& p : {path, temp})
-    if (isLink(p)) return Status(kAccessDenied, p + ": is a symbolic link; not written");
+    if (isLink(p)) return Status(kAccessDenied, p + ": " + kSymlinkRefusal);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0660);
   if (fd < 0) {
-    if (errno == ELOOP) return Status(kAccessDenied, temp + ": is a symbolic link; not written");
+    if (errno == ELOOP) return Status(kAccessDenied, temp + ": " + kSymlinkRefusal);
     return fileError("create", temp, errno);
   }
   int e = writeAll(fd, text);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "runtime/fd_io.h"
+#include "runtime/own_file.h"
 
 namespace kvt {
 
@@ -147,7 +148,7 @@ Status SnapshotCopy::copyTo(std::size_t i, const std::string& destination, Metho
     const int e = errno;
     struct stat st;
     if (lstat(destination.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-      return Status(kAccessDenied, destination + ": is a symbolic link; not written");
+      return Status(kAccessDenied, destination + ": " + kSymlinkRefusal);
     return fileError(e == EACCES ? kAccessDenied : kIoError, "create", destination, e);
   }
   auto abandon = [&](Status st) {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "runtime/fd_io.h"
+#include "runtime/own_file.h"
 #include "runtime/snapshot_copy.h"
 #include "runtime/store.h"
 #include "tools/admin/commands.h"
@@ -102,9 +103,7 @@ bool isSymlink(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-Status symlinkRefused(const std::string& path) {
-  return Status(kAccessDenied, path + ": is a symbolic link; not written");
-}
+Status symlinkRefused(const std::string& path) { return Status(kAccessDenied, path + ": " + kSymlinkRefusal); }
 
 std::string localTimeText() {
   std::time_t now = std::time(nullptr);

@@ -40,6 +40,7 @@
 
 #include "runtime/bytefile.h"
 #include "runtime/fd_io.h"
+#include "runtime/own_file.h"
 #include "runtime/store.h"
 #include "shared/records/all.h"
 #include "tools/admin/books_check.h"
@@ -644,7 +645,7 @@ int cmdExport(const Args& args, std::ostream& out, std::ostream& err) {
     return 1;
   }
   if (openError == ELOOP) {
-    err << "kvt-admin: " << path << ": is a symbolic link; not written\n";
+    err << "kvt-admin: " << path << ": " << kSymlinkRefusal << "\n";
     return 1;
   }
   if (fd < 0 || writeError != 0) {
