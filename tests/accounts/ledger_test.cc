@@ -16,7 +16,36 @@
 namespace kvt::acc {
 namespace {
 
-using Ledger = PrintoutsTest;
+class Ledger : public PrintoutsTest {
+ protected:
+  // Mary Quinn's March (the golden card's transactions) between two other
+  // accounts', the range set to March and her account in the buffer; with
+  // damaged, one more charge of hers on the 5th that the store cannot decode.
+  // Returns her first billed transaction.
+  RecPtr quinnsMarch(bool damaged) {
+    addQuinn();
+    addAccount({"Adams", "Al", 111223332});
+    addAccount({"Reyes", "Rosa", 111223334});
+    billed(111223332, day(2026, 3, 5), "P", 1, 1500, "Another account's payment");
+    pending(kQuinn, day(2026, 3, 1), "P", 1, 1000, "Pending on the first day");
+    const RecPtr first = billed(kQuinn, day(2026, 3, 2), "C", 1, 4599, "Office visit, established patient");
+    billed(kQuinn, day(2026, 3, 2), "C", 2, 12000, "Spirometry");
+    billed(kQuinn, day(2026, 3, 2), "P", 1, 20000, "Check #1001");
+    billed(kQuinn, day(2026, 3, 5), "A", 1, 2500, "Returned check fee");
+    if (damaged) damage(billed(kQuinn, day(2026, 3, 5), "C", 3, 50000, "Unreadable"));
+    billed(kQuinn, day(2026, 3, 5), "X", 1, 999, "Of no known type");
+    billed(kQuinn, day(2026, 3, 6), "C", 1, 1234567, "Surgery, outpatient");
+    billed(kQuinn, day(2026, 3, 6), "P", 2, 1234500, "Insurance EOB #77");
+    pending(kQuinn, day(2026, 3, 9), "C", 1, 8000, "Pending: ends the ledger");
+    billed(kQuinn, day(2026, 3, 10), "P", 1, 500, "Billed after the pending one");
+    billed(111223334, day(2026, 3, 3), "P", 1, 700, "Next account's payment");
+    ACC.ACCT_ID = Decimal<11, 0>::fromRaw(kQuinn);
+    EXPECT_TRUE(ACCOUNT_DAT.get(ACC_ACCT_KEY));
+    fromDate = day(2026, 3, 1);
+    toDate = day(2026, 3, 31);
+    return first;
+  }
+};
 
 // Runs the card for the account in the buffer until the queued keys run out.
 void runCard() {
@@ -27,25 +56,7 @@ void runCard() {
 }
 
 TEST_F(Ledger, ListsFromTheFirstBilledDayToThePendingOneAndPrintsTheCard) {
-  addQuinn();
-  addAccount({"Adams", "Al", 111223332});
-  addAccount({"Reyes", "Rosa", 111223334});
-  billed(111223332, day(2026, 3, 5), "P", 1, 1500, "Another account's payment");
-  pending(kQuinn, day(2026, 3, 1), "P", 1, 1000, "Pending on the first day");
-  const RecPtr first = billed(kQuinn, day(2026, 3, 2), "C", 1, 4599, "Office visit, established patient");
-  billed(kQuinn, day(2026, 3, 2), "C", 2, 12000, "Spirometry");
-  billed(kQuinn, day(2026, 3, 2), "P", 1, 20000, "Check #1001");
-  billed(kQuinn, day(2026, 3, 5), "A", 1, 2500, "Returned check fee");
-  billed(kQuinn, day(2026, 3, 5), "X", 1, 999, "Of no known type");
-  billed(kQuinn, day(2026, 3, 6), "C", 1, 1234567, "Surgery, outpatient");
-  billed(kQuinn, day(2026, 3, 6), "P", 2, 1234500, "Insurance EOB #77");
-  pending(kQuinn, day(2026, 3, 9), "C", 1, 8000, "Pending: ends the ledger");
-  billed(kQuinn, day(2026, 3, 10), "P", 1, 500, "Billed after the pending one");
-  billed(111223334, day(2026, 3, 3), "P", 1, 700, "Next account's payment");
-  ACC.ACCT_ID = Decimal<11, 0>::fromRaw(kQuinn);
-  ASSERT_TRUE(ACCOUNT_DAT.get(ACC_ACCT_KEY));
-  fromDate = day(2026, 3, 1);
-  toDate = day(2026, 3, 31);
+  const RecPtr first = quinnsMarch(false);
 
   io->key(Key::F2).then([&] {
     EXPECT_EQ(at(1, 32, 19), "ACCOUNT LEDGER CARD");
@@ -76,26 +87,7 @@ TEST_F(Ledger, ListsFromTheFirstBilledDayToThePendingOneAndPrintsTheCard) {
 // lines, numbers and totals), and row 24 tells that one was skipped, once the
 // lines are found and again once the card is printed, each time until a key.
 TEST_F(Ledger, SkipsADamagedTransactionAndSaysSoInTheViewerAndThePrintout) {
-  addQuinn();
-  addAccount({"Adams", "Al", 111223332});
-  addAccount({"Reyes", "Rosa", 111223334});
-  billed(111223332, day(2026, 3, 5), "P", 1, 1500, "Another account's payment");
-  pending(kQuinn, day(2026, 3, 1), "P", 1, 1000, "Pending on the first day");
-  billed(kQuinn, day(2026, 3, 2), "C", 1, 4599, "Office visit, established patient");
-  billed(kQuinn, day(2026, 3, 2), "C", 2, 12000, "Spirometry");
-  billed(kQuinn, day(2026, 3, 2), "P", 1, 20000, "Check #1001");
-  billed(kQuinn, day(2026, 3, 5), "A", 1, 2500, "Returned check fee");
-  damage(billed(kQuinn, day(2026, 3, 5), "C", 3, 50000, "Unreadable"));
-  billed(kQuinn, day(2026, 3, 5), "X", 1, 999, "Of no known type");
-  billed(kQuinn, day(2026, 3, 6), "C", 1, 1234567, "Surgery, outpatient");
-  billed(kQuinn, day(2026, 3, 6), "P", 2, 1234500, "Insurance EOB #77");
-  pending(kQuinn, day(2026, 3, 9), "C", 1, 8000, "Pending: ends the ledger");
-  billed(kQuinn, day(2026, 3, 10), "P", 1, 500, "Billed after the pending one");
-  billed(111223334, day(2026, 3, 3), "P", 1, 700, "Next account's payment");
-  ACC.ACCT_ID = Decimal<11, 0>::fromRaw(kQuinn);
-  ASSERT_TRUE(ACCOUNT_DAT.get(ACC_ACCT_KEY));
-  fromDate = day(2026, 3, 1);
-  toDate = day(2026, 3, 31);
+  quinnsMarch(true);
 
   const std::string notice = "1 damaged record skipped in TRANSACT.DAT - Press any key";
   io->key(Key::F2).then([&] {

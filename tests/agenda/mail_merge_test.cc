@@ -14,6 +14,7 @@
 #include "contacts_fixture.h"
 #include "runtime/headless.h"
 #include "runtime/printer.h"
+#include "testing/opening_sink.h"
 
 namespace kvt::agd {
 namespace {
@@ -166,30 +167,13 @@ TEST_F(MailMerge, TheKeyRowCoversWhatTheScreenShowedThere) {
   EXPECT_EQ(at(24, 2, 78), std::string(78, 'K'));  // the row comes back when the window closes
 }
 
-// The file printer, with row 24 as the terminal shows it noted when the printout opens.
-class ShownRowSink final : public printer::Sink {
- public:
-  ShownRowSink(const Headless& io, std::string* row24)
-      : real_(printer::sinkFor("printed.out")), io_(io), row24_(row24) {}
-  printer::Status status() override { return real_->status(); }
-  void open() override {
-    *row24_ = io_.shown().glyphsAt(24, 1, Screen::kCols);
-    real_->open();
-  }
-  void write(std::string_view b) override { real_->write(b); }
-  void close() override { real_->close(); }
-
- private:
-  std::unique_ptr<printer::Sink> real_;
-  const Headless& io_;
-  std::string* row24_;
-};
-
 // The single letter reads no key while it prints: its working window is put on
 // the screen before the letter goes to the printer all the same.
 TEST_F(MailMerge, TheWorkingWindowIsOnTheScreenWhileTheLetterPrints) {
   std::string row24;
-  printer::setCurrentForTesting(std::make_unique<ShownRowSink>(*io, &row24));
+  printer::setCurrentForTesting(std::make_unique<testing::OpeningSink>(printer::sinkFor("printed.out"), [&] {
+    row24 = io->shown().glyphsAt(24, 1, Screen::kCols);
+  }));
   singleLetterOf(kSmith, "x");
   // "..." at column 34 and 46, "Working" at 38.
   EXPECT_EQ(row24, std::string(33, ' ') + "... Working ..." + std::string(32, ' '));

@@ -22,6 +22,7 @@
 #include "runtime/screen.h"
 #include "runtime/window.h"
 #include "testing/files.h"
+#include "testing/opening_sink.h"
 #include "testing/temp_dir.h"
 #include "tools/admin/commands.h"
 
@@ -176,37 +177,18 @@ TEST_F(BilLptTest, CancelAtThePrinterReadyCheckSendsNothing) {
   EXPECT_EQ(screen().glyphsAt(24, 1, 16), "superbill legend");
 }
 
-// The real file printer, with row 24 of the screen noted when the printout
-// opens: the "Sorting Data" window is there while the form prints.
-class NotingSink final : public printer::Sink {
- public:
-  NotingSink(std::unique_ptr<printer::Sink> real, std::string* row24, Attr* dotsAttr, std::string* shown24)
-      : real_(std::move(real)), row24_(row24), dotsAttr_(dotsAttr), shown24_(shown24) {}
-  printer::Status status() override { return real_->status(); }
-  void open() override {
-    *row24_ = screen().glyphsAt(24, 1, Screen::kCols);
-    *dotsAttr_ = screen().at(24, 16).attr;
-    *shown24_ = static_cast<Headless*>(console::backend())->shown().glyphsAt(24, 1, Screen::kCols);
-    real_->open();
-  }
-  void write(std::string_view b) override { real_->write(b); }
-  void close() override { real_->close(); }
-
- private:
-  std::unique_ptr<printer::Sink> real_;
-  std::string* row24_;
-  Attr* dotsAttr_;
-  std::string* shown24_;
-};
-
 TEST_F(BilLptTest, ShowsSortingDataWhilePrinting) {
   markedPrintSettings();
   letterhead();
   addLines(kOneOfEach);
   std::string row24, shown24;
   Attr dots{};
-  printer::setCurrentForTesting(
-      std::make_unique<NotingSink>(printer::sinkFor(dir.file("printed.out")), &row24, &dots, &shown24));
+  // Row 24 noted when the printout opens: the window is there while the form prints.
+  printer::setCurrentForTesting(std::make_unique<testing::OpeningSink>(printer::sinkFor(dir.file("printed.out")), [&] {
+    row24 = screen().glyphsAt(24, 1, Screen::kCols);
+    dots = screen().at(24, 16).attr;
+    shown24 = static_cast<Headless*>(console::backend())->shown().glyphsAt(24, 1, Screen::kCols);
+  }));
   BIL_LPT();
   // "Sorting Data" at column 3, "..." at 16, "Esc" at 71, "Stop" at 75.
   const std::string expected = "  Sorting Data ..." + std::string(52, ' ') + "Esc Stop  ";
