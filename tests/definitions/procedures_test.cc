@@ -114,7 +114,7 @@ TEST_F(Procedures, ABlankCodeBeepsAndKeepsTheCursorOnIt) {
 
 // A charge of six digits is refused by its picture however the field is left
 // (Enter, F2, Up): a beep, the form stays open with the cursor on the charge,
-// and nothing is written; mended there, F2 saves it.
+// and nothing is written; corrected in place, F2 saves it.
 TEST_F(Procedures, ARefusedChargeKeepsTheFormOpenOnTheCharge) {
   const struct {
     Short request;
