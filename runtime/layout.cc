@@ -1,6 +1,7 @@
 // Generic field access and record images driven by a layout.
 #include "runtime/layout.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,6 +151,21 @@ bool Layout::equal(const void* a, const void* b) const {
     if (f.isText() ? f.getText(a) != f.getText(b) : f.getInt(a) != f.getInt(b)) return false;
   }
   return !memo || memo->getText(a) == memo->getText(b);
+}
+
+bool Layout::sameKey(const KeyDesc& k, const void* a, const void* b) const {
+  auto folded = [&](char c) { return k.nocase && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (int fi : k.fields) {
+    const FieldDesc& f = fields[static_cast<std::size_t>(fi)];
+    if (!f.isText()) {
+      if (f.getInt(a) != f.getInt(b)) return false;
+      continue;
+    }
+    const std::string_view x = f.getText(a), y = f.getText(b);
+    if (!std::equal(x.begin(), x.end(), y.begin(), y.end(), [&](char c, char d) { return folded(c) == folded(d); }))
+      return false;
+  }
+  return true;
 }
 
 std::vector<std::uint8_t> Layout::image(const void* rec) const {

@@ -77,6 +77,9 @@ struct Layout {
 
   void clear(void* rec) const;                     // texts blank, numbers 0, memo blank
   bool equal(const void* a, const void* b) const;  // field by field, memo included
+  // Whether a and b hold the same value of key k, as the key orders them (ASCII
+  // letters folded in a case-insensitive key).
+  bool sameKey(const KeyDesc& k, const void* a, const void* b) const;
   std::vector<std::uint8_t> image(const void* rec) const;
   // false when the image is malformed (a packed decimal that is not one).
   bool fromImage(void* rec, const std::uint8_t* img) const;

@@ -787,7 +787,6 @@ struct RecordFile::Impl {
     walk.stmt = nullptr;
   }
   Status scanKey(int key, bool (*visit)(void*, RecPtr), void* context);
-  bool sameKeyValue(const KeyDesc& k, const void* a, const void* b) const;
   void noScan(const char* op) const {
     if (scanning) [[unlikely]]
       misuse(std::string(op) + " inside a scanKey() of the same file");
@@ -1429,7 +1428,7 @@ Status RecordFile::Impl::scanKey(int key, bool (*visit)(void*, RecPtr), void* co
       continue;
     }
     if (resumed) {
-      if (sameKeyValue(k, scratch.data(), last.data()) && (k.unique || ptr <= lastPtr)) continue;
+      if (layout.sameKey(k, scratch.data(), last.data()) && (k.unique || ptr <= lastPtr)) continue;
       resumed = false;
     }
     for (int fi : k.fields) {
@@ -1446,28 +1445,6 @@ Status RecordFile::Impl::scanKey(int key, bool (*visit)(void*, RecPtr), void* co
       resumed = true;
     }
   }
-}
-
-// Whether two records hold the same value of a key, as the key compares them.
-bool RecordFile::Impl::sameKeyValue(const KeyDesc& k, const void* a, const void* b) const {
-  for (int fi : k.fields) {
-    const FieldDesc& f = layout.fields[static_cast<std::size_t>(fi)];
-    if (!f.isText()) {
-      if (f.getInt(a) != f.getInt(b)) return false;
-      continue;
-    }
-    const std::string_view x = f.getText(a), y = f.getText(b);
-    if (x.size() != y.size()) return false;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      char c = x[i], d = y[i];
-      if (k.nocase) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (d >= 'a' && d <= 'z') d = static_cast<char>(d - 'a' + 'A');
-      }
-      if (c != d) return false;
-    }
-  }
-  return true;
 }
 
 // ---------------------------------------------------------------------------------

@@ -46,7 +46,9 @@ TEST(ImportAgainTest, AnOfficesExportImportedIntoItAgainChangesNothing) {
     SCOPED_TRACE(l->fileName);
     Result first = admin({"export", l->fileName});
     ASSERT_EQ(first.rc, 0) << first.err;
-    if (!l->byteFile) ASSERT_GT(recordsOf(*l), 0);
+    if (!l->byteFile) {
+      ASSERT_GT(recordsOf(*l), 0);
+    }
     const std::int64_t records = l->byteFile ? 0 : recordsOf(*l);
     writeFile("again.csv", first.out);
     Result res = admin({"import", l->fileName, "again.csv"});
@@ -54,7 +56,9 @@ TEST(ImportAgainTest, AnOfficesExportImportedIntoItAgainChangesNothing) {
     Result second = admin({"export", l->fileName});
     ASSERT_EQ(second.rc, 0) << second.err;
     EXPECT_EQ(second.out, first.out);
-    if (!l->byteFile) EXPECT_EQ(recordsOf(*l), records);
+    if (!l->byteFile) {
+      EXPECT_EQ(recordsOf(*l), records);
+    }
   }
   Result check = admin({"check"});
   EXPECT_EQ(check.rc, 0) << check.out << check.err;

@@ -193,39 +193,21 @@ RecPtr failedRecord(const Status& s) {
 
 // Reads every record of an open file in record order, inside one read scope;
 // visit(pointer) sees each one in the file's buffer. A record the store cannot
-// read is given to damaged(pointer, status), and the walk goes on at the next
-// record that reads (by pointer: the walk's cursor stays before a record it
-// cannot read). Any other failed read is returned.
-template <class Visit, class Damaged>
-Status readAllPast(RecordFile& f, Visit visit, Damaged damaged) {
+// read is passed by the walk (store.h invariant 2) and given to
+// damaged(pointer, status). Any other failed read is returned.
+template <class Visit, class OnDamaged>
+Status readAllPast(RecordFile& f, Visit visit, OnDamaged damaged) {
   RecordFile::ReadScope scope(f);
-  const std::int64_t total = f.records();
-  std::int64_t seen = 0;
   f.setPhysical();
   for (;;) {
     Status s = f.next();
     if (s) {
-      ++seen;
       visit(f.pointer());
       continue;
     }
     if (s.isEndOfFile()) return Status::OK();
-    RecPtr p = failedRecord(s);
-    if (s.code() != kBadFile || p <= 0) return s;
-    damaged(p, s);
-    ++seen;
-    for (++p; seen < total; ++p) {
-      Status g = f.getByPointer(p);
-      if (g) {
-        if (g = f.setPhysical(p); !g) return g;
-        break;
-      }
-      if (g.code() == kRecordNotFound) continue;
-      if (g.code() != kBadFile) return g;
-      damaged(p, g);
-      ++seen;
-    }
-    if (seen >= total) return Status::OK();
+    if (!s.isBadFile() || !f.passedDamaged()) return s;
+    damaged(failedRecord(s), s);
   }
 }
 

@@ -24,7 +24,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -379,27 +378,6 @@ void Importer::importRow(const CsvRow& csv) {
   writeRow(csv.line);
 }
 
-// Whether the key k has the same value in records a and b, as the key compares
-// them (letters folded in a case-insensitive key).
-bool sameKeyValue(const Layout& l, const KeyDesc& k, const void* a, const void* b) {
-  for (int i : k.fields) {
-    const FieldDesc& f = l.fields[static_cast<std::size_t>(i)];
-    if (!f.isText()) {
-      if (f.getInt(a) != f.getInt(b)) return false;
-      continue;
-    }
-    const std::string_view x = f.getText(a), y = f.getText(b);
-    if (!k.nocase) {
-      if (x != y) return false;
-      continue;
-    }
-    for (std::size_t j = 0; j < x.size(); ++j)
-      if (std::tolower(static_cast<unsigned char>(x[j])) != std::tolower(static_cast<unsigned char>(y[j])))
-        return false;
-  }
-  return true;
-}
-
 // Whether a record that was there before the import equals row_ field for field,
 // memo included, and has not been matched by an earlier row: such a row is taken
 // as imported already. Each record there matches one row at most, so an import
@@ -414,7 +392,7 @@ bool Importer::alreadyThere() {
   std::memcpy(buffer_.data(), row_.data(), l_.structSize);
   file_->setValue(0);
   while (file_->next()) {
-    if (!sameKeyValue(l_, key, buffer_.data(), row_.data())) break;
+    if (!l_.sameKey(key, buffer_.data(), row_.data())) break;
     const RecPtr p = file_->pointer();
     if (lines_.lineOf(p) == 0 && !matched_.count(p) && l_.equal(buffer_.data(), row_.data())) {
       matched_.insert(p);
