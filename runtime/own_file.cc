@@ -63,6 +63,8 @@ OwnFile openOwnFile(const std::string& path, int flags, mode_t mode) {
   return openOwnFileAt(AT_FDCWD, path, flags, mode);
 }
 
+bool isSymbolicLink(const std::string& path) { return isLink(AT_FDCWD, path); }
+
 std::string ownFileRefusal(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return {};

@@ -39,6 +39,9 @@ OwnFile openOwnFile(const std::string& path, int flags, mode_t mode = 0660);
 // The same for the name in the folder open as dirFd (openat(2)).
 OwnFile openOwnFileAt(int dirFd, const std::string& name, int flags, mode_t mode = 0660);
 
+// Whether path names a symbolic link itself (the link is not followed).
+bool isSymbolicLink(const std::string& path);
+
 // Why a file of the suite's own may not be written at path, looked at without
 // following a link: a refusal (4), or "" when it may (also when nothing is
 // there). For checks that only ask, such as the printer-ready check.

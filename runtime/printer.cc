@@ -234,8 +234,7 @@ class DeviceSink final : public DescriptorSink {
     return fd;
   }
   std::string deviceProblem(int err) const {
-    struct stat st;
-    if (err == ELOOP && ::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return kSymlinkRefusal;
+    if (err == ELOOP && isSymbolicLink(path_)) return kSymlinkRefusal;
     return errnoText(err);
   }
 };
@@ -578,10 +577,8 @@ class PdfSink final : public Sink {
   void writeNewFile(std::string_view pdf) {
     int dir = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) {
-      struct stat st;
       const int err = errno;
-      const bool link = ::lstat(dir_.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-      throw Error(name_ + ": " + (link ? std::string(kSymlinkRefusal) : errnoText(err)));
+      throw Error(name_ + ": " + (isSymbolicLink(dir_) ? std::string(kSymlinkRefusal) : errnoText(err)));
     }
     const std::string stem = printoutStem();
     OwnFile f;

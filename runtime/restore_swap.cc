@@ -28,11 +28,6 @@ bool present(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-bool isLink(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 bool realDirectory(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -93,7 +88,7 @@ Status writeSwapRecord(const SwapRecord& r, const std::string& dir) {
   for (const std::string& n : r.in) text += "in " + n + "\n";
   const std::string path = in(dir, kSwapRecordName), temp = path + ".new";
   for (const std::string& p : {path, temp})
-    if (isLink(p)) return Status(kAccessDenied, p + ": " + kSymlinkRefusal);
+    if (isSymbolicLink(p)) return Status(kAccessDenied, p + ": " + kSymlinkRefusal);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0660);
   if (fd < 0) {
     if (errno == ELOOP) return Status(kAccessDenied, temp + ": " + kSymlinkRefusal);
@@ -113,7 +108,7 @@ Status writeSwapRecord(const SwapRecord& r, const std::string& dir) {
 Status readSwapRecord(SwapRecord* r, const std::string& dir) {
   *r = SwapRecord();
   const std::string path = in(dir, kSwapRecordName);
-  if (isLink(path)) return Status(kBadFile, path + ": is a symbolic link; not read, nor written");
+  if (isSymbolicLink(path)) return Status(kBadFile, path + ": is a symbolic link; not read, nor written");
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return Status(kFileNotFound, std::string(errorName(kFileNotFound)) + ": " + path);
@@ -148,15 +143,45 @@ Status readSwapRecord(SwapRecord* r, const std::string& dir) {
   return Status::OK();
 }
 
-Status runSwap(const SwapRecord& r, const std::string& dir, int stopAfter) {
-  const std::string aside = in(dir, r.aside), from = in(dir, r.from);
-  Mover mover(stopAfter);
+namespace {
+
+// Phase 1 (invariant 2): the out files into `aside`, forced to disk.
+Status moveOut(const SwapRecord& r, const std::string& dir, Mover& mover) {
+  const std::string aside = in(dir, r.aside);
   for (const std::string& n : r.out)
     if (Status s = mover.move(in(dir, n), aside + "/" + n); !s) return s;
-  if (Status s = syncAll({aside, dir}); !s) return s;  // invariant 2
+  return syncAll({aside, dir});
+}
+
+// Phase 2: the in files from `from` into the office, forced to disk.
+Status moveIn(const SwapRecord& r, const std::string& dir, Mover& mover) {
+  const std::string from = in(dir, r.from);
   for (const std::string& n : r.in)
     if (Status s = mover.move(from + "/" + n, in(dir, n)); !s) return s;
   return syncAll({dir, from});
+}
+
+// Phase 1 undone: the out files found in `aside` back into the office.
+Status putBack(const SwapRecord& r, const std::string& dir, Mover& mover) {
+  const std::string aside = in(dir, r.aside);
+  for (const std::string& n : r.out)
+    if (Status s = mover.move(aside + "/" + n, in(dir, n)); !s) return s;
+  return syncAll({dir, aside});
+}
+
+// Invariant 3: phase 2 has begun when an in file is gone from `from`.
+bool phaseTwoBegun(const SwapRecord& r, const std::string& dir) {
+  for (const std::string& n : r.in)
+    if (!present(in(dir, r.from) + "/" + n)) return true;
+  return false;
+}
+
+}  // namespace
+
+Status runSwap(const SwapRecord& r, const std::string& dir, int stopAfter) {
+  Mover mover(stopAfter);
+  if (Status s = moveOut(r, dir, mover); !s) return s;
+  return moveIn(r, dir, mover);
 }
 
 Status removeSwapRecord(const std::string& dir) {
@@ -166,18 +191,13 @@ Status removeSwapRecord(const std::string& dir) {
 }
 
 Status takeBackSwap(const SwapRecord& r, const std::string& dir) {
-  const std::string aside = in(dir, r.aside), from = in(dir, r.from);
-  bool begun = false;
-  for (const std::string& n : r.in) begun = begun || !present(from + "/" + n);
-  if (begun) {
+  if (phaseTwoBegun(r, dir)) {
     const SwapRecord back{r.from, r.aside, r.in, r.out};
     if (Status s = writeSwapRecord(back, dir); !s) return s;
     if (Status s = runSwap(back, dir); !s) return s;
   } else {
     Mover mover(0);
-    for (const std::string& n : r.out)
-      if (Status s = mover.move(aside + "/" + n, in(dir, n)); !s) return s;
-    if (Status s = syncAll({dir, aside}); !s) return s;
+    if (Status s = putBack(r, dir, mover); !s) return s;
   }
   return removeSwapRecord(dir);
 }
@@ -193,18 +213,9 @@ Status recoverSwap(SwapRecovery* what, std::string* report, const std::string& d
       return Status(kBadFile, d + ", named by " + in(dir, kSwapRecordName) +
                                   ", is missing or no directory; the swap it records cannot be recovered");
   // Invariant 3: the direction from the directories alone.
-  bool begun = false;
-  for (const std::string& n : r.in) begun = begun || !present(from + "/" + n);
+  const bool begun = phaseTwoBegun(r, dir);
   Mover mover(stopAfter);
-  if (begun) {
-    for (const std::string& n : r.in)
-      if (Status s = mover.move(from + "/" + n, in(dir, n)); !s) return s;
-    if (Status s = syncAll({dir, from}); !s) return s;
-  } else {
-    for (const std::string& n : r.out)
-      if (Status s = mover.move(aside + "/" + n, in(dir, n)); !s) return s;
-    if (Status s = syncAll({dir, aside}); !s) return s;
-  }
+  if (Status s = begun ? moveIn(r, dir, mover) : putBack(r, dir, mover); !s) return s;
   if (Status s = removeSwapRecord(dir); !s) return s;
   *what = begun ? SwapRecovery::Finished : SwapRecovery::Undone;
   // What is left of the two directories: nothing needed, but the files a

@@ -146,9 +146,7 @@ Status SnapshotCopy::copyTo(std::size_t i, const std::string& destination, Metho
   int out = createCopy(destination);
   if (out < 0) {
     const int e = errno;
-    struct stat st;
-    if (lstat(destination.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-      return Status(kAccessDenied, destination + ": " + kSymlinkRefusal);
+    if (isSymbolicLink(destination)) return Status(kAccessDenied, destination + ": " + kSymlinkRefusal);
     return fileError(e == EACCES ? kAccessDenied : kIoError, "create", destination, e);
   }
   auto abandon = [&](Status st) {

@@ -1032,7 +1032,7 @@ Status RecordFile::Impl::create() {
   // O_EXCL: a name taken, by a symbolic link too, is never created through.
   int fd = ::open(newPath.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0660);
   if (fd < 0) {
-    if (errno == EEXIST && ownFileRefusal(newPath) == kSymlinkRefusal) return fail(kBadFile, kSymlinkRefusal);
+    if (errno == EEXIST && isSymbolicLink(newPath)) return fail(kBadFile, kSymlinkRefusal);
     if (errno == EEXIST) return fail(kFileExists, "");
     return fail(kAccessDenied, std::strerror(errno));
   }

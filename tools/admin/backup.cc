@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/own_file.h"
 #include "runtime/snapshot_copy.h"
 #include "tools/admin/backup_files.h"
 #include "tools/admin/commands.h"
@@ -138,7 +139,7 @@ int cmdBackup(const Args& args, std::ostream& out, std::ostream& err) {
   // 1. DEST.
   if (fs::equivalent(dest, office, ec) || dest == office || office.string().rfind(dest.string() + "/", 0) == 0)
     return fail(err, dest.string() + " is the office directory or holds it");
-  if (isSymlink(dest.string())) return fail(err, symlinkRefused(dest.string()).text());
+  if (isSymbolicLink(dest.string())) return fail(err, symlinkRefused(dest.string()).text());
   if (fs::exists(fs::symlink_status(dest, ec))) {
     if (!replace) return fail(err, dest.string() + " exists; --replace replaces an earlier backup");
     bool isBackup = fs::is_regular_file(dest / kManifestName, ec);

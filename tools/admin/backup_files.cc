@@ -98,11 +98,6 @@ int faultPoint(const char* name) {
   return v ? std::atoi(v) : 0;
 }
 
-bool isSymlink(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 Status symlinkRefused(const std::string& path) { return Status(kAccessDenied, path + ": " + kSymlinkRefusal); }
 
 std::string localTimeText() {
@@ -115,9 +110,9 @@ std::string localTimeText() {
 }
 
 Status writeNewFile(const std::string& path, std::string_view bytes) {
-  if (isSymlink(path)) return symlinkRefused(path);
+  if (isSymbolicLink(path)) return symlinkRefused(path);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
-  if (fd < 0) return isSymlink(path) ? symlinkRefused(path) : fileError("create", path, errno);
+  if (fd < 0) return isSymbolicLink(path) ? symlinkRefused(path) : fileError("create", path, errno);
   fchmod(fd, 0660);
   int e = writeAll(fd, bytes.data(), bytes.size());
   if (e == 0 && fsync(fd) != 0) e = errno;
@@ -161,7 +156,7 @@ Status copyNewFile(const std::string& from, const std::string& to, const std::st
   if (out < 0) {
     int e = errno;
     ::close(in);
-    return isSymlink(to) ? symlinkRefused(to) : fileError("create", to, e);
+    return isSymbolicLink(to) ? symlinkRefused(to) : fileError("create", to, e);
   }
   fchmod(out, 0660);
   struct stat owner;

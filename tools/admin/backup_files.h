@@ -51,7 +51,6 @@ int faultPoint(const char* name);
 // "PATH: is a symbolic link; not written": the refusal of every write of
 // kvt-admin's own files at a name where a symbolic link is.
 Status symlinkRefused(const std::string& path);
-bool isSymlink(const std::string& path);
 
 // A new file (refused when one exists, and when a symbolic link is there) holding exactly bytes, mode 0660 whatever
 // the umask, forced to disk. A file left half written is removed.

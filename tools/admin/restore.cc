@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "runtime/office_lock.h"
+#include "runtime/own_file.h"
 #include "runtime/restore_swap.h"
 #include "runtime/snapshot_copy.h"
 #include "tools/admin/backup_files.h"
@@ -110,7 +111,7 @@ int cmdRestore(const Args& args, std::ostream& out, std::ostream& err) {
   for (const std::string& s : stuck) err << "kvt-admin: restore: cannot remove " << s << "\n";
   for (const Layout* l : officeLayouts())
     for (const std::string& name : {l->fileName, l->fileName + "-journal"})
-      if (isSymlink((office / name).string()))
+      if (isSymbolicLink((office / name).string()))
         return fail(err, symlinkRefused((office / name).string()).text() + "; nothing was changed");
 
   // 2. The backup.
