@@ -160,12 +160,8 @@ int cmdBackup(const Args& args, std::ostream& out, std::ostream& err) {
   if (!books) return fail(err, "no office in " + office.string() + " (it has no ACCOUNT.DAT)");
 
   // The partial copies of backups that did not finish.
-  std::vector<std::string> stuck;
-  for (const Leftover& l : removeAbandoned(
-           parent.string(), [&](const std::string& n) { return isPartialCopy(parent, n); }, &stuck))
-    err << "kvt-admin: backup: removed " << l.path << " (" << sizeText(l.bytes)
-        << "), left by a backup that did not finish\n";
-  for (const std::string& s : stuck) err << "kvt-admin: backup: cannot remove " << s << "\n";
+  removeAbandoned(
+      parent.string(), [&](const std::string& n) { return isPartialCopy(parent, n); }, "backup", err);
 
   // 2. The copy, in a directory of its own, removed unless the backup gets through.
   OwnedDir partialDir;

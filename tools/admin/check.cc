@@ -704,8 +704,11 @@ int cmdCheck(const Args& args, std::ostream& out, std::ostream& err) {
     return 2;
   }
   std::error_code ec;
+  const std::string office = fs::current_path(ec).string();
+  removeAbandoned(
+      office, [](const std::string& n) { return madeFrom(n, ".kvt-check"); }, "check", err);
   OwnedDir copies;  // removed when the check ends; a killed check's is removed by the next
-  if (!copies.make((fs::current_path(ec) / ".kvt-check").string())) {
+  if (!copies.make(office + "/.kvt-check")) {
     // An office this user may not write (no copies can be made there, and its
     // files may be read-only too): its files are read where they are, for
     // reading only, so none of them can change; stations billing meanwhile may

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 
 namespace kvt::admin {
 
@@ -91,9 +92,8 @@ std::string sizeText(std::uintmax_t bytes) {
   return buf;
 }
 
-std::vector<Leftover> removeAbandoned(const std::string& parent, const std::function<bool(const std::string&)>& isOurs,
-                                      std::vector<std::string>* failed) {
-  std::vector<Leftover> removed;
+void removeAbandoned(const std::string& parent, const std::function<bool(const std::string&)>& isOurs,
+                     const std::string& command, std::ostream& err) {
   std::error_code ec;
   std::vector<std::string> names;
   for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec))
@@ -106,15 +106,16 @@ std::vector<Leftover> removeAbandoned(const std::string& parent, const std::func
     if (fd < 0) continue;
     // Taken: nobody runs in it (contract 2). Held while it goes.
     if (flock(fd, LOCK_EX | LOCK_NB) == 0 && sameDirectory(fd, path)) {
-      Leftover l{path, bytesUnder(path)};
+      const std::uintmax_t bytes = bytesUnder(path);
       std::error_code rm;
       fs::remove_all(path, rm);
-      if (rm) failed->push_back(path + ": " + rm.message());
-      else removed.push_back(l);
+      if (rm) err << "kvt-admin: " << command << ": cannot remove " << path << ": " << rm.message() << "\n";
+      else
+        err << "kvt-admin: " << command << ": removed " << path << " (" << sizeText(bytes) << "), left by a " << command
+            << " that did not finish\n";
     }
     ::close(fd);
   }
-  return removed;
 }
 
 }  // namespace kvt::admin

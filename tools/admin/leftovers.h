@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -47,15 +48,11 @@ class OwnedDir {
   bool keep_ = false;
 };
 
-struct Leftover {
-  std::string path;
-  std::uintmax_t bytes = 0;
-};
-
 // Removes the abandoned directories of parent (contract 2) whose names isOurs
-// accepts; *failed gets those that could not be removed, with the reason.
-std::vector<Leftover> removeAbandoned(const std::string& parent, const std::function<bool(const std::string&)>& isOurs,
-                                      std::vector<std::string>* failed);
+// accepts, and tells each on err: "kvt-admin: COMMAND: removed PATH (SIZE), left
+// by a COMMAND that did not finish", or why it could not be removed.
+void removeAbandoned(const std::string& parent, const std::function<bool(const std::string&)>& isOurs,
+                     const std::string& command, std::ostream& err);
 
 // Whether name is stem + "-" and six letters or digits (mkdtemp's names).
 bool madeFrom(const std::string& name, const std::string& stem);

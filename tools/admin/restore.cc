@@ -101,14 +101,10 @@ int cmdRestore(const Args& args, std::ostream& out, std::ostream& err) {
                          " first, nothing was changed");
   }
   if (!recovered.empty()) err << "kvt-admin: restore: " << recovered << "\n";
-  std::vector<std::string> stuck;
-  for (const Leftover& l : removeAbandoned(
-           office.string(),
-           [](const std::string& n) { return madeFrom(n, "restore-incoming") || madeFrom(n, "restore-replaced"); },
-           &stuck))
-    err << "kvt-admin: restore: removed " << l.path << " (" << sizeText(l.bytes)
-        << "), left by a restore that did not finish\n";
-  for (const std::string& s : stuck) err << "kvt-admin: restore: cannot remove " << s << "\n";
+  removeAbandoned(
+      office.string(),
+      [](const std::string& n) { return madeFrom(n, "restore-incoming") || madeFrom(n, "restore-replaced"); },
+      "restore", err);
   for (const Layout* l : officeLayouts())
     for (const std::string& name : {l->fileName, l->fileName + "-journal"})
       if (isSymbolicLink((office / name).string()))

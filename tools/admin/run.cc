@@ -1,12 +1,10 @@
 // kvt-admin's dispatcher and usage text.
-#include <filesystem>
 #include <ostream>
 
 #include "runtime/office_lock.h"
 #include "runtime/restore_swap.h"
 #include "tools/admin/backup_files.h"
 #include "tools/admin/commands.h"
-#include "tools/admin/leftovers.h"
 
 namespace kvt::admin {
 namespace {
@@ -44,16 +42,6 @@ int run(const Args& argv, std::ostream& out, std::ostream& err) {
       return 1;
     }
     if (!recovered.empty()) err << "kvt-admin: " << cmd << ": " << recovered << "\n";
-  }
-  if (cmd == "check") {
-    std::vector<std::string> stuck;
-    std::error_code ec;
-    for (const Leftover& l : removeAbandoned(
-             std::filesystem::current_path(ec).string(), [](const std::string& n) { return madeFrom(n, ".kvt-check"); },
-             &stuck))
-      err << "kvt-admin: check: removed " << l.path << " (" << sizeText(l.bytes)
-          << "), left by a check that did not finish\n";
-    for (const std::string& s : stuck) err << "kvt-admin: check: cannot remove " << s << "\n";
   }
   if (cmd == "init") return cmdInit(rest, out, err);
   if (cmd == "import") return cmdImport(rest, out, err);
