@@ -69,7 +69,7 @@ Status ByteFile::create(std::string_view name) {
   close();
   name_ = std::string(name);
   int fd = ::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, kFileMode);
-  if (fd < 0 && errno == EEXIST && ownFileRefusal(name_) == kSymlinkRefusal) return fail(kBadFile, kSymlinkRefusal);
+  if (fd < 0 && errno == EEXIST && isSymbolicLink(name_)) return fail(kBadFile, kSymlinkRefusal);
   if (fd < 0) return failErrno(errno);
   // The umask may have taken group bits away; the suite's stations share the file.
   if (fchmod(fd, kFileMode) != 0 || fsync(fd) != 0) {
@@ -89,8 +89,7 @@ Status ByteFile::replace(std::string_view name, std::string_view contents) {
   target.name_ = std::string(name);
   // A symbolic link at the name is refused, not replaced: the rename below would
   // only put the file in the link's place, but whoever planted it is told.
-  if (std::string refusal = ownFileRefusal(target.name_); refusal == kSymlinkRefusal)
-    return target.fail(kBadFile, refusal);
+  if (isSymbolicLink(target.name_)) return target.fail(kBadFile, kSymlinkRefusal);
   const std::string scratch = target.name_ + ".new" + std::to_string(::getpid());
   ::unlink(scratch.c_str());  // left by a process of this number that died
   int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, kFileMode);

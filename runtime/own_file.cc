@@ -65,12 +65,4 @@ OwnFile openOwnFile(const std::string& path, int flags, mode_t mode) {
 
 bool isSymbolicLink(const std::string& path) { return isLink(AT_FDCWD, path); }
 
-std::string ownFileRefusal(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return {};
-  if (S_ISLNK(st.st_mode)) return kSymlinkRefusal;
-  if (!S_ISREG(st.st_mode)) return kNotRegularRefusal;
-  return {};
-}
-
 }  // namespace kvt

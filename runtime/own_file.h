@@ -42,9 +42,4 @@ OwnFile openOwnFileAt(int dirFd, const std::string& name, int flags, mode_t mode
 // Whether path names a symbolic link itself (the link is not followed).
 bool isSymbolicLink(const std::string& path);
 
-// Why a file of the suite's own may not be written at path, looked at without
-// following a link: a refusal (4), or "" when it may (also when nothing is
-// there). For checks that only ask, such as the printer-ready check.
-std::string ownFileRefusal(const std::string& path);
-
 }  // namespace kvt

@@ -114,7 +114,6 @@ class FileSink final : public DescriptorSink {
   }
 
   Status status() override {
-    if (std::string refusal = ownFileRefusal(path_); !refusal.empty()) return notReady(name_ + ": " + refusal);
     OwnFile probe = openOwnFile(path_, O_WRONLY | O_APPEND | O_NONBLOCK);
     if (probe) {
       ::close(probe.fd);
