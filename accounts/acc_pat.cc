@@ -7,7 +7,6 @@
 #include "runtime/memtable.h"
 #include "runtime/window.h"
 #include "shared/browse.h"
-#include "shared/damaged.h"
 #include "shared/look.h"
 #include "shared/program.h"
 
@@ -38,10 +37,8 @@ class Members : public EntryList<MemberEntry> {
     RecordFile::ReadScope scope(PATIENT_DAT);
     // A patient the store cannot decode is left out and told by the table; any
     // other read error ends the list, told.
-    Damaged damaged;
     Status st;
-    while ((st = readPast(PATIENT_DAT, damaged)) && PAT.ACCT_ID == account) add({PAT.ACCT_ID, PATIENT_DAT.pointer()});
-    readFailed(damaged.first());
+    while ((st = readNext(PATIENT_DAT)) && PAT.ACCT_ID == account) add({PAT.ACCT_ID, PATIENT_DAT.pointer()});
     readFailed(st);
   }
   void sort(MemTable<MemberEntry>& t) const override { t.sort(by(&MemberEntry::ACCT_ID)); }

@@ -11,7 +11,6 @@
 #include "runtime/window.h"
 #include "shared/books.h"
 #include "shared/browse.h"
-#include "shared/damaged.h"
 #include "shared/handover.h"
 #include "shared/look.h"
 #include "shared/program.h"
@@ -51,10 +50,8 @@ class PaymentList : public EntryList<PaymentEntry> {
       RecordFile::ReadScope scope(TRANSACT_DAT);
       // A record the store cannot decode is left out and told by the table; any
       // other read error ends the list, told, not taken for its end.
-      Damaged damaged;
       for (;;) {
-        if (Status st = readPast(TRANSACT_DAT, damaged); !st) {
-          readFailed(damaged.first());
+        if (Status st = readNext(TRANSACT_DAT); !st) {
           readFailed(st);
           break;
         }

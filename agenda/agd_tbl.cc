@@ -11,7 +11,6 @@
 #include "runtime/restart.h"
 #include "runtime/window.h"
 #include "shared/browse.h"
-#include "shared/damaged.h"
 #include "shared/handover.h"
 #include "shared/look.h"
 #include "shared/program.h"
@@ -55,10 +54,8 @@ class NameList : public EntryList<NameEntry> {
       RecordFile::ReadScope scope(AGENDA_DAT);
       // A contact the store cannot decode is left out and told by the table; any
       // other read error ends the list, told, never taken for the last contact.
-      Damaged damaged;
       Status st;
-      while ((st = readPast(AGENDA_DAT, damaged))) add({AGENDA_DAT.pointer(), CLT.LAST, CLT.FIRST, {}});
-      readFailed(damaged.first());
+      while ((st = readNext(AGENDA_DAT))) add({AGENDA_DAT.pointer(), CLT.LAST, CLT.FIRST, {}});
       readFailed(st);
     }
     AGENDA_DAT.clear();

@@ -12,7 +12,6 @@
 #include "runtime/memtable.h"
 #include "runtime/window.h"
 #include "shared/browse.h"
-#include "shared/damaged.h"
 
 namespace kvt::def {
 namespace {
@@ -42,11 +41,9 @@ class DefinitionList : public EntryList<DefinitionEntry> {
       RecordFile::ReadScope scope(DEFINES_DAT);
       // A record the store cannot decode is left out and told by the table; any
       // other read error ends the list, told, never taken for the end of the file.
-      Damaged damaged;
       Status st;
-      while ((st = readPast(DEFINES_DAT, damaged)))
+      while ((st = readNext(DEFINES_DAT)))
         if (std::optional<DefinitionEntry> e = entryOf()) add({e->TYPE, e->CODE, DEFINES_DAT.pointer()});
-      readFailed(damaged.first());
       readFailed(st);
     }
     DEFINES_DAT.clear();

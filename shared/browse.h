@@ -64,6 +64,7 @@
 #include "runtime/memtable.h"
 #include "runtime/screen.h"
 #include "runtime/store.h"
+#include "shared/damaged.h"
 #include "shared/program.h"
 
 namespace kvt {
@@ -150,6 +151,14 @@ class EntryList : public MemoryList {
   // read() met a failure that is not the end of its records: the first is kept.
   void readFailed(const Status& st) {
     if (readError_.ok() && !st.ok() && !st.isEndOfFile()) readError_ = st;
+  }
+  // The next record of f that can be read (damaged.h): the damaged ones passed
+  // on the way are told as read() failures; what ended the read is returned.
+  Status readNext(RecordFile& f) {
+    Damaged passed;
+    Status st = readPast(f, passed);
+    readFailed(passed.first());
+    return st;
   }
 
  private:

@@ -317,6 +317,25 @@ TEST_F(Payments, AnEntryTheStoreCannotReadIsToldNotLeftOutSilently) {
   runTable();
 }
 
+// The same with another account's entry after the account's own: the list ends
+// at that entry, and the damaged one met before it is still told.
+TEST_F(Payments, AnEntryTheStoreCannotReadIsToldWhenAnotherAccountFollows) {
+  addAccount({"Adams", "Al", kAcct});
+  addAccount({"Baker", "Bo", kAcct + 1});
+  addTransaction({kAcct, 0, day(2026, 11, 1), "P", 1, 500, "", "Copay"});
+  const RecPtr bad = addTransaction({kAcct, 0, day(2026, 11, 2), "P", 1, 700, "", "Second"});
+  addTransaction({kAcct + 1, 0, day(2026, 11, 3), "P", 1, 900, "", "Another's"});
+  const std::string cmd =
+      "sqlite3 TRANSACT.DAT \"UPDATE rec SET DOC_ID=99999 WHERE rowid=" + std::to_string(bad) + "\"";
+  ASSERT_EQ(testing::runCommand(cmd), 0);
+  io->key(Key::F3).then([&] {
+    const std::string row24 = at(24, 1, 80);
+    EXPECT_NE(row24.find("TRANSACT.DAT"), std::string::npos) << row24;
+  });
+  io->key(Key::F10);
+  runTable();
+}
+
 // The store's fault shim wraps the files from before they are opened.
 class PaymentsOnAFullDisk : public PaymentsTest {
  protected:
