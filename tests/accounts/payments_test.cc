@@ -293,6 +293,13 @@ TEST_F(Payments, AnEntryBilledByAnotherStationMeanwhileIsNeitherChangedNorDelete
   other.close();
 }
 
+// Makes the transaction at p one the store cannot decode (a doctor number too
+// long for its field), behind the store's back.
+void damageDoctorOf(RecPtr p) {
+  const std::string cmd = "sqlite3 TRANSACT.DAT \"UPDATE rec SET DOC_ID=99999 WHERE rowid=" + std::to_string(p) + "\"";
+  ASSERT_EQ(testing::runCommand(cmd), 0);
+}
+
 // The entry the store cannot decode is told on row 24 until the next key, which
 // the list takes; the account's other entries are all listed.
 TEST_F(Payments, AnEntryTheStoreCannotReadIsToldNotLeftOutSilently) {
@@ -300,9 +307,7 @@ TEST_F(Payments, AnEntryTheStoreCannotReadIsToldNotLeftOutSilently) {
   addTransaction({kAcct, 0, day(2026, 11, 1), "P", 1, 500, "", "Copay"});
   const RecPtr bad = addTransaction({kAcct, 0, day(2026, 11, 2), "P", 1, 700, "", "Second"});
   addTransaction({kAcct, 0, day(2026, 11, 3), "P", 1, 900, "", "Third"});
-  const std::string cmd =
-      "sqlite3 TRANSACT.DAT \"UPDATE rec SET DOC_ID=99999 WHERE rowid=" + std::to_string(bad) + "\"";
-  ASSERT_EQ(testing::runCommand(cmd), 0);
+  damageDoctorOf(bad);
   io->key(Key::F3).then([&] {
     const std::string row24 = at(24, 1, 80);
     EXPECT_NE(row24.find("TRANSACT.DAT"), std::string::npos) << row24;
@@ -325,9 +330,7 @@ TEST_F(Payments, AnEntryTheStoreCannotReadIsToldWhenAnotherAccountFollows) {
   addTransaction({kAcct, 0, day(2026, 11, 1), "P", 1, 500, "", "Copay"});
   const RecPtr bad = addTransaction({kAcct, 0, day(2026, 11, 2), "P", 1, 700, "", "Second"});
   addTransaction({kAcct + 1, 0, day(2026, 11, 3), "P", 1, 900, "", "Another's"});
-  const std::string cmd =
-      "sqlite3 TRANSACT.DAT \"UPDATE rec SET DOC_ID=99999 WHERE rowid=" + std::to_string(bad) + "\"";
-  ASSERT_EQ(testing::runCommand(cmd), 0);
+  damageDoctorOf(bad);
   io->key(Key::F3).then([&] {
     const std::string row24 = at(24, 1, 80);
     EXPECT_NE(row24.find("TRANSACT.DAT"), std::string::npos) << row24;
