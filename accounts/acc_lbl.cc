@@ -3,8 +3,8 @@
 #include <string>
 
 #include "accounts/accounts.h"
-#include "runtime/picture.h"
-#include "runtime/report.h"
+#include "runtime/print/report.h"
+#include "runtime/screen/picture.h"
 #include "shared/print_frame.h"
 
 namespace kvt::acc {

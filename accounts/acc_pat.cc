@@ -3,9 +3,9 @@
 #include <string>
 
 #include "accounts/accounts.h"
-#include "runtime/console.h"
-#include "runtime/memtable.h"
-#include "runtime/window.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/window.h"
+#include "runtime/store/memtable.h"
 #include "shared/browse.h"
 #include "shared/look.h"
 #include "shared/program.h"

@@ -3,8 +3,8 @@
 // procedures.
 #pragma once
 
-#include "runtime/store.h"
-#include "runtime/types.h"
+#include "runtime/base/types.h"
+#include "runtime/store/store.h"
 #include "shared/damaged.h"
 #include "shared/records/account.h"
 #include "shared/records/doctor.h"

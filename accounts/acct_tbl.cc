@@ -5,9 +5,9 @@
 #include <string>
 
 #include "accounts/accounts.h"
-#include "runtime/console.h"
-#include "runtime/restart.h"
-#include "runtime/window.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/restart.h"
+#include "runtime/screen/window.h"
 #include "shared/books.h"
 #include "shared/browse.h"
 #include "shared/look.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "accounts/accounts.h"
-#include "runtime/console.h"
-#include "runtime/window.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/window.h"
 #include "shared/books.h"
 #include "shared/form.h"
 #include "shared/look.h"

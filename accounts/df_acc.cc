@@ -7,8 +7,8 @@
 
 #include "accounts/accounts.h"
 #include "accounts/ledger.h"
-#include "runtime/console.h"
-#include "runtime/window.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/window.h"
 
 namespace kvt::acc {
 namespace {

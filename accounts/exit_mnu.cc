@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "accounts/accounts.h"
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
 #include "shared/handover.h"
 #include "shared/look.h"
 #include "shared/menu.h"

@@ -2,7 +2,7 @@
 // companies plus one as its code.
 #include "accounts/accounts.h"
 #include "accounts/ins_window.h"
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
 #include "shared/form.h"
 #include "shared/look.h"
 #include "shared/program.h"

@@ -2,7 +2,7 @@
 #include "accounts/ledger.h"
 
 #include "accounts/accounts.h"
-#include "runtime/picture.h"
+#include "runtime/screen/picture.h"
 
 namespace kvt::acc {
 

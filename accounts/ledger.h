@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/picture.h"
-#include "runtime/store.h"
-#include "runtime/types.h"
+#include "runtime/base/types.h"
+#include "runtime/screen/picture.h"
+#include "runtime/store/store.h"
 #include "shared/books.h"
 #include "shared/damaged.h"
 

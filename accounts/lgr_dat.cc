@@ -2,10 +2,10 @@
 // window. The range is kept for the whole run; the first time it proposes the
 // first day of the current month to today. The dates are taken as typed.
 #include "accounts/accounts.h"
-#include "runtime/accept.h"
-#include "runtime/clock.h"
-#include "runtime/date.h"
-#include "runtime/window.h"
+#include "runtime/base/clock.h"
+#include "runtime/base/date.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/window.h"
 #include "shared/look.h"
 
 namespace kvt::acc {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "accounts/accounts.h"
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
 #include "shared/browse.h"
 #include "shared/look.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "accounts/accounts.h"
-#include "runtime/console.h"
+#include "runtime/screen/console.h"
 #include "shared/now_billing.h"
 #include "shared/posting.h"
 

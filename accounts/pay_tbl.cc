@@ -7,8 +7,8 @@
 #include <string>
 
 #include "accounts/accounts.h"
-#include "runtime/memtable.h"
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
+#include "runtime/store/memtable.h"
 #include "shared/books.h"
 #include "shared/browse.h"
 #include "shared/handover.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "accounts/accounts.h"
-#include "runtime/clock.h"
-#include "runtime/window.h"
+#include "runtime/base/clock.h"
+#include "runtime/screen/window.h"
 #include "shared/form.h"
 #include "shared/look.h"
 #include "shared/program.h"

@@ -1,7 +1,7 @@
 // The account's name and city lines of the receipt, the ledger card and its header.
 #include "accounts/printout.h"
 
-#include "runtime/picture.h"
+#include "runtime/screen/picture.h"
 
 namespace kvt::acc {
 

@@ -1,6 +1,6 @@
 // KVT_ACC start-up: the files the program keeps open from its start.
 #include "accounts/accounts.h"
-#include "runtime/machine.h"
+#include "runtime/base/machine.h"
 #include "shared/program.h"
 
 namespace kvt::acc {

@@ -4,8 +4,8 @@
 // also after F10 (criteria.h).
 #include "agenda/agenda.h"
 #include "agenda/criteria.h"
-#include "runtime/accept.h"
-#include "runtime/window.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/window.h"
 #include "shared/look.h"
 
 namespace kvt::agd {

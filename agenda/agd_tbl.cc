@@ -8,8 +8,8 @@
 
 #include "agenda/agenda.h"
 #include "agenda/dial.h"
-#include "runtime/restart.h"
-#include "runtime/window.h"
+#include "runtime/screen/restart.h"
+#include "runtime/screen/window.h"
 #include "shared/browse.h"
 #include "shared/handover.h"
 #include "shared/look.h"

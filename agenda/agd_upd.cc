@@ -5,17 +5,16 @@
 //
 // A date of birth typed with a two-digit year is never in the future.
 //
-// Unlike other forms, a write that fails does not stop the program: the error
-// window shows the runtime's text, and the form stays open with what was
-// typed, so that the user can save again or leave with F10; nothing is taken
-// for written.
+// A write that fails shows the runtime's text in the error window, and the form
+// stays open with what was typed, so that the user can save again or leave with
+// F10; nothing is taken for written.
 #include <string>
 
 #include "agenda/agenda.h"
 #include "agenda/criteria.h"
 #include "agenda/dial.h"
-#include "runtime/console.h"
-#include "runtime/window.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/window.h"
 #include "shared/form.h"
 #include "shared/look.h"
 #include "shared/program.h"

@@ -3,8 +3,8 @@
 // is in dial.h.
 #pragma once
 
-#include "runtime/store.h"
-#include "runtime/types.h"
+#include "runtime/base/types.h"
+#include "runtime/store/store.h"
 #include "shared/records/agenda.h"
 
 namespace kvt::agd {

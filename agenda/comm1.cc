@@ -4,8 +4,8 @@
 #include "agenda/dial.h"
 #include "agenda/dial_number.h"
 #include "agenda/serial/comm.h"
-#include "runtime/console.h"
-#include "runtime/window.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/window.h"
 #include "shared/look.h"
 #include "shared/records/comm_set.h"
 

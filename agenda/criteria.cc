@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "agenda/agenda.h"
-#include "runtime/console.h"
+#include "runtime/screen/console.h"
 
 namespace kvt::agd {
 namespace {

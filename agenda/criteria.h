@@ -16,7 +16,7 @@
 #pragma once
 
 #include "agenda/dial.h"
-#include "runtime/types.h"
+#include "runtime/base/types.h"
 #include "shared/damaged.h"
 #include "shared/records/agenda.h"
 

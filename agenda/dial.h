@@ -28,9 +28,9 @@
 //     as it was.
 #pragma once
 
-#include "runtime/bytefile.h"
-#include "runtime/status.h"
-#include "runtime/types.h"
+#include "runtime/base/status.h"
+#include "runtime/base/types.h"
+#include "runtime/store/bytefile.h"
 
 namespace kvt::agd {
 

@@ -11,7 +11,7 @@
 //  4. Dialled: the dial prefix without trailing blanks, then the shown number.
 #pragma once
 
-#include "runtime/types.h"
+#include "runtime/base/types.h"
 
 namespace kvt::agd {
 

@@ -20,8 +20,8 @@
 
 #include "agenda/agenda.h"
 #include "agenda/criteria.h"
-#include "runtime/report.h"
-#include "runtime/window.h"
+#include "runtime/print/report.h"
+#include "runtime/screen/window.h"
 #include "shared/print_frame.h"
 
 namespace kvt::agd {

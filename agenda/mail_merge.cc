@@ -19,11 +19,11 @@
 
 #include "agenda/agenda.h"
 #include "agenda/criteria.h"
-#include "runtime/accept.h"
-#include "runtime/bytefile.h"
-#include "runtime/console.h"
-#include "runtime/report.h"
-#include "runtime/window.h"
+#include "runtime/print/report.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/window.h"
+#include "runtime/store/bytefile.h"
 #include "shared/look.h"
 #include "shared/print_frame.h"
 

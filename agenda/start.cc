@@ -6,7 +6,7 @@
 
 #include "agenda/agenda.h"
 #include "agenda/dial.h"
-#include "runtime/machine.h"
+#include "runtime/base/machine.h"
 #include "shared/program.h"
 
 namespace kvt::agd {

@@ -18,8 +18,8 @@
 #include "agenda/dial.h"
 #include "agenda/start.h"
 #include "bench/bench_common.h"
-#include "runtime/headless.h"
-#include "runtime/store.h"
+#include "runtime/screen/headless.h"
+#include "runtime/store/store.h"
 #include "shared/program.h"
 
 namespace kvt::bench {

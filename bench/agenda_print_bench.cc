@@ -16,9 +16,9 @@
 #include "agenda/agenda.h"
 #include "agenda/criteria.h"
 #include "bench/bench_common.h"
-#include "runtime/headless.h"
-#include "runtime/printer.h"
-#include "runtime/store.h"
+#include "runtime/print/printer.h"
+#include "runtime/screen/headless.h"
+#include "runtime/store/store.h"
 
 namespace kvt::bench {
 namespace {

@@ -1,5 +1,5 @@
 // Backing up an office while a station works (kvt-admin backup; the snapshot is
-// runtime/snapshot_copy.h):
+// runtime/store/snapshot_copy.h):
 //
 //  BM_Backup/demo     kvt-admin backup of the demo office (kvt-admin demo), run as
 //  BM_Backup/large    the program, of the demo office and of an office of 100,000
@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "bench/billing_data.h"
-#include "runtime/chain.h"
-#include "runtime/snapshot_copy.h"
+#include "runtime/screen/chain.h"
+#include "runtime/store/snapshot_copy.h"
 #include "shared/posting.h"
 #include "shared/records/all.h"
 

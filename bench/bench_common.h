@@ -18,7 +18,7 @@
 
 namespace kvt::bench {
 
-// The page cache the store gives each file's connection (runtime/store.cc,
+// The page cache the store gives each file's connection (runtime/store/store.cc,
 // configure()): every bare connection set beside the store runs with the same.
 inline constexpr int kStoreCacheKiB = 32768;
 

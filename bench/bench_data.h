@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "bench/bench_common.h"
-#include "runtime/date.h"
-#include "runtime/store.h"
+#include "runtime/base/date.h"
+#include "runtime/store/store.h"
 #include "shared/records/transact.h"
 
 namespace kvt::bench {

@@ -40,9 +40,9 @@
 
 #include "bench/billing_data.h"
 #include "billing/billing.h"
-#include "runtime/console.h"
-#include "runtime/headless.h"
-#include "runtime/screen.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/headless.h"
+#include "runtime/screen/screen.h"
 #include "shared/books.h"
 
 namespace kvt::bench {

@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "bench/bench_common.h"
-#include "runtime/date.h"
-#include "runtime/store.h"
+#include "runtime/base/date.h"
+#include "runtime/store/store.h"
 #include "shared/records/account.h"
 #include "shared/records/expense.h"
 #include "shared/records/patient.h"

@@ -30,8 +30,8 @@
 #include "accounts/accounts.h"
 #include "bench/bench_common.h"
 #include "bench/key_timing.h"
-#include "runtime/console.h"
-#include "runtime/headless.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/headless.h"
 
 namespace kvt::bench {
 namespace {

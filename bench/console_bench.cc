@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "runtime/accept.h"
-#include "runtime/headless.h"
-#include "runtime/window.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/headless.h"
+#include "runtime/screen/window.h"
 
 namespace kvt::bench {
 namespace {

@@ -31,8 +31,8 @@
 #include "bench/bench_common.h"
 #include "bench/key_timing.h"
 #include "definitions/definitions.h"
-#include "runtime/console.h"
-#include "runtime/headless.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/headless.h"
 #include "shared/program.h"
 
 namespace kvt::bench {

@@ -15,8 +15,8 @@
 
 #include "bench/bench_common.h"
 #include "definitions/bil_lpt.h"
-#include "runtime/headless.h"
-#include "runtime/printer.h"
+#include "runtime/print/printer.h"
+#include "runtime/screen/headless.h"
 #include "tools/admin/commands.h"
 
 namespace kvt::bench {

@@ -40,8 +40,8 @@
 #include "accounts/accounts.h"
 #include "accounts/ledger.h"
 #include "bench/bench_data.h"
-#include "runtime/console.h"
-#include "runtime/headless.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/headless.h"
 
 namespace kvt::bench {
 namespace {

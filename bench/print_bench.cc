@@ -26,12 +26,12 @@
 
 #include "accounts/accounts.h"
 #include "bench/bench_common.h"
-#include "runtime/clock.h"
-#include "runtime/date.h"
-#include "runtime/escp.h"
-#include "runtime/headless.h"
-#include "runtime/page_render.h"
-#include "runtime/printer.h"
+#include "runtime/base/clock.h"
+#include "runtime/base/date.h"
+#include "runtime/print/escp.h"
+#include "runtime/print/page_render.h"
+#include "runtime/print/printer.h"
+#include "runtime/screen/headless.h"
 #include "tools/admin/commands.h"
 
 namespace kvt::bench {

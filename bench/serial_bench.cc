@@ -36,8 +36,8 @@
 
 #include "agenda/serial/comm.h"
 #include "agenda/serial/tty_uart.h"
-#include "runtime/screen.h"
-#include "runtime/terminal.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/terminal.h"
 #include "tests/testing/pty.h"
 
 namespace kvt::bench {

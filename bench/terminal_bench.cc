@@ -23,8 +23,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "runtime/screen.h"
-#include "runtime/terminal.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/terminal.h"
 #include "tests/testing/pty.h"
 
 namespace kvt::bench {

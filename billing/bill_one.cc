@@ -1,7 +1,7 @@
 // BILL_ONE and BILL_ALL: billing the current transaction, or every pending
 // transaction of TRANSACT.DAT, by the posting steps of shared/posting.h.
 #include "billing/billing.h"
-#include "runtime/console.h"
+#include "runtime/screen/console.h"
 #include "shared/look.h"
 #include "shared/now_billing.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "billing/billing.h"
-#include "runtime/accept.h"
-#include "runtime/console.h"
-#include "runtime/window.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/window.h"
 #include "shared/books.h"
 #include "shared/handover.h"
 #include "shared/look.h"

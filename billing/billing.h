@@ -3,9 +3,9 @@
 // pending transactions and bills one or all of them.
 #pragma once
 
-#include "runtime/memtable.h"
-#include "runtime/store.h"
-#include "runtime/types.h"
+#include "runtime/base/types.h"
+#include "runtime/store/memtable.h"
+#include "runtime/store/store.h"
 #include "shared/browse.h"
 #include "shared/posting.h"
 #include "shared/records/account.h"

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/clock.h"
-#include "runtime/report.h"
-#include "runtime/window.h"
+#include "runtime/base/clock.h"
+#include "runtime/print/report.h"
+#include "runtime/screen/window.h"
 #include "shared/look.h"
 #include "shared/print_frame.h"
 #include "shared/print_line.h"

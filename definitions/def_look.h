@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "runtime/screen.h"
+#include "runtime/screen/screen.h"
 #include "shared/look.h"
 
 namespace kvt::def {

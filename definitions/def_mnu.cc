@@ -6,8 +6,8 @@
 
 #include "definitions/def_look.h"
 #include "definitions/definitions.h"
-#include "runtime/restart.h"
-#include "runtime/window.h"
+#include "runtime/screen/restart.h"
+#include "runtime/screen/window.h"
 #include "shared/handover.h"
 #include "shared/look.h"
 #include "shared/menu.h"

@@ -9,8 +9,8 @@
 
 #include "definitions/def_look.h"
 #include "definitions/definitions.h"
-#include "runtime/memtable.h"
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
+#include "runtime/store/memtable.h"
 #include "shared/browse.h"
 
 namespace kvt::def {

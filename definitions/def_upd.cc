@@ -3,7 +3,7 @@
 // the list it was opened from (SELECTED_TYPE).
 #include "definitions/def_look.h"
 #include "definitions/definitions.h"
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
 #include "shared/form.h"
 #include "shared/program.h"
 

@@ -2,8 +2,8 @@
 // per data file, shared by all its procedures) and its procedures.
 #pragma once
 
-#include "runtime/store.h"
-#include "runtime/types.h"
+#include "runtime/base/types.h"
+#include "runtime/store/store.h"
 #include "shared/records/defines.h"
 #include "shared/records/diagnos.h"
 #include "shared/records/logo_set.h"

@@ -3,7 +3,7 @@
 // code, nor a name with its code.
 #include "definitions/def_look.h"
 #include "definitions/definitions.h"
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
 #include "shared/form.h"
 #include "shared/program.h"
 

@@ -6,7 +6,7 @@
 #include "definitions/contra_names.h"
 #include "definitions/def_look.h"
 #include "definitions/definitions.h"
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
 #include "shared/browse.h"
 
 namespace kvt::def {

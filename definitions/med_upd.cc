@@ -11,7 +11,7 @@
 #include "definitions/contra_names.h"
 #include "definitions/def_look.h"
 #include "definitions/definitions.h"
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
 #include "shared/form.h"
 #include "shared/program.h"
 

@@ -3,7 +3,7 @@
 // F10, Esc and the horizontal cursor keys go back to the main menu.
 #include "definitions/def_look.h"
 #include "definitions/definitions.h"
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
 #include "shared/menu.h"
 
 namespace kvt::def {

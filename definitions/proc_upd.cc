@@ -4,7 +4,7 @@
 // charge in whole dollars.
 #include "definitions/def_look.h"
 #include "definitions/definitions.h"
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
 #include "shared/form.h"
 #include "shared/program.h"
 

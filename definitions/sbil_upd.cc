@@ -6,7 +6,7 @@
 // the same kind, text and code.
 #include "definitions/def_look.h"
 #include "definitions/definitions.h"
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
 #include "shared/form.h"
 #include "shared/program.h"
 

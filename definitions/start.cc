@@ -1,6 +1,6 @@
 // KVT_DEF start-up: the files the program keeps open from its start.
 #include "definitions/definitions.h"
-#include "runtime/machine.h"
+#include "runtime/base/machine.h"
 #include "shared/program.h"
 
 namespace kvt::def {

@@ -5,7 +5,7 @@
 
 #include "definitions/def_look.h"
 #include "definitions/definitions.h"
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
 #include "shared/browse.h"
 #include "shared/status_line.h"
 

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/types.h"
+#include "runtime/base/types.h"
 #include "shared/records/account.h"
 #include "shared/records/expense.h"
 #include "shared/records/transact.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "runtime/console.h"
-#include "runtime/window.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/window.h"
 #include "shared/browse_pager.h"
 #include "shared/look.h"
 

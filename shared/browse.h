@@ -59,11 +59,11 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/accept.h"
-#include "runtime/keys.h"
-#include "runtime/memtable.h"
-#include "runtime/screen.h"
-#include "runtime/store.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/keys.h"
+#include "runtime/screen/screen.h"
+#include "runtime/store/memtable.h"
+#include "runtime/store/store.h"
 #include "shared/damaged.h"
 #include "shared/program.h"
 

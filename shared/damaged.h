@@ -15,8 +15,8 @@
 
 #include <string>
 
-#include "runtime/status.h"
-#include "runtime/store.h"
+#include "runtime/base/status.h"
+#include "runtime/store/store.h"
 
 namespace kvt {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "runtime/console.h"
-#include "runtime/screen.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/screen.h"
 #include "shared/look.h"
 #include "shared/program.h"
 

@@ -77,8 +77,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/accept.h"
-#include "runtime/store.h"
+#include "runtime/screen/accept.h"
+#include "runtime/store/store.h"
 
 namespace kvt {
 

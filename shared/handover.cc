@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/chain.h"
-#include "runtime/console.h"
-#include "runtime/window.h"
+#include "runtime/screen/chain.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/window.h"
 #include "shared/look.h"
 
 namespace kvt {

@@ -3,13 +3,13 @@
 // the target cannot be started, the files are opened again, the user is told
 // on row 24 which program could not be started and why, and the caller goes on
 // where it was. The suite's own programs get the whole environment; any other
-// program gets it without the owner password (runtime/chain.h).
+// program gets it without the owner password (runtime/screen/chain.h).
 #pragma once
 
 #include <string_view>
 #include <vector>
 
-#include "runtime/store.h"
+#include "runtime/store/store.h"
 
 namespace kvt {
 

@@ -1,8 +1,8 @@
 // The suite's look.
 #include "shared/look.h"
 
-#include "runtime/console.h"
-#include "runtime/window.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/window.h"
 
 namespace kvt::look {
 

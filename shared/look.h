@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/screen.h"
+#include "runtime/screen/screen.h"
 
 namespace kvt::look {
 

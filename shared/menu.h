@@ -41,10 +41,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "runtime/accept.h"
-#include "runtime/keys.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/keys.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 
 namespace kvt {
 

@@ -1,9 +1,9 @@
 // The "Now Billing" line (see now_billing.h).
 #include "shared/now_billing.h"
 
-#include "runtime/console.h"
-#include "runtime/picture.h"
-#include "runtime/screen.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/picture.h"
+#include "runtime/screen/screen.h"
 #include "shared/look.h"
 
 namespace kvt {

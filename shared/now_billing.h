@@ -5,8 +5,8 @@
 
 #include <chrono>
 
-#include "runtime/types.h"
-#include "runtime/window.h"
+#include "runtime/base/types.h"
+#include "runtime/screen/window.h"
 #include "shared/posting.h"
 
 namespace kvt {

@@ -29,7 +29,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/store.h"
+#include "runtime/store/store.h"
 #include "shared/records/account.h"
 #include "shared/records/expense.h"
 #include "shared/records/patient.h"

@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "runtime/console.h"
-#include "runtime/picture.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/picture.h"
 #include "shared/look.h"
 #include "shared/print_line.h"
 #include "shared/prnready.h"

@@ -37,11 +37,11 @@
 #include <optional>
 #include <string>
 
-#include "runtime/printer.h"
-#include "runtime/report.h"
-#include "runtime/store.h"
-#include "runtime/types.h"
-#include "runtime/window.h"
+#include "runtime/base/types.h"
+#include "runtime/print/printer.h"
+#include "runtime/print/report.h"
+#include "runtime/screen/window.h"
+#include "runtime/store/store.h"
 #include "shared/records/logo_set.h"
 #include "shared/records/print_set.h"
 

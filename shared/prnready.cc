@@ -5,11 +5,11 @@
 
 #include <optional>
 
-#include "runtime/accept.h"
-#include "runtime/console.h"
-#include "runtime/printer.h"
-#include "runtime/restart.h"
-#include "runtime/window.h"
+#include "runtime/print/printer.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/restart.h"
+#include "runtime/screen/window.h"
 
 namespace kvt {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <exception>
 
-#include "runtime/console.h"
-#include "runtime/office_lock.h"
-#include "runtime/restore_swap.h"
-#include "runtime/terminal.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/terminal.h"
+#include "runtime/store/office_lock.h"
+#include "runtime/store/restore_swap.h"
 
 namespace kvt {
 

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "runtime/status.h"
-#include "runtime/store.h"
-#include "runtime/types.h"
+#include "runtime/base/status.h"
+#include "runtime/base/types.h"
+#include "runtime/store/store.h"
 
 namespace kvt {
 

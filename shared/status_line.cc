@@ -3,11 +3,11 @@
 
 #include <cstdio>
 
-#include "runtime/clock.h"
-#include "runtime/console.h"
-#include "runtime/machine.h"
-#include "runtime/picture.h"
-#include "runtime/screen.h"
+#include "runtime/base/clock.h"
+#include "runtime/base/machine.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/picture.h"
+#include "runtime/screen/screen.h"
 
 namespace kvt {
 

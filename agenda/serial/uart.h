@@ -34,7 +34,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/status.h"
+#include "runtime/base/status.h"
 
 namespace kvt::serial {
 

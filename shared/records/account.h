@@ -3,7 +3,7 @@
 // billed payments less the billed adjustments.
 #pragma once
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 
 namespace kvt {
 

@@ -3,7 +3,7 @@
 // memo OBSERVATII holds the contact's notes.
 #pragma once
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 
 namespace kvt {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 #include "shared/records/account.h"
 #include "shared/records/agenda.h"
 #include "shared/records/comm_set.h"

@@ -3,7 +3,7 @@
 // digits, the serial port digit, the office's area code and the dial prefix.
 #pragma once
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 
 namespace kvt {
 

@@ -3,7 +3,7 @@
 // may exist once in each list.
 #pragma once
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 
 namespace kvt {
 

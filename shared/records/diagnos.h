@@ -2,7 +2,7 @@
 // DESCRIPTION holds an 80-character description.
 #pragma once
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 
 namespace kvt {
 

@@ -3,7 +3,7 @@
 // journal entries carry.
 #pragma once
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 
 namespace kvt {
 

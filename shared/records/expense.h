@@ -3,7 +3,7 @@
 // "ADJUST. "); other entries come from outside the suite's billing.
 #pragma once
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 
 namespace kvt {
 

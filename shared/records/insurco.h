@@ -3,7 +3,7 @@
 // Cross, "M" Medicare).
 #pragma once
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 
 namespace kvt {
 

@@ -2,7 +2,7 @@
 // invoices. The memo MESSAGE is used as 5 lines of 72 characters.
 #pragma once
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 
 namespace kvt {
 

@@ -3,7 +3,7 @@
 // no key, opened only with the suite's owner password; the programs only read it.
 #pragma once
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 
 namespace kvt {
 

@@ -3,7 +3,7 @@
 // DOSAGE holds the dosage text.
 #pragma once
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 
 namespace kvt {
 

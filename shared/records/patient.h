@@ -4,7 +4,7 @@
 // free-text observations.
 #pragma once
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 
 namespace kvt {
 

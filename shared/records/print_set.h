@@ -3,7 +3,7 @@
 // five-byte strings; all five bytes of a string are always sent to the printer.
 #pragma once
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 
 namespace kvt {
 

@@ -3,7 +3,7 @@
 // 80-character description.
 #pragma once
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 
 namespace kvt {
 

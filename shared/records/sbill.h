@@ -3,7 +3,7 @@
 // description, then the procedure lines, which is the printing order.
 #pragma once
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 
 namespace kvt {
 

@@ -3,7 +3,7 @@
 // billed; TRAN (1-9) tells apart several transactions of one patient, date and type.
 #pragma once
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 
 namespace kvt {
 

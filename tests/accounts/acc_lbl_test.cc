@@ -1,7 +1,7 @@
 // The account label (F5 in the account table), byte for byte on the printer:
 // the title by sex, the ZIP+4 only when there is one, names at full width.
 #include "accounts_fixture.h"
-#include "runtime/printer.h"
+#include "runtime/print/printer.h"
 #include "testing/files.h"
 
 namespace kvt::acc {

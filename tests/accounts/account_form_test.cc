@@ -1,7 +1,7 @@
 // The account form: adding through every field, the SS No checks and skip, the
 // function keys while adding, and the insurance-company lookup.
 #include "accounts_fixture.h"
-#include "runtime/date.h"
+#include "runtime/base/date.h"
 
 namespace kvt::acc {
 namespace {

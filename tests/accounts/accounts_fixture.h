@@ -8,8 +8,8 @@
 #include <string>
 
 #include "accounts/accounts.h"
-#include "runtime/console.h"
-#include "runtime/headless.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/headless.h"
 #include "shared/program.h"
 #include "testing/temp_dir.h"
 

@@ -9,8 +9,8 @@
 
 #include "accounts/ledger.h"
 #include "printouts_fixture.h"
-#include "runtime/keys.h"
-#include "runtime/picture.h"
+#include "runtime/screen/keys.h"
+#include "runtime/screen/picture.h"
 #include "tools/admin/commands.h"
 
 namespace kvt::acc {

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "accounts_fixture.h"
-#include "runtime/date.h"
+#include "runtime/base/date.h"
 
 namespace kvt::acc {
 namespace {

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/clock.h"
-#include "runtime/picture.h"
+#include "runtime/base/clock.h"
+#include "runtime/screen/picture.h"
 #include "shared/books.h"
 #include "testing/export.h"
 #include "testing/files.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "accounts_fixture.h"
-#include "runtime/date.h"
+#include "runtime/base/date.h"
 
 namespace kvt::acc {
 

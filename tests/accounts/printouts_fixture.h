@@ -9,7 +9,7 @@
 #include <string>
 
 #include "payments_fixture.h"
-#include "runtime/printer.h"
+#include "runtime/print/printer.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "agenda_fixture.h"
-#include "runtime/clock.h"
-#include "runtime/date.h"
+#include "runtime/base/clock.h"
+#include "runtime/base/date.h"
 #include "testing/faulty_vfs.h"
 
 namespace kvt::agd {

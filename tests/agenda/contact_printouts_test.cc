@@ -6,7 +6,7 @@
 
 #include "agenda/criteria.h"
 #include "agenda_fixture.h"
-#include "runtime/bytefile.h"
+#include "runtime/store/bytefile.h"
 #include "testing/files.h"
 
 namespace kvt::agd {

@@ -10,10 +10,10 @@
 
 #include "agenda/agenda.h"
 #include "agenda/criteria.h"
-#include "runtime/console.h"
-#include "runtime/headless.h"
-#include "runtime/printer.h"
-#include "runtime/restart.h"
+#include "runtime/print/printer.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/headless.h"
+#include "runtime/screen/restart.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
 

@@ -27,9 +27,9 @@
 #include "agenda/serial/comm.h"
 #include "agenda/serial/tty_termios.h"
 #include "agenda/serial/tty_uart.h"
-#include "runtime/bytefile.h"
-#include "runtime/clock.h"
-#include "runtime/headless.h"
+#include "runtime/base/clock.h"
+#include "runtime/screen/headless.h"
+#include "runtime/store/bytefile.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "contacts_fixture.h"
-#include "runtime/headless.h"
-#include "runtime/printer.h"
+#include "runtime/print/printer.h"
+#include "runtime/screen/headless.h"
 #include "testing/opening_sink.h"
 
 namespace kvt::agd {

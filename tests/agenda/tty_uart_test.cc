@@ -19,10 +19,10 @@
 #include "agenda/serial/chip8250.h"
 #include "agenda/serial/comm.h"
 #include "fake_modem.h"
-#include "runtime/bytefile.h"
-#include "runtime/clock.h"
-#include "runtime/headless.h"
-#include "runtime/window.h"
+#include "runtime/base/clock.h"
+#include "runtime/screen/headless.h"
+#include "runtime/screen/window.h"
+#include "runtime/store/bytefile.h"
 #include "testing/temp_dir.h"
 
 namespace kvt::agd {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "billing_fixture.h"
-#include "runtime/date.h"
+#include "runtime/base/date.h"
 #include "testing/temp_dir.h"
 
 namespace kvt::bil {

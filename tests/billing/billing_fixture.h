@@ -10,9 +10,9 @@
 #include <string>
 
 #include "billing/billing.h"
-#include "runtime/chain.h"
-#include "runtime/console.h"
-#include "runtime/headless.h"
+#include "runtime/screen/chain.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/headless.h"
 #include "shared/program.h"
 #include "testing/temp_dir.h"
 #include "tools/admin/commands.h"

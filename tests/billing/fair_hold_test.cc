@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "billing_fixture.h"
-#include "runtime/date.h"
+#include "runtime/base/date.h"
 #include "testing/station_process.h"
 
 namespace kvt::bil {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "billing_fixture.h"
-#include "runtime/date.h"
+#include "runtime/base/date.h"
 #include "testing/faulty_vfs.h"
 
 namespace kvt::bil {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "billing_fixture.h"
-#include "runtime/date.h"
+#include "runtime/base/date.h"
 #include "shared/books.h"
 
 namespace kvt::bil {

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "runtime/clock.h"
-#include "runtime/console.h"
-#include "runtime/escp.h"
-#include "runtime/headless.h"
-#include "runtime/printer.h"
-#include "runtime/restart.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
+#include "runtime/base/clock.h"
+#include "runtime/print/escp.h"
+#include "runtime/print/printer.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/headless.h"
+#include "runtime/screen/restart.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 #include "testing/files.h"
 #include "testing/opening_sink.h"
 #include "testing/temp_dir.h"

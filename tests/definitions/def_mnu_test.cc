@@ -6,7 +6,7 @@
 #include <string>
 
 #include "definitions_fixture.h"
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
 #include "shared/look.h"
 
 namespace kvt::def {

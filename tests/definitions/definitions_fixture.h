@@ -9,8 +9,8 @@
 #include <string>
 
 #include "definitions/definitions.h"
-#include "runtime/console.h"
-#include "runtime/headless.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/headless.h"
 #include "shared/program.h"
 #include "testing/temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "definitions_fixture.h"
-#include "runtime/printer.h"
+#include "runtime/print/printer.h"
 #include "testing/files.h"
 
 namespace kvt::def {

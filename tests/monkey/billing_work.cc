@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "runtime/chain.h"
-#include "runtime/clock.h"
-#include "runtime/store.h"
+#include "runtime/base/clock.h"
+#include "runtime/screen/chain.h"
+#include "runtime/store/store.h"
 #include "shared/records/patient.h"
 #include "shared/records/transact.h"
 #include "testing/temp_dir.h"

@@ -24,10 +24,10 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
-#include "runtime/chain.h"
-#include "runtime/console.h"
-#include "runtime/printer.h"
-#include "runtime/window.h"
+#include "runtime/print/printer.h"
+#include "runtime/screen/chain.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/window.h"
 #include "shared/program.h"
 
 namespace kvt::monkey {

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "runtime/keys.h"
+#include "runtime/screen/keys.h"
 
 namespace kvt::monkey {
 

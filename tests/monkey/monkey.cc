@@ -23,9 +23,9 @@
 
 #include "monkey/child.h"
 #include "monkey/shared_state.h"
-#include "runtime/date.h"
-#include "runtime/glyphs.h"
-#include "runtime/keys.h"
+#include "runtime/base/date.h"
+#include "runtime/base/glyphs.h"
+#include "runtime/screen/keys.h"
 
 namespace kvt::monkey {
 namespace {

@@ -48,7 +48,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/store.h"
+#include "runtime/store/store.h"
 
 namespace kvt::monkey {
 

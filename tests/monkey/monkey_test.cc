@@ -19,9 +19,9 @@
 #include <thread>
 
 #include "monkey/key_mix.h"
-#include "runtime/console.h"
-#include "runtime/printer.h"
-#include "runtime/restart.h"
+#include "runtime/print/printer.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/restart.h"
 #include "shared/handover.h"
 #include "shared/prnready.h"
 #include "shared/program.h"

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "monkey/key_mix.h"
-#include "runtime/clock.h"
-#include "runtime/screen.h"
+#include "runtime/base/clock.h"
+#include "runtime/screen/screen.h"
 
 namespace kvt::monkey {
 

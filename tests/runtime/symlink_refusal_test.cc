@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/bytefile.h"
-#include "runtime/printer.h"
-#include "runtime/store.h"
-#include "runtime/wait_mark.h"
+#include "runtime/print/printer.h"
+#include "runtime/store/bytefile.h"
+#include "runtime/store/store.h"
+#include "runtime/store/wait_mark.h"
 #include "shared/records/account.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"

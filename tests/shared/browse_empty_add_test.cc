@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "runtime/console.h"
-#include "runtime/headless.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/headless.h"
 #include "shared/browse.h"
 #include "shared/program.h"
 #include "shared/records/account.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/console.h"
-#include "runtime/headless.h"
-#include "runtime/memtable.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/headless.h"
+#include "runtime/store/memtable.h"
 #include "shared/program.h"
 #include "shared/records/account.h"
 #include "shared/records/patient.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/console.h"
-#include "runtime/headless.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/headless.h"
 #include "shared/form.h"
 #include "shared/program.h"
 #include "shared/records/account.h"

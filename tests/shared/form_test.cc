@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/console.h"
-#include "runtime/headless.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/headless.h"
 #include "shared/program.h"
 #include "shared/records/account.h"
 #include "shared/records/patient.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "runtime/console.h"
-#include "runtime/headless.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/headless.h"
 
 namespace kvt {
 namespace {

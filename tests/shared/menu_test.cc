@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/clock.h"
-#include "runtime/headless.h"
-#include "runtime/window.h"
+#include "runtime/base/clock.h"
+#include "runtime/screen/headless.h"
+#include "runtime/screen/window.h"
 
 namespace kvt {
 namespace {

@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/clock.h"
-#include "runtime/headless.h"
-#include "runtime/restart.h"
-#include "runtime/window.h"
+#include "runtime/base/clock.h"
+#include "runtime/screen/headless.h"
+#include "runtime/screen/restart.h"
+#include "runtime/screen/window.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
 

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "runtime/clock.h"
-#include "runtime/headless.h"
-#include "runtime/printer.h"
-#include "runtime/restart.h"
-#include "runtime/window.h"
+#include "runtime/base/clock.h"
+#include "runtime/print/printer.h"
+#include "runtime/screen/headless.h"
+#include "runtime/screen/restart.h"
+#include "runtime/screen/window.h"
 #include "testing/temp_dir.h"
 
 namespace kvt {

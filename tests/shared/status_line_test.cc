@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/accept.h"
-#include "runtime/clock.h"
-#include "runtime/date.h"
-#include "runtime/headless.h"
+#include "runtime/base/clock.h"
+#include "runtime/base/date.h"
+#include "runtime/screen/accept.h"
+#include "runtime/screen/headless.h"
 
 namespace kvt {
 namespace {

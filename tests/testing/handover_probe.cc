@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/headless.h"
-#include "runtime/window.h"
+#include "runtime/screen/headless.h"
+#include "runtime/screen/window.h"
 #include "shared/handover.h"
 #include "shared/records/doctor.h"
 

@@ -23,10 +23,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "runtime/console.h"
-#include "runtime/keys.h"
-#include "runtime/screen.h"
-#include "runtime/terminal.h"
+#include "runtime/screen/console.h"
+#include "runtime/screen/keys.h"
+#include "runtime/screen/screen.h"
+#include "runtime/screen/terminal.h"
 
 using namespace kvt;
 

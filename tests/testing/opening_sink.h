@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "runtime/printer.h"
+#include "runtime/print/printer.h"
 
 namespace kvt::testing {
 

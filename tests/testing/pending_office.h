@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/store.h"
+#include "runtime/store/store.h"
 #include "shared/records/account.h"
 #include "shared/records/patient.h"
 #include "shared/records/transact.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/store.h"
+#include "runtime/store/store.h"
 #include "shared/records/account.h"
 #include "shared/records/transact.h"
 

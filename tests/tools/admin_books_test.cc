@@ -14,8 +14,8 @@
 #include <set>
 #include <sstream>
 
-#include "runtime/bytefile.h"
-#include "runtime/store.h"
+#include "runtime/store/bytefile.h"
+#include "runtime/store/store.h"
 #include "shared/records/all.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"

@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
-#include "runtime/bytefile.h"
-#include "runtime/date.h"
-#include "runtime/store.h"
+#include "runtime/base/date.h"
+#include "runtime/store/bytefile.h"
+#include "runtime/store/store.h"
 #include "shared/records/agenda.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"

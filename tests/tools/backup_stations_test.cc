@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/store.h"
+#include "runtime/store/store.h"
 #include "shared/posting.h"
 #include "shared/records/account.h"
 #include "shared/records/expense.h"

@@ -15,9 +15,9 @@
 #include <functional>
 #include <string>
 
-#include "runtime/office_lock.h"
-#include "runtime/restore_swap.h"
-#include "runtime/store.h"
+#include "runtime/store/office_lock.h"
+#include "runtime/store/restore_swap.h"
+#include "runtime/store/store.h"
 #include "shared/records/all.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/store.h"
+#include "runtime/store/store.h"
 #include "shared/records/account.h"
 #include "shared/records/patient.h"
 #include "testing/files.h"

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "accounts/account_table_pane.h"
-#include "runtime/clock.h"
-#include "runtime/date.h"
-#include "runtime/picture.h"
+#include "runtime/base/clock.h"
+#include "runtime/base/date.h"
+#include "runtime/screen/picture.h"
 #include "testing/export.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"

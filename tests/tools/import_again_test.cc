@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/store.h"
+#include "runtime/store/store.h"
 #include "shared/records/all.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"

@@ -11,9 +11,9 @@
 #include <map>
 #include <sstream>
 
-#include "runtime/bytefile.h"
-#include "runtime/date.h"
-#include "runtime/store.h"
+#include "runtime/base/date.h"
+#include "runtime/store/bytefile.h"
+#include "runtime/store/store.h"
 #include "shared/records/all.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/clock.h"
-#include "runtime/headless.h"
-#include "runtime/window.h"
+#include "runtime/base/clock.h"
+#include "runtime/screen/headless.h"
+#include "runtime/screen/window.h"
 
 namespace kvt {
 namespace {

@@ -16,8 +16,8 @@
 #include <map>
 #include <string>
 
-#include "runtime/office_lock.h"
-#include "runtime/restore_swap.h"
+#include "runtime/store/office_lock.h"
+#include "runtime/store/restore_swap.h"
 #include "testing/files.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux.h"

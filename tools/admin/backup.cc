@@ -1,6 +1,6 @@
 // kvt-admin backup DEST [--replace]: one copy of every data and settings file of
 // the office in the current directory, all as they stood at one moment, taken
-// while stations go on working (runtime/snapshot_copy.h), into the new directory
+// while stations go on working (runtime/store/snapshot_copy.h), into the new directory
 // DEST. The steps:
 //  1. DEST is refused when it exists, unless --replace is given and DEST is a
 //     backup (it holds a manifest) or an empty directory.
@@ -34,8 +34,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/own_file.h"
-#include "runtime/snapshot_copy.h"
+#include "runtime/base/own_file.h"
+#include "runtime/store/snapshot_copy.h"
 #include "tools/admin/backup_files.h"
 #include "tools/admin/commands.h"
 #include "tools/admin/leftovers.h"

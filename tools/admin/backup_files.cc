@@ -11,10 +11,10 @@
 #include <ctime>
 #include <sstream>
 
-#include "runtime/fd_io.h"
-#include "runtime/own_file.h"
-#include "runtime/snapshot_copy.h"
-#include "runtime/store.h"
+#include "runtime/base/fd_io.h"
+#include "runtime/base/own_file.h"
+#include "runtime/store/snapshot_copy.h"
+#include "runtime/store/store.h"
 #include "tools/admin/commands.h"
 #include "tools/admin/office_files.h"
 #include "tools/admin/working_dir.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/layout.h"
-#include "runtime/store.h"
+#include "runtime/store/layout.h"
+#include "runtime/store/store.h"
 
 namespace kvt::admin {
 

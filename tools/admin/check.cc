@@ -26,7 +26,7 @@
 // (books_check.h): the checker then keeps its problems instead of printing them.
 //
 // The files are read as of one moment: check first copies them together as they
-// stand (runtime/snapshot_copy.h: no commit across them falls between the
+// stand (runtime/store/snapshot_copy.h: no commit across them falls between the
 // copies) into a private directory of the office, checks the copies there and
 // removes them. Stations billing meanwhile then never make a posting look half
 // done. Files that cannot be copied so (not a store file, a read-only office)
@@ -47,9 +47,9 @@
 #include <tuple>
 #include <vector>
 
-#include "runtime/date.h"
-#include "runtime/snapshot_copy.h"
-#include "runtime/store.h"
+#include "runtime/base/date.h"
+#include "runtime/store/snapshot_copy.h"
+#include "runtime/store/store.h"
 #include "shared/books.h"
 #include "shared/records/account.h"
 #include "shared/records/all.h"

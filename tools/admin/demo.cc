@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/date.h"
+#include "runtime/base/date.h"
 #include "tools/admin/commands.h"
 #include "tools/admin/demo_agenda.h"
 #include "tools/admin/demo_data.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/bytefile.h"
-#include "runtime/date.h"
-#include "runtime/store.h"
+#include "runtime/base/date.h"
+#include "runtime/store/bytefile.h"
+#include "runtime/store/store.h"
 #include "shared/records/agenda.h"
 
 namespace kvt::admin {

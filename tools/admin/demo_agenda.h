@@ -7,7 +7,7 @@
 
 #include <ostream>
 
-#include "runtime/status.h"
+#include "runtime/base/status.h"
 
 namespace kvt::admin {
 

@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
-#include "runtime/bytefile.h"
-#include "runtime/date.h"
-#include "runtime/store.h"
+#include "runtime/base/date.h"
+#include "runtime/store/bytefile.h"
+#include "runtime/store/store.h"
 #include "shared/books.h"
 #include "shared/records/all.h"
 

@@ -9,8 +9,8 @@
 // billed transactions through the money rules of shared/books.h, so the books agree.
 #pragma once
 
-#include "runtime/status.h"
-#include "runtime/types.h"
+#include "runtime/base/status.h"
+#include "runtime/base/types.h"
 
 namespace kvt::admin {
 

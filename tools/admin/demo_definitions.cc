@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/store.h"
+#include "runtime/store/store.h"
 #include "shared/records/defines.h"
 #include "shared/records/diagnos.h"
 #include "shared/records/medicat.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "runtime/date.h"
+#include "runtime/base/date.h"
 
 namespace kvt::admin {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 
 namespace kvt::admin {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "runtime/date.h"
+#include "runtime/base/date.h"
 #include "shared/records/account.h"
 #include "shared/records/patient.h"
 #include "shared/records/transact.h"

@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/layout.h"
-#include "runtime/types.h"
+#include "runtime/base/types.h"
+#include "runtime/store/layout.h"
 
 namespace kvt::admin {
 

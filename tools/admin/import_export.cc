@@ -37,10 +37,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "runtime/bytefile.h"
-#include "runtime/fd_io.h"
-#include "runtime/own_file.h"
-#include "runtime/store.h"
+#include "runtime/base/fd_io.h"
+#include "runtime/base/own_file.h"
+#include "runtime/store/bytefile.h"
+#include "runtime/store/store.h"
 #include "shared/records/all.h"
 #include "tools/admin/books_check.h"
 #include "tools/admin/commands.h"

@@ -10,8 +10,8 @@
 #include <ostream>
 #include <vector>
 
-#include "runtime/bytefile.h"
-#include "runtime/store.h"
+#include "runtime/store/bytefile.h"
+#include "runtime/store/store.h"
 #include "shared/records/all.h"
 #include "tools/admin/commands.h"
 

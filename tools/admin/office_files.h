@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/layout.h"
+#include "runtime/store/layout.h"
 
 namespace kvt::admin {
 

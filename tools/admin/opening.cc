@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "runtime/clock.h"
+#include "runtime/base/clock.h"
 #include "shared/records/account.h"
 
 namespace kvt::admin {

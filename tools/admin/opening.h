@@ -22,8 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runtime/layout.h"
-#include "runtime/store.h"
+#include "runtime/store/layout.h"
+#include "runtime/store/store.h"
 
 namespace kvt::admin {
 

@@ -1,10 +1,10 @@
 // kvt-admin restore SRC [--force]: puts the backup SRC (kvt-admin backup) back
 // into the office in the current directory. The steps:
-//  1. The office lock is taken exclusive (runtime/office_lock.h): the restore is
+//  1. The office lock is taken exclusive (runtime/store/office_lock.h): the restore is
 //     refused while any program of the suite, or another kvt-admin command, has
 //     the office open, and no program starts until the restore has ended. A swap
 //     that an earlier restore left unfinished is finished or undone first
-//     (runtime/restore_swap.h), and the working directories that earlier restores
+//     (runtime/store/restore_swap.h), and the working directories that earlier restores
 //     left behind are removed (leftovers.h), each said so.
 //  2. SRC's manifest is read, and every file it names must be there with its size.
 //     A backup whose check found problems, or could not run, is refused unless
@@ -33,10 +33,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/office_lock.h"
-#include "runtime/own_file.h"
-#include "runtime/restore_swap.h"
-#include "runtime/snapshot_copy.h"
+#include "runtime/base/own_file.h"
+#include "runtime/store/office_lock.h"
+#include "runtime/store/restore_swap.h"
+#include "runtime/store/snapshot_copy.h"
 #include "tools/admin/backup_files.h"
 #include "tools/admin/commands.h"
 #include "tools/admin/leftovers.h"

@@ -1,8 +1,8 @@
 // kvt-admin's dispatcher and usage text.
 #include <ostream>
 
-#include "runtime/office_lock.h"
-#include "runtime/restore_swap.h"
+#include "runtime/store/office_lock.h"
+#include "runtime/store/restore_swap.h"
 #include "tools/admin/backup_files.h"
 #include "tools/admin/commands.h"
 

@@ -1,7 +1,7 @@
 // The launcher's screen and loop.
 #include "tools/menu/menu.h"
 
-#include "runtime/window.h"
+#include "runtime/screen/window.h"
 #include "shared/handover.h"
 #include "shared/look.h"
 #include "shared/menu.h"

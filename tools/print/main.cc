@@ -23,8 +23,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/escp.h"
-#include "runtime/page_render.h"
+#include "runtime/print/escp.h"
+#include "runtime/print/page_render.h"
 
 namespace {
 

@@ -1,0 +1,68 @@
+// Windows: a rectangle of the screen opened over what is there and removed with
+// that restored. A Window saves the cells it covers and the cursor when it is
+// made, and puts them back when it is destroyed, so "every screen is a window
+// opened over the previous one and removed when its procedure returns" holds by
+// construction, also when an exception unwinds the procedure.
+//
+// Invariants:
+//  1. Windows are destroyed in the reverse order of their making (they are
+//     locals of nested procedures); the window stack checks it and, should it
+//     ever be broken, still restores each window's own cells.
+//  2. A window draws nothing by itself unless it is given a fill: the
+//     procedure paints its layout.
+//  3. Coordinates given to a window's own drawing functions count from the
+//     window's top-left cell (1, 1); the screen's functions take screen rows and
+//     columns.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "runtime/screen/screen.h"
+
+namespace kvt {
+
+class Window {
+ public:
+  // Opens a window of rows x cols at screen (top, left). With a fill, the
+  // window's area is filled with blanks of that attribute.
+  Window(int top, int left, int rows, int cols, std::optional<Attr> fill = std::nullopt);
+  // The whole screen.
+  static Window fullScreen(std::optional<Attr> fill = std::nullopt) {
+    return Window(1, 1, Screen::kRows, Screen::kCols, fill);
+  }
+  ~Window();
+  Window(Window&& other) noexcept;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  Window& operator=(Window&&) = delete;
+
+  int top() const { return top_; }
+  int left() const { return left_; }
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  int screenRow(int r) const { return top_ + r - 1; }
+  int screenCol(int c) const { return left_ + c - 1; }
+
+  // Drawing in window coordinates.
+  void text(int r, int c, std::string_view glyphs, Attr a) const;
+  void center(int r, std::string_view s, Attr a) const;  // across the window's width
+  void paint(int r, int c, int rows, int cols, Attr a) const;
+  void fill(int r, int c, int rows, int cols, glyph::Glyph g, Attr a) const;
+  void box(int r1, int c1, int r2, int c2, BoxStyle style, Attr a) const;
+
+  // Number of windows open now.
+  static int depth();
+
+ private:
+  void restore();
+  int top_, left_, rows_, cols_;
+  std::vector<Cell> saved_;
+  bool cursorVisible_;
+  int cursorRow_, cursorCol_;
+  int serial_;
+  bool open_ = true;
+};
+
+}  // namespace kvt
