@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test:
-#  1. the format check of the C++ files (scripts/format-check.sh);
+#  1. the format check of the C++ files (scripts/format-check.sh) and the check
+#     that each part includes only the parts below it (scripts/layers-check.sh);
 #  2. the build in build/ and all its tests (scripts/deps.sh --tests first
 #     installs what they need: GoogleTest, tmux, pdftotext, a print spooler);
 #  3. the sanitizer build (AddressSanitizer with LeakSanitizer, and
@@ -17,6 +18,7 @@ bash scripts/deps.sh --tests
 
 # The format check covers every tracked *.cc and *.h file.
 bash scripts/format-check.sh || failed+=("format check")
+bash scripts/layers-check.sh || failed+=("layers check")
 
 bash scripts/build.sh --tests
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600) || failed+=("tests")
