@@ -379,7 +379,9 @@ class Bs : public MemoryList {
     table_.free();
     file_.setPhysical();
     while (file_.next())
-      if (acc_.LAST[0] == 'B') table_.add({acc_.ACCT_ID, file_.pointer()});
+      if (acc_.LAST[0] == 'B') {
+        ASSERT_TRUE(table_.add({acc_.ACCT_ID, file_.pointer()}));
+      }
     table_.sort(by(&E::ID, Order::Descending));
   }
   void empty() override { table_.free(); }
