@@ -78,7 +78,10 @@ class FilePager final : public Browse::Pager {
     const bool atEnd = f_.eof();
     Status st = read(!atEnd);
     if (st.isEndOfFile() && !atEnd) st = read(false);  // only damaged records follow
-    if (!st) return;
+    if (!st) {
+      if (!st.isEndOfFile()) page_.failed(st);
+      return;
+    }
     page_.show = f_.pointer();
     moved(f_.skip(-1));
     fillPage();
