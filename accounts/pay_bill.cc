@@ -48,7 +48,7 @@ void PAY_BILL() {
     if (!failed) run.stop(failed.text());
     for (RecPtr p : pending)
       if (!run.stopped().empty() || run.bill(p).kind == BillResult::Failed) break;
-    if (run.stopped().empty()) run.finish();
+    if (run.stopped().empty()) ignoreStatus(run.finish(), "a failed commit is the run's stopped(), told below");
   }
   console::beep();
   tellNotBilled(run);

@@ -154,7 +154,7 @@ void RECEIPT() {
     const Window printing = sortingDataWindow();
     // A code no longer on file prints the message the buffer holds.
     MSG.MSG = chosenMessage;
-    INV_MSG_DAT.get(MSG_MSG_KEY);
+    ignoreStatus(INV_MSG_DAT.get(MSG_MSG_KEY), "a failed read leaves the message picked from the list");
     const std::string message = MSG.MESSAGE.str();
 
     const RecPtr first = firstBilled(account.ACCT_ID, fromDate, toDate, {}, &damaged);

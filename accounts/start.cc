@@ -12,7 +12,7 @@ bool openFiles() {
     return false;
   // The letterhead is not created here: the procedures that read it meet the
   // runtime's error when it is missing.
-  if (!LOGO_SET.isOpen()) LOGO_SET.open();
+  if (!LOGO_SET.isOpen()) ignoreStatus(LOGO_SET.open(), "the readers of a missing letterhead tell it");
   machine::setStartupSetting(60);
   return true;
 }

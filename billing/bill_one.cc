@@ -41,7 +41,7 @@ void BILL_ALL() {
       window.show(TRA.ACCT_ID);
       if (run.bill(TRANSACT_DAT.pointer()).kind == BillResult::Failed) break;
     }
-    if (run.stopped().empty()) run.finish();
+    if (run.stopped().empty()) ignoreStatus(run.finish(), "a failed commit is the run's stopped(), told below");
   }
   if (!tellNotBilled(run))
     look::notice(

@@ -11,7 +11,7 @@ bool openFiles() {
     return false;
   // The letterhead is never created: the superbill prints blank letterhead
   // lines without it.
-  if (!LOGO_SET.isOpen()) LOGO_SET.open();
+  if (!LOGO_SET.isOpen()) ignoreStatus(LOGO_SET.open(), "the superbill prints a missing letterhead blank");
   machine::setStartupSetting(60);
   return true;
 }

@@ -74,7 +74,7 @@ void SUPERBILL() {
           [](Browse& table, Key) {
             // The highlighted line is the current record while the sample
             // prints; the page comes back with the bar where it was.
-            if (table.listHasFocus()) table.readHighlighted();
+            if (table.listHasFocus()) ignoreStatus(table.readHighlighted(), "the sample prints every line anyway");
             BIL_LPT();
             return Browse::After::Refill;
           },

@@ -27,9 +27,9 @@ class FilePager final : public Browse::Pager {
     if (read(true)) {
       const RecPtr p = f_.pointer();
       page_.show = p;
-      f_.skip(-1);
+      moved(f_.skip(-1));
       fillPage();
-      f_.getByPointer(p);
+      if (Status st = f_.getByPointer(p); !st) page_.failed(st);
       page_.show = 0;
     } else {
       fillPage();
@@ -66,7 +66,7 @@ class FilePager final : public Browse::Pager {
       return;
     }
     page_.show = p;
-    if (f_.setRecord(key_, p)) f_.skip(-1);
+    if (f_.setRecord(key_, p)) moved(f_.skip(-1));
     fillPage();
   }
 
@@ -78,9 +78,12 @@ class FilePager final : public Browse::Pager {
     const bool atEnd = f_.eof();
     Status st = read(!atEnd);
     if (st.isEndOfFile() && !atEnd) st = read(false);  // only damaged records follow
-    if (!st) return;
+    if (!st) {
+      if (!st.isEndOfFile()) page_.failed(st);
+      return;
+    }
     page_.show = f_.pointer();
-    f_.skip(-1);
+    moved(f_.skip(-1));
     fillPage();
   }
 
@@ -154,6 +157,13 @@ class FilePager final : public Browse::Pager {
     return st;
   }
 
+  // A skip that failed is told like a failed read: the cursor stayed where it
+  // was, and the page would show other records than asked without a word. The
+  // end of the file leaves the cursor at that end, where the page then starts.
+  void moved(const Status& st) {
+    if (!st && !st.isEndOfFile()) page_.failed(st);
+  }
+
   // Steps the cursor back over n records that can be read (or to the start).
   void stepBack(int n) {
     RecordFile::ReadScope scope(f_);
@@ -172,7 +182,7 @@ class FilePager final : public Browse::Pager {
       f_.setEnd(key_);
       stepBack(rows_);
     } else if (ahead) {
-      f_.skip(-(rows_ - 1));
+      moved(f_.skip(-(rows_ - 1)));
     } else {
       page_.failed(ahead);
     }
@@ -225,17 +235,17 @@ class FilePager final : public Browse::Pager {
   void beforeFirstLine() {
     for (int line = 1; line <= linesShown_; ++line)
       if (f_.setRecord(key_, linePointer_[std::size_t(line)])) return;
-    if (linesShown_ > 0) f_.skip(-linesShown_);
+    if (linesShown_ > 0) moved(f_.skip(-linesShown_));
   }
 
   // Puts the cursor behind the last line shown, by that line's record; `fallback`
   // records forward from where the cursor is when the record is gone.
   void behindLastLine(int fallback) {
     if (linesShown_ > 0 && f_.setRecord(key_, linePointer_[std::size_t(linesShown_)])) {
-      f_.skip(1);
+      moved(f_.skip(1));
       return;
     }
-    if (fallback > 0) f_.skip(fallback);
+    if (fallback > 0) moved(f_.skip(fallback));
   }
 
   RecordFile& f_;

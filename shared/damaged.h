@@ -26,7 +26,7 @@ class Damaged {
   // record, and says so.
   bool passed(const RecordFile& f, const Status& st);
   int count() const { return count_; }
-  const Status& first() const { return first_; }
+  [[nodiscard]] const Status& first() const { return first_; }
   // "N damaged records skipped in FILE" ("1 damaged record ..."); the file is the
   // one named when the first was counted.
   std::string skippedText() const;

@@ -452,7 +452,7 @@ bool Form::otherHasKey(FileKey key) {
   const std::vector<char> mine = snapshot();
   Status found = f.get(key);
   const bool other = found.ok() && f.pointer() != savedPointer_;
-  if (savedPointer_ != 0) f.getByPointer(savedPointer_);
+  if (savedPointer_ != 0) ignoreStatus(f.getByPointer(savedPointer_), "every write reads its record again in the hold");
   std::memcpy(f.buffer(), mine.data(), mine.size());
   return other;
 }

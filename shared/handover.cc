@@ -40,7 +40,7 @@ void handOver(const Loading& line, std::string_view program, const std::vector<R
     }
     why = chain(program, isOwnProgram(program) ? Secrets::Keep : Secrets::Drop);
     // Still here: the files go back to how the caller had them.
-    for (RecordFile* f : closed) f->open();
+    for (RecordFile* f : closed) ignoreStatus(f->open(), "a file left closed gives error 37 where it is used");
   }
   look::notice("Cannot start " + std::string(program) + ": " + why + " - Press any key");
 }

@@ -19,6 +19,10 @@
 //     does not allow (store.h, "States"). A file that is closed is not misuse: a
 //     program meets it when a file was missing at start-up, and calls on it give
 //     error 37 (records() gives -1).
+//
+// A Status is [[nodiscard]]: every result is looked at. Where a failure is truly
+// of no consequence the call says so, and why, in the one form of the suite:
+//     ignoreStatus(LOGO_SET.open(), "the superbill prints a missing letterhead blank");
 #pragma once
 
 #include <string>
@@ -41,7 +45,7 @@ enum ErrorCode : int {
   kIoError = 90,
 };
 
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
   Status(int code, std::string text) : code_(code), text_(std::move(text)) {}
@@ -70,6 +74,9 @@ class Status {
   int code_ = kOk;
   std::string text_;
 };
+
+// Drops a Status on purpose; `why` says why its failure does not matter there.
+inline void ignoreStatus(const Status& /*dropped*/, const char* /*why*/) {}
 
 // The standard text of an error code ("Record Not Found").
 const char* errorName(int code);

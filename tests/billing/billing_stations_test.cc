@@ -54,7 +54,7 @@ class BillingStations : public ::testing::Test {
   }
 
   static bool anyBilled() {
-    TRANSACT_DAT.open();
+    EXPECT_TRUE(TRANSACT_DAT.open());
     TRANSACT_DAT.clear();
     TRA.STATUS = "*";
     bool found = static_cast<bool>(TRANSACT_DAT.get(TRA_S1_KEY));

@@ -179,7 +179,7 @@ TEST_P(PostingFaultsTest, ARunStoppedByAFailingDiskCountsWhatItBilled) {
     BillingRun run(posting, std::chrono::microseconds(0), std::chrono::microseconds(0));
     for (RecPtr p : pending)
       if (run.bill(p).kind == BillResult::Failed) break;
-    (void)run.finish();
+    ignoreStatus(run.finish(), "a failed commit is the run's stopped()");
     return Outcome{run.billed(), run.stopped()};
   };
 

@@ -52,7 +52,7 @@ TEST_F(PostingTest, EachTypeChangesItsTotalAndOnlyPaymentsAndAdjustmentsAreJourn
     } else {
       ASSERT_EQ(journalEntries(), before + 1);
       EXPENSE_DAT.setPhysical();
-      EXPENSE_DAT.skip(int(before));
+      ASSERT_TRUE(EXPENSE_DAT.skip(int(before)));
       ASSERT_TRUE(EXPENSE_DAT.next());
       EXPECT_EQ(EXP.DOC_ID, 7);
       EXPECT_EQ(EXP.DATE, day(2026, 3, 4));

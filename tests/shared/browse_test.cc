@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "shared/program.h"
 #include "shared/records/account.h"
 #include "shared/records/patient.h"
+#include "testing/faulty_vfs.h"
 #include "testing/temp_dir.h"
 
 namespace kvt {
@@ -379,7 +381,9 @@ class Bs : public MemoryList {
     table_.free();
     file_.setPhysical();
     while (file_.next())
-      if (acc_.LAST[0] == 'B') table_.add({acc_.ACCT_ID, file_.pointer()});
+      if (acc_.LAST[0] == 'B') {
+        ASSERT_TRUE(table_.add({acc_.ACCT_ID, file_.pointer()}));
+      }
     table_.sort(by(&E::ID, Order::Descending));
   }
   void empty() override { table_.free(); }
@@ -720,6 +724,57 @@ TEST_F(BrowseTest, OwnKeysRefindOrReloadAndALostRecordIsTold) {
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_NE(lost[0].find("Record Not Found"), std::string::npos) << lost[0];
   EXPECT_EQ(list.fills, 3);
+}
+
+// A device that fails one read of the file, at each read of a locate in turn:
+// the page the locator shows has the record found on it, or the failure is told
+// on row 24. A move of the cursor that failed is never taken for one that was
+// made (the page would start behind the record found, without a word), nor is a
+// failed read of the locate taken for no record found.
+class BrowseReadFaultTest : public BrowseTest {
+ protected:
+  void SetUp() override {
+    testing::FaultyVfs::install();
+    BrowseTest::SetUp();
+  }
+  void TearDown() override {
+    testing::FaultyVfs::install().disarm();
+    BrowseTest::TearDown();
+  }
+};
+
+TEST_F(BrowseReadFaultTest, AFailedReadOfALocateIsToldOrTheRecordFoundIsShown) {
+  addAccounts(12);
+  testing::FaultyVfs& vfs = testing::FaultyVfs::install();
+  int told = 0;
+  bool pastTheLastRead = false;
+  for (int n = 0; n < 100 && !pastTheLastRead; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of the locate fails");
+    io = &useHeadless();
+    Browse b(setup());
+    io->type("a0");
+    io->then([&vfs, n] { vfs.arm(testing::Fault::IoError, n, testing::kRead, false); });
+    io->key(keyOf('6'));
+    io->then([&] {
+      pastTheLastRead = vfs.faults() == 0;
+      vfs.disarm();
+      const std::vector<std::string> page = lines();
+      const bool tellsIt = screen().rowUtf8(24).find("ACCOUNT.DAT") != std::string::npos;
+      told += tellsIt;
+      EXPECT_TRUE(std::find(page.begin(), page.end(), "A06") != page.end() || tellsIt)
+          << "the page starts at " << page[0] << ", nothing told";
+      if (pastTheLastRead) {
+        EXPECT_EQ(page, (std::vector<std::string>{"A06", "A07", "A08", "A09"}));
+        EXPECT_FALSE(tellsIt);
+      }
+    });
+    // A failed count of the records (records() gives -1) reads as an empty
+    // table, which this one leaves: that read never reaches the check.
+    run(b);
+    vfs.disarm();
+  }
+  EXPECT_TRUE(pastTheLastRead) << "every read of the locate failed once";
+  EXPECT_GT(told, 0);
 }
 
 }  // namespace

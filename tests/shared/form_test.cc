@@ -327,7 +327,7 @@ TEST_F(FormTest, AFormLeftAfterItsOwnSavesKeepsWhatWasSaved) {
   Form::Setup s = setup();
   // The number saves the record; the city is typed after it and not saved.
   s.fields[1].check([](Form& form, Key) {
-    form.saveNow();
+    EXPECT_TRUE(form.saveNow());
     return Form::Check::Next;
   });
   file.clear();

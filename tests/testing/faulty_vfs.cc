@@ -21,7 +21,7 @@ struct State {
   bool persistent = true;
   long after = 0;   // calls of the armed kinds still to go through
   long faults = 0;  // calls failed since arm()
-  long writes = 0, syncs = 0, truncates = 0;
+  long writes = 0, syncs = 0, truncates = 0, reads = 0;
 };
 
 State& state() {
@@ -33,7 +33,7 @@ State& state() {
 int intercept(FaultOps op) {
   State& s = state();
   std::lock_guard<std::mutex> lock(s.mu);
-  ++(op == kWrite ? s.writes : op == kSync ? s.syncs : s.truncates);
+  ++(op == kWrite ? s.writes : op == kSync ? s.syncs : op == kRead ? s.reads : s.truncates);
   if (!s.armed || !(s.ops & op)) return SQLITE_OK;
   if (s.after > 0) {
     --s.after;
@@ -58,6 +58,7 @@ int fClose(sqlite3_file* f) {
   return rc;
 }
 int fRead(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
+  if (int rc = intercept(kRead); rc != SQLITE_OK) return rc;
   return realOf(f)->pMethods->xRead(realOf(f), buf, n, off);
 }
 int fWrite(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
@@ -207,10 +208,10 @@ void FaultyVfs::arm(Fault fault, long after, unsigned ops, bool persistent) {
   s.armed = true;
   s.fault = fault;
   s.after = after < 0 ? 0 : after;
-  s.ops = ops & kAllFaultOps;
+  s.ops = ops & (kAllFaultOps | kRead);
   s.persistent = persistent;
   s.faults = 0;
-  s.writes = s.syncs = s.truncates = 0;
+  s.writes = s.syncs = s.truncates = s.reads = 0;
 }
 
 void FaultyVfs::disarm() {
@@ -228,7 +229,8 @@ bool FaultyVfs::armed() const {
 long FaultyVfs::calls(unsigned ops) const {
   State& s = state();
   std::lock_guard<std::mutex> lock(s.mu);
-  return (ops & kWrite ? s.writes : 0) + (ops & kSync ? s.syncs : 0) + (ops & kTruncate ? s.truncates : 0);
+  return (ops & kWrite ? s.writes : 0) + (ops & kSync ? s.syncs : 0) + (ops & kTruncate ? s.truncates : 0) +
+         (ops & kRead ? s.reads : 0);
 }
 
 long FaultyVfs::faults() const {
@@ -240,10 +242,11 @@ long FaultyVfs::faults() const {
 void FaultyVfs::resetCounts() {
   State& s = state();
   std::lock_guard<std::mutex> lock(s.mu);
-  s.writes = s.syncs = s.truncates = 0;
+  s.writes = s.syncs = s.truncates = s.reads = 0;
 }
 
 int FaultyVfs::resultCode(Fault fault, FaultOps op) {
+  if (op == kRead) return SQLITE_IOERR_READ;
   if (fault == Fault::DiskFull) return SQLITE_FULL;
   switch (op) {
     case kWrite: return SQLITE_IOERR_WRITE;

@@ -1,7 +1,8 @@
 // A fault-injecting SQLite VFS for tests: it wraps the default VFS of the
 // process and passes every call through, and once armed it fails the file calls
 // that change the disk (write, sync, truncate) the way a failing or a full disk
-// does, after a given number of them.
+// does, after a given number of them; asked to, it fails reads too, the way a
+// failing device does.
 //
 // Usage (the store opens its files with the default VFS, so nothing else changes):
 //
@@ -29,6 +30,8 @@
 //     disk stays full) — otherwise only that one. Calls of other kinds go through.
 //     A failed call returns SQLITE_FULL for Fault::DiskFull, and for Fault::IoError
 //     SQLITE_IOERR_WRITE, SQLITE_IOERR_FSYNC or SQLITE_IOERR_TRUNCATE by the call.
+//     Reads (kRead) are failed only when ops names them, with SQLITE_IOERR_READ
+//     whatever the fault.
 //  4. disarm() ends the faults; counts go on. faults() is the number of calls
 //     failed since the last arm().
 //  5. The object is safe to use from several threads; it is never destroyed.
@@ -49,6 +52,7 @@ enum FaultOps : unsigned {
   kSync = 1u << 1,
   kTruncate = 1u << 2,
   kAllFaultOps = kWrite | kSync | kTruncate,
+  kRead = 1u << 3,  // not one of kAllFaultOps: named on its own
 };
 
 class FaultyVfs {

@@ -169,7 +169,7 @@ TEST_F(SnapshotCopyTest, WhatCannotBeCopiedAsPagesIsRefusedAndLeavesNoCopy) {
   EXPECT_EQ(s.code(), kBadFile) << s.text();
   EXPECT_NE(s.text().find("WAL"), std::string::npos) << s.text();
   EXPECT_FALSE(fs::exists("copies/WAL.DAT"));
-  wal.end();
+  EXPECT_TRUE(wal.end());
 
   SnapshotCopy text({dir.file("TEXT.DAT")});
   s = text.begin();

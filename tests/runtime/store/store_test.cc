@@ -1086,8 +1086,8 @@ TEST_F(StoreTest, MisuseThrowsLogicErrorAndChangesNothing) {
     s.tx.emplace({&s.file});
     ASSERT_TRUE(s.tx->begin());
   };
-  const Step put = [](Scene& s) { s.file.put(); };
-  const Step del = [](Scene& s) { s.file.del(); };
+  const Step put = [](Scene& s) { ignoreStatus(s.file.put(), "misuse: it throws"); };
+  const Step del = [](Scene& s) { ignoreStatus(s.file.del(), "misuse: it throws"); };
   const Step holdingB = [=](Scene& s) {
     ASSERT_TRUE(s.file.hold());
     reading(2)(s);
@@ -1096,15 +1096,16 @@ TEST_F(StoreTest, MisuseThrowsLogicErrorAndChangesNothing) {
   const auto scanDoing = [](Step inside) {
     return [inside](Scene& s) {
       s.it.NUM = 0;
-      s.file.scanKey(NUM_KEY, [&](RecPtr) {
+      const auto visit = [&](RecPtr) {
         inside(s);
         return true;
-      });
+      };
+      ignoreStatus(s.file.scanKey(NUM_KEY, visit), "the visit throws");
     };
   };
   const Step beginAnother = [](Scene& s) {
     Transaction t({&s.file});
-    t.begin();
+    ignoreStatus(t.begin(), "misuse: it throws");
   };
   const Case cases[] = {
       {"put() without a current record", asOpened, put},
@@ -1112,7 +1113,7 @@ TEST_F(StoreTest, MisuseThrowsLogicErrorAndChangesNothing) {
       {"position() without a current record", asOpened,
        [](Scene& s) {
          std::int64_t pos;
-         s.file.position(NUM_KEY, &pos);
+         ignoreStatus(s.file.position(NUM_KEY, &pos), "misuse: it throws");
        }},
       {"put() after del()",
        [=](Scene& s) {
@@ -1120,28 +1121,31 @@ TEST_F(StoreTest, MisuseThrowsLogicErrorAndChangesNothing) {
          ASSERT_TRUE(s.file.del());
        },
        put},
-      {"a KeyId of another file", asOpened, [](Scene& s) { s.file.get(ACC_ACCT_KEY); }},
+      {"a KeyId of another file", asOpened,
+       [](Scene& s) { ignoreStatus(s.file.get(ACC_ACCT_KEY), "misuse: it throws"); }},
       {"a FileKey of another file", asOpened, [](Scene& s) { s.file.setValue(FileKey(ACC_NAME_KEY)); }},
       {"a FileKey index past the keys", asOpened, [](Scene& s) { s.file.setEnd(FileKey(Item::layout(), 3)); }},
-      {"a key index past the keys", asOpened, [](Scene& s) { s.file.getByKey(3); }},
+      {"a key index past the keys", asOpened, [](Scene& s) { ignoreStatus(s.file.getByKey(3), "misuse: it throws"); }},
       {"physical order as a key index", asOpened, [](Scene& s) { s.file.set(-1); }},
-      {"hold() inside a ReadScope", inScope, [](Scene& s) { s.file.hold(); }},
-      {"add() inside a ReadScope", inScope, [](Scene& s) { s.file.add(); }},
+      {"hold() inside a ReadScope", inScope, [](Scene& s) { ignoreStatus(s.file.hold(), "misuse: it throws"); }},
+      {"add() inside a ReadScope", inScope, [](Scene& s) { ignoreStatus(s.file.add(), "misuse: it throws"); }},
       {"put() inside a ReadScope", readBInScope, put},
       {"del() inside a ReadScope", readBInScope, del},
       {"a Transaction of a file inside its ReadScope", inScope, beginAnother},
       {"a Transaction of a held file", [](Scene& s) { ASSERT_TRUE(s.file.hold()); }, beginAnother},
       {"a file in two transactions", inTransaction, beginAnother},
-      {"a Transaction begun twice", inTransaction, [](Scene& s) { s.tx->begin(); }},
+      {"a Transaction begun twice", inTransaction, [](Scene& s) { ignoreStatus(s.tx->begin(), "misuse: it throws"); }},
       {"commit() of a Transaction not begun", [](Scene& s) { s.tx.emplace({&s.file}); },
-       [](Scene& s) { s.tx->commit(); }},
-      {"create() of an open file", asOpened, [](Scene& s) { s.file.create(); }},
-      {"add() inside a scanKey()", asOpened, scanDoing([](Scene& s) { s.file.add(); })},
+       [](Scene& s) { ignoreStatus(s.tx->commit(), "misuse: it throws"); }},
+      {"create() of an open file", asOpened, [](Scene& s) { ignoreStatus(s.file.create(), "misuse: it throws"); }},
+      {"add() inside a scanKey()", asOpened,
+       scanDoing([](Scene& s) { ignoreStatus(s.file.add(), "misuse: it throws"); })},
       {"put() inside a scanKey() of a held file", holdingB, scanDoing(put)},
       {"release() inside a scanKey() of a held file", holdingB, scanDoing([](Scene& s) { s.file.release(); })},
       {"close() inside a scanKey()", asOpened, scanDoing([](Scene& s) { s.file.close(); })},
-      {"a scanKey() inside a scanKey()", inScope,
-       scanDoing([](Scene& s) { s.file.scanKey(NAME_KEY, [](RecPtr) { return true; }); })},
+      {"a scanKey() inside a scanKey()", inScope, scanDoing([](Scene& s) {
+         ignoreStatus(s.file.scanKey(NAME_KEY, [](RecPtr) { return true; }), "misuse: it throws");
+       })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1264,22 +1268,22 @@ TEST_F(StoreTest, ALoadingFileRefusesOtherCallsAndCloseAbandonsTheLoad) {
   Item other;
   RecordFile OTHER(other);
   const std::vector<std::pair<const char*, Call>> refused = {
-      {"next()", [&] { ITEM.next(); }},
+      {"next()", [&] { ignoreStatus(ITEM.next(), "misuse: it throws"); }},
       {"records()", [&] { ITEM.records(); }},
-      {"getByKey()", [&] { ITEM.get(NUM_KEY); }},
-      {"add()", [&] { ITEM.add(); }},
-      {"hold()", [&] { ITEM.hold(); }},
-      {"open()", [&] { ITEM.open(); }},
+      {"getByKey()", [&] { ignoreStatus(ITEM.get(NUM_KEY), "misuse: it throws"); }},
+      {"add()", [&] { ignoreStatus(ITEM.add(), "misuse: it throws"); }},
+      {"hold()", [&] { ignoreStatus(ITEM.hold(), "misuse: it throws"); }},
+      {"open()", [&] { ignoreStatus(ITEM.open(), "misuse: it throws"); }},
       {"a ReadScope", [&] { RecordFile::ReadScope scope(ITEM); }},
       {"a Transaction",
        [&] {
          Transaction tx({&ITEM});
-         tx.begin();
+         ignoreStatus(tx.begin(), "misuse: it throws");
        }},
       {"a second load",
        [&] {
          BulkLoad second(ITEM);
-         second.begin();
+         ignoreStatus(second.begin(), "misuse: it throws");
        }},
   };
   BulkLoad load(ITEM);
