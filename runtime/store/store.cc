@@ -1913,7 +1913,7 @@ RecordFile::ReadScope::~ReadScope() {
   if (--m.readScopes == 0) {
     stopReading(&m.reading);
     m.endWalk();
-    m.commit();
+    ignoreStatus(m.commit(), "ending a read snapshot writes nothing, and a failed commit has rolled it back");
     m.state = State::Open;
   }
 }
