@@ -29,9 +29,9 @@ AccountTies tiesOf(const Account& a) {
 
 void tellTies(const AccountTies& t) {
   std::vector<std::string> what;
-  if (t.patients) what.push_back("patients");
-  if (t.transactions) what.push_back("transactions");
-  if (t.balance) what.push_back("a balance");
+  if (t.patients) what.emplace_back("patients");
+  if (t.transactions) what.emplace_back("transactions");
+  if (t.balance) what.emplace_back("a balance");
   std::string list;
   for (std::size_t i = 0; i < what.size(); ++i) list += (i == 0 ? "" : i + 1 == what.size() ? " and " : ", ") + what[i];
   // The longest text still fits on row 24 whole.

@@ -96,7 +96,7 @@ Report::Section closing(const PrintSet::CodeGroup& c, std::int64_t totalCents, c
   for (int i = 0; i < kMessageLines; ++i)
     s.push_back(PrintLine()
                     .at(13, c.ITLICON.view())
-                    .add(std::string_view(message).substr(std::size_t(i * kMessageWidth), kMessageWidth))
+                    .add(std::string_view(message).substr(std::size_t(i) * kMessageWidth, kMessageWidth))
                     .add(c.ITLICOFF.view()));
   s.push_back("");
   s.push_back("");

@@ -25,6 +25,7 @@ std::vector<MenuItem> typesOfService() {
                          "6-Medical Care ", "8-Pathology                  ",
                          "9-Consultation ", "0-Medical Diagnostic Testing "};
   std::vector<MenuItem> items;
+  items.reserve(8);
   for (int i = 0; i < 8; ++i)
     items.push_back({kAt.row(9 + i / 2), kAt.col(i % 2 == 0 ? 25 : 42), texts[i], texts[i][0], ""});
   return items;

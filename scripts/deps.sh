@@ -2,7 +2,8 @@
 # Installs the Debian packages that are missing:
 #   scripts/deps.sh          what building and running the suite need;
 #   scripts/deps.sh --tests  that, and what the tests need as well (GoogleTest,
-#                            tmux, pdftotext, the format check, a print spooler).
+#                            tmux, pdftotext, the format and tidy checks, a print
+#                            spooler).
 # The print spooler and the fax modem are only for the tests that print through a
 # real raw queue or dial a modem (they skip without them), so a failure to install
 # them is a warning, not an error.
@@ -10,7 +11,7 @@ set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config libsqlite3-dev libncurses-dev libcairo2-dev fonts-dejavu-core)
 optional=()
 if [ "${1:-}" = "--tests" ]; then
-  pkgs+=(clang-format googletest libgtest-dev libbenchmark-dev tmux sqlite3 poppler-utils)
+  pkgs+=(clang-format clang-tidy googletest libgtest-dev libbenchmark-dev tmux sqlite3 poppler-utils)
   optional=(cups-daemon cups-client iaxmodem)
 elif [ -n "${1:-}" ]; then
   echo "usage: scripts/deps.sh [--tests]" >&2

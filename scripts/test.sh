@@ -4,8 +4,12 @@
 #     that each part includes only the parts below it (scripts/layers-check.sh);
 #  2. the build in build/ and all its tests (scripts/deps.sh --tests first
 #     installs what they need: GoogleTest, tmux, pdftotext, a print spooler);
-#  3. the sanitizer build (AddressSanitizer with LeakSanitizer, and
-#     UndefinedBehaviorSanitizer) in build-asan/ and all its tests again.
+#  3. clang-tidy over the product code with the checks of .clang-tidy
+#     (scripts/tidy.sh, on build/compile_commands.json);
+#  4. the sanitizer build (AddressSanitizer with LeakSanitizer, and
+#     UndefinedBehaviorSanitizer) in build-asan/ and all its tests again;
+#  5. the thread-sanitizer build (ThreadSanitizer) in build-tsan/ of only the
+#     tests whose process runs threads over the suite's code, and those tests.
 # Every step runs even when an earlier one failed; the exit status is 0 only
 # when all of them passed. KVT_JOBS sets the number of parallel jobs (default:
 # all cores).
@@ -22,6 +26,7 @@ bash scripts/layers-check.sh || failed+=("layers check")
 
 bash scripts/build.sh --tests
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600) || failed+=("tests")
+KVT_JOBS="$jobs" bash scripts/tidy.sh build || failed+=("clang-tidy")
 
 # The sanitizers' settings reach every process a test starts (station programs,
 # the programs run in tmux) through the environment. Their reports go to files
@@ -43,6 +48,24 @@ if [ -n "$(ls -A "$logs")" ]; then
     cat "$f"
   done
   failed+=("sanitizer reports ($(ls "$logs" | wc -l) in $logs)")
+fi
+
+# ThreadSanitizer stops a process at its first report, and its reports go to
+# files in build-tsan/sanitizer-logs as above.
+bash scripts/build.sh --dir build-tsan --tests --target thread_tests -DKVT_TSAN=ON
+tsanLogs="$root/build-tsan/sanitizer-logs"
+rm -rf "$tsanLogs"
+mkdir -p "$tsanLogs"
+(
+  export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:log_path=$tsanLogs/tsan"
+  cd build-tsan && ctest --output-on-failure -j "$jobs" --timeout 900
+) || failed+=("thread-sanitizer tests")
+if [ -n "$(ls -A "$tsanLogs")" ]; then
+  for f in "$tsanLogs"/*; do
+    echo "=== $f"
+    cat "$f"
+  done
+  failed+=("thread-sanitizer reports ($(ls "$tsanLogs" | wc -l) in $tsanLogs)")
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then

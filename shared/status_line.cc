@@ -13,7 +13,7 @@ namespace kvt {
 
 std::string DAYOFWK(Date day) {
   static constexpr char kNames[] = "SunMonTueWedThuFriSat";
-  int r = int(((day % 7) + 7) % 7);
+  const auto r = std::size_t(((day % 7) + 7) % 7);
   std::string name(kNames + 3 * r, 3);
   name.resize(10, ' ');
   return name;

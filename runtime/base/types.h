@@ -12,6 +12,7 @@
 // built from them can be copied, compared and described by offset (layout.h).
 #pragma once
 
+#include <algorithm>
 #include <compare>
 #include <cstdint>
 #include <cstring>
@@ -240,7 +241,7 @@ class Decimal {
   }
   template <int I2, int D2>
   static int compare(Decimal a, Decimal<I2, D2> b) {
-    constexpr int d = D > D2 ? D : D2;
+    constexpr int d = std::max(D, D2);
     __int128 x = static_cast<__int128>(a.raw()) * detail::pow10(d - D);
     __int128 y = static_cast<__int128>(b.raw()) * detail::pow10(d - D2);
     return x < y ? -1 : x > y ? 1 : 0;

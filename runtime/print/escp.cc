@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <utility>
 
 namespace kvt::escp {
@@ -44,8 +45,8 @@ Paper paperOf(std::string name, double widthPoints, double heightPoints) {
   p.name = std::move(name);
   p.points[0] = widthPoints;
   p.points[1] = heightPoints;
-  p.width = int(widthPoints * kUnitsPerInch / 72 + 0.5);
-  p.height = int(heightPoints * kUnitsPerInch / 72 + 0.5);
+  p.width = int(std::lround(widthPoints * kUnitsPerInch / 72));
+  p.height = int(std::lround(heightPoints * kUnitsPerInch / 72));
   const int width = p.width, height = p.height;
   p.printWidth = kPrintWidth;
   p.left = (width - kPrintWidth) / 2;

@@ -89,7 +89,7 @@ class DescriptorSink : public Sink {
 
 class FileSink final : public DescriptorSink {
  public:
-  explicit FileSink(std::string path) : DescriptorSink(path, "printer file " + path) {}
+  explicit FileSink(const std::string& path) : DescriptorSink(path, "printer file " + path) {}
   // A printout left open (the program unwinds) keeps what was printed, as it
   // would on paper.
   ~FileSink() override {
@@ -146,7 +146,7 @@ class FileSink final : public DescriptorSink {
   }
 
  private:
-  static constexpr std::size_t kPiece = 64 * 1024;
+  static constexpr std::size_t kPiece = std::size_t{64} * 1024;
 
   void flush() {
     const std::string bytes = std::move(pending_);
@@ -169,7 +169,7 @@ class FileSink final : public DescriptorSink {
 
 class DeviceSink final : public DescriptorSink {
  public:
-  explicit DeviceSink(std::string path) : DescriptorSink(path, "printer device " + path) {}
+  explicit DeviceSink(const std::string& path) : DescriptorSink(path, "printer device " + path) {}
 
   Status status() override {
     // While printing, the printout's own descriptor answers: a second open of a
@@ -649,19 +649,19 @@ Status fromParallelPortStatus(int lpStatus) {
   std::vector<std::string> why;
   if (lpStatus & LP_POUTPA) {
     s.paperOut = true;
-    why.push_back("out of paper");
+    why.emplace_back("out of paper");
   }
   if (!(lpStatus & LP_PBUSY)) {
     s.busy = true;
-    why.push_back("busy");
+    why.emplace_back("busy");
   }
   if (!(lpStatus & LP_PERRORP)) {
     s.ioError = true;
-    why.push_back("reports an error");
+    why.emplace_back("reports an error");
   }
   if (!(lpStatus & LP_PSELECD)) {
     s.ioError = true;
-    why.push_back("off line");
+    why.emplace_back("off line");
   }
   for (std::size_t i = 0; i < why.size(); ++i) s.detail += (i ? ", " : "") + why[i];
   return s;

@@ -81,7 +81,7 @@ int Fields::list(int top, int left, int rows, int cols, Attr bar, int rowsPerLin
 
 int Fields::text(int top, int left, int rows, int cols, Attr attr) {
   Field f = placed(Kind::Text, top, left, std::max(rows, 1), std::max(cols, 1), attr);
-  f.edit.assign(size_t(f.rows * f.cols), ' ');
+  f.edit.assign(size_t(f.rows) * size_t(f.cols), ' ');
   return add(std::move(f));
 }
 
@@ -219,7 +219,7 @@ void Fields::show(int n) {
     case Kind::Entry: s.text(f.row, f.col, f.edit, f.attr); break;
     case Kind::Text:
       for (int r = 0; r < f.rows; ++r)
-        s.text(f.row + r, f.col, std::string_view(f.edit).substr(size_t(r * f.cols), size_t(f.cols)), f.attr);
+        s.text(f.row + r, f.col, std::string_view(f.edit).substr(size_t(r) * size_t(f.cols), size_t(f.cols)), f.attr);
       break;
     case Kind::Menu:
       for (size_t i = 0; i < f.items.size(); ++i)
@@ -252,7 +252,7 @@ void Fields::paintBar(Field& f, bool on) {
       for (int c = 0; c < cols; ++c) {
         int row = barRow_ + r, col = f.col + c;
         if (Screen::onScreen(row, col) && s.at(row, col).attr == f.attr2)
-          s.put(row, col, s.at(row, col).glyph, barSaved_[size_t(r * cols + c)]);
+          s.put(row, col, s.at(row, col).glyph, barSaved_[size_t(r) * size_t(cols) + size_t(c)]);
       }
     barRow_ = 0;
     barRows_ = 0;
@@ -580,7 +580,7 @@ Fields::Outcome Fields::editList(int n, Key k) {
 Fields::Outcome Fields::editText(int n, Key k) {
   Field& f = at(n);
   int r = pos_ / f.cols, c = pos_ % f.cols;
-  auto lineAt = [&](int row) { return size_t(row * f.cols); };
+  auto lineAt = [&](int row) { return size_t(row) * size_t(f.cols); };
   auto redraw = [&] { show(n); };
   auto removeAt = [&](int row, int col) {
     f.edit.erase(lineAt(row) + size_t(col), 1);

@@ -88,6 +88,7 @@ void KeyMap::load() {
   for (const auto& e : kCodes) codes_[e.code] = e.key;
   for (const auto& e : kCaps) {
     const char* seq = tigetstr(e.cap);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): tigetstr's (char*)-1 for a capability that is no string
     if (seq == nullptr || seq == reinterpret_cast<char*>(-1)) continue;
     if (int code = key_defined(seq); code > 0) codes_.emplace(code, e.key);
   }

@@ -198,6 +198,7 @@ class SignalBlock {
 // ("$<5>") is dropped: these bytes are written raw, not through tputs.
 std::string capability(const char* name) {
   const char* v = tigetstr(name);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): tigetstr's (char*)-1 for a capability that is no string
   if (v == nullptr || v == reinterpret_cast<const char*>(-1)) return "";
   std::string out;
   for (const char* p = v; *p; ++p) {
@@ -400,12 +401,14 @@ int TerminalBackend::cols() const { return COLS; }
 void TerminalBackend::saveExitSequence() {
   std::string s = capability("sgr0") + capability("op");
   const char* cup = tigetstr("cup");
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): tigetstr's (char*)-1 for a capability that is no string
   if (cup != nullptr && cup != reinterpret_cast<const char*>(-1)) {
     if (const char* moved = tiparm(cup, LINES - 1, 0)) s += moved;
   }
   s += capability("cnorm") + capability("rmkx") + capability("rmcup");
   SignalBlock block;
   size_t n = std::min(s.size(), sizeof sig::exitSeq);
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): bytes with their length (exitLen), no string
   std::memcpy(sig::exitSeq, s.data(), n);
   sig::exitLen = sig_atomic_t(n);
 }

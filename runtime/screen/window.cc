@@ -24,7 +24,7 @@ Window::Window(int top, int left, int rows, int cols, std::optional<Attr> fill)
   cursorVisible_ = s.cursorVisible();
   cursorRow_ = s.cursorRow();
   cursorCol_ = s.cursorCol();
-  saved_.reserve(size_t(rows * cols));
+  saved_.reserve(size_t(rows) * size_t(cols));
   for (int r = top; r < top + rows; ++r)
     for (int c = left; c < left + cols; ++c) saved_.push_back(Screen::onScreen(r, c) ? s.at(r, c) : Cell{});
   stack().push_back(serial_);

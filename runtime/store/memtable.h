@@ -51,7 +51,7 @@ struct SortField {
   }
 
  private:
-  static int sign(std::strong_ordering o) { return o < 0 ? -1 : o > 0 ? 1 : 0; }
+  static int sign(std::strong_ordering o) { return std::is_lt(o) ? -1 : std::is_gt(o) ? 1 : 0; }
   static unsigned char lower(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
   }

@@ -462,7 +462,7 @@ void Checker::addTransaction(RecPtr p, const Transact& t, int line) {
   if (a) {
     a->billedCharges += c.charges;
     a->billedPayments += c.payments;
-    if (line > 0) addedBilled_.push_back({static_cast<std::size_t>(a - accounts_.data()), line});
+    if (line > 0) addedBilled_.emplace_back(static_cast<std::size_t>(a - accounts_.data()), line);
   } else if (!out_) {
     Sums& o = orphans_[acct];
     o.charges += c.charges;
@@ -664,7 +664,7 @@ Status snapshotInto(const std::string& dir) {
   std::vector<std::string> sources;
   std::error_code ec;
   for (const char* name : kCheckedFiles)
-    if (fs::is_regular_file(name, ec)) sources.push_back(name);
+    if (fs::is_regular_file(name, ec)) sources.emplace_back(name);
   SnapshotCopy snapshot(sources);
   if (Status s = snapshot.begin(); !s) return s;
   Status copied;

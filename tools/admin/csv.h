@@ -46,7 +46,7 @@ class CsvReader {
   const std::string& error() const { return error_; }  // "quote inside an unquoted field"
   int errorLine() const { return errorLine_; }
 
-  static constexpr std::size_t kChunk = 64 * 1024;
+  static constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
  private:
   enum class Parse { Record, End, Error, More };  // More: the record goes on past the text read

@@ -108,8 +108,8 @@ Contact madeContact(int i) {
   c.CITY = t.city, c.STATE = t.state, c.ZIP = t.zip, c.COUNTRY = "USA";
   c.ZIP4 = i % 3 == 0 ? 1000 + i * 113 % 9000 : 0;
   if (i % 6 == 4) c.COMPANY = "Springfield School District", c.POSITION = "Teacher";
-  c.PHONE1 = Decimal<11, 0>::fromRaw(2175551000 + i * 17);
-  if (i % 4 == 1) c.PHONE2 = Decimal<11, 0>::fromRaw(2175552000 + i * 29);
+  c.PHONE1 = Decimal<11, 0>::fromRaw(2175551000 + std::int64_t{i} * 17);
+  if (i % 4 == 1) c.PHONE2 = Decimal<11, 0>::fromRaw(2175552000 + std::int64_t{i} * 29);
   c.DOB = *dayNumber(1940 + i, 1 + i % 12, 1 + i % 28);
   c.KEYWORD = kKeywords[i % 4];
   return c;

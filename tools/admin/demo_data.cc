@@ -239,7 +239,7 @@ Transact transaction(const Family& f, Decimal<13, 0> patId, int doctor, Date dat
   t.PAT_ID = patId;
   t.ACCT_ID = f.acc.ACCT_ID;
   t.DOC_ID = static_cast<Byte>(doctor);
-  t.INS_CODE = *type == 'C' ? f.acc.INSURANCE1 : 0;
+  t.INS_CODE = *type == 'C' ? f.acc.INSURANCE1 : Short{0};
   t.DATE = date;
   t.TYPE = type;
   t.STATUS = date < f.cutoff ? "*" : "";
@@ -420,6 +420,7 @@ void Office::makeVisits(Family& f, Member& m) {
   int age = calendarDate(base_).year - calendarDate(p.DOB).year;
   int visits = rng_.below(age < 6 || age > 65 ? 6 : 4);  // 0 to 5, or 0 to 3
   std::vector<Date> dates;
+  dates.reserve(std::size_t(visits));
   for (int i = 0; i < visits; ++i) dates.push_back(officeDayBefore(base_ - rng_.between(0, 330)));
   std::sort(dates.begin(), dates.end());
   dates.erase(std::unique(dates.begin(), dates.end()), dates.end());

@@ -243,7 +243,7 @@ class Importer {
   // (record 1); an import replaces it rather than adding a second one nobody reads.
   enum class Way { Bulk, Adds, Settings };
 
-  void problem(int line, std::string what) { problems_.push_back({line, std::move(what)}); }
+  void problem(int line, std::string what) { problems_.emplace_back(line, std::move(what)); }
   bool readHeader(CsvReader& reader);
   Status openFile();
   Status beginWrites();
