@@ -107,19 +107,19 @@ void ACC_PAT() {
       .insert = false,
       .remove = false,
       .enter = Browse::EnterMode::Nothing,
-      .empty =
+      .whenEmpty =
           [](Browse&) {
             look::notice(
                 {{13, "No Patient / Member under this account"}, {52, "...", false, true}, {56, "Press any Key"}});
-            return true;
+            return Browse::Exit::Leave;
           },
       .beforeKey =
           [](Browse&, Key k) {
             // The patient file emptied by another station: nothing left to list.
-            if (!isScrollKey(k) || PATIENT_DAT.records(1) != 0) return false;
+            if (!isScrollKey(k) || PATIENT_DAT.records(1) != 0) return Browse::Exit::Stay;
             PATIENT_DAT.clear();
             console::beep();
-            return true;
+            return Browse::Exit::Leave;
           },
   });
   browse.run();

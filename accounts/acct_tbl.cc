@@ -115,17 +115,17 @@ void runTable() {
       .leave =
           [](Browse&) {
             EXIT_MNU();
-            return false;
+            return Browse::Exit::Stay;
           },
       // Del on an account that still has patients, transactions or a balance
       // is refused before the delete form opens.
       .mayAct =
           [](Browse&, Key k) {
-            if (k != Key::Del) return true;
+            if (k != Key::Del) return Browse::Act::Go;
             const AccountTies ties = tiesOf(ACC);
-            if (!ties.any()) return true;
+            if (!ties.any()) return Browse::Act::Go;
             tellTies(ties);
-            return false;
+            return Browse::Act::Drop;
           },
   });
   browse.run();

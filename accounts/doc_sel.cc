@@ -60,7 +60,7 @@ void DOC_SEL() {
       .remove = false,
       .enter = Browse::EnterMode::Nothing,
       .f2Selects = false,
-      .empty = [](Browse&) { return true; },
+      .whenEmpty = [](Browse&) { return Browse::Exit::Leave; },
   });
   browse.run();
 }

@@ -65,21 +65,21 @@ void MSG_SEL() {
       .leave =
           [](Browse&) {
             selectionCancelled = 1;
-            return true;
+            return Browse::Exit::Leave;
           },
       // Emptied by another station meanwhile: nothing left to choose.
-      .empty = [](Browse&) { return true; },
+      .whenEmpty = [](Browse&) { return Browse::Exit::Leave; },
       // Every Esc reaches the hidden first field, which leaves the list.
       .beforeKey =
           [](Browse&, Key k) {
-            if (k != Key::Esc) return false;
+            if (k != Key::Esc) return Browse::Exit::Stay;
             selectionCancelled = 1;
-            return true;
+            return Browse::Exit::Leave;
           },
       .mayAct =
           [](Browse&, Key) {
             chosenMessage = MSG.MSG;
-            return true;
+            return Browse::Act::Go;
           },
   });
   browse.run();

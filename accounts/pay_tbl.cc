@@ -69,7 +69,7 @@ class PaymentList : public EntryList<PaymentEntry> {
   void sort(MemTable<PaymentEntry>& t) const override { t.sort(by(&PaymentEntry::SORT), by(&PaymentEntry::TRAN)); }
   // Filled again after the form, so that what another station posted to the
   // account meanwhile shows too.
-  bool update(Request, RecPtr, RecPtr) override { return false; }
+  Updated update(Request, RecPtr, RecPtr) override { return Updated::FillAgain; }
 
  private:
   Decimal<11, 0> account_;
@@ -208,9 +208,9 @@ void PAY_TBL() {
             showBalance();
             return Browse::After::Refill;
           },
-      .leave = [](Browse&) { return true; },
-      .empty = [](Browse&) { return true; },
-      .mayAct = [](Browse&, Key) { return stillPending(); },
+      .leave = [](Browse&) { return Browse::Exit::Leave; },
+      .whenEmpty = [](Browse&) { return Browse::Exit::Leave; },
+      .mayAct = [](Browse&, Key) { return stillPending() ? Browse::Act::Go : Browse::Act::Drop; },
   });
   browse.run();
 }

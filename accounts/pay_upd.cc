@@ -133,16 +133,16 @@ void PAY_UPD() {
           },
       .refresh = [](Form&) { showDoctorName(); },
       // Another station may have billed the transaction since the table read it.
-      .mayWrite = [](Form&) { return TRA.STATUS.blank(); },
+      .mayWrite = [](Form&) { return TRA.STATUS.blank() ? Form::Write::Go : Form::Write::Refuse; },
       .refused = [](Form&) { tellAlreadyBilled(); },
       // Another station wrote the same number after the check: the store refused
       // it within the save, and the user gets the next number.
       .duplicate =
           [&owner](Form& form) {
-            if (!form.otherHasKey(TRA_PAT_KEY)) return false;
+            if (!form.otherHasKey(TRA_PAT_KEY)) return Form::Handled::PassOn;
             offerNextNumber(form, owner);
             form.select(&Transact::TRAN);
-            return true;
+            return Form::Handled::Done;
           },
   });
   form.run();

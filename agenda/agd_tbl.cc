@@ -179,8 +179,8 @@ void runTable() {
       .clearMessageEachKey = true,
       .ownKeys = {Key::F4, Key::F6, Key::F7, Key::F8, Key::F9},
       .ownKey = ownKey,
-      .leave = [](Browse&) { return true; },
-      .empty = [](Browse&) { return true; },
+      .leave = [](Browse&) { return Browse::Exit::Leave; },
+      .whenEmpty = [](Browse&) { return Browse::Exit::Leave; },
       .lost = [](Browse&, const Status& st) { messageLine = st.text(); },
   });
   browse.run();

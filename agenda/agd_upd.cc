@@ -164,7 +164,7 @@ void AGD_UPD() {
                 MAIL_MERGE();
                 break;
             }
-            return true;
+            return Form::Handled::Done;
           },
       .onWriteFailure = Form::OnWriteFailure::Stay,
       .withPause = false,

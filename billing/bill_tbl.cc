@@ -174,16 +174,16 @@ void BILL_TBL() {
               // A transaction that could not be billed stays pending, and listed.
               if (done == BillResult::Refused || done == BillResult::Failed) return Browse::After::Refill;
             }
-            pending.remove(at);
+            pending.takeOut(at);
             screen().blank(kFirstRow, 3, kPageRows, 76);
             return Browse::After::Refill;
           },
-      .leave = [](Browse&) { return true; },
-      .empty =
+      .leave = [](Browse&) { return Browse::Exit::Leave; },
+      .whenEmpty =
           [](Browse&) {
             display(22, 75, Picture::number(4), 0, kBase);
             nothingToBill();
-            return true;
+            return Browse::Exit::Leave;
           },
   });
   browse.run();

@@ -98,7 +98,7 @@ void SBIL_UPD() {
           [](Form& form) {
             messageLine = errorName(kDuplicateKey);
             form.select(&SuperbillLine::TYPE);
-            return true;
+            return Form::Handled::Done;
           },
   });
   form.run();

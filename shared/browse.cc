@@ -14,7 +14,7 @@ namespace kvt {
 
 std::size_t MemoryList::locate(std::string_view) const { throw std::logic_error("this memory list has no locator"); }
 
-bool MemoryList::update(Request, RecPtr, RecPtr) { return false; }
+MemoryList::Updated MemoryList::update(Request, RecPtr, RecPtr) { return Updated::FillAgain; }
 
 void FillErrors::tell(const Status& failed) {
   messageLine = failed.text();
@@ -88,14 +88,14 @@ void Browse::run() {
       if (page.filled == 0) {
         look::notice(readErrorText());
         requestCode = savedRequest_;
-        if (!s_.leave || s_.leave(*this)) return;
+        if (leaves()) return;
         continue;
       }
       told.emplace(24, 1, 1, Screen::kCols, attrs::Message);
       screen().center(24, 1, Screen::kCols, readErrorText(), attrs::Message);
       console::beep();
     }
-    if (page.filled == 0 && emptyTable()) return;
+    if (page.filled == 0 && emptyTable() == Step::Leave) return;
     if (page.filled == 0) continue;
     syncList();
     fields_.clearAlerts();
@@ -107,17 +107,17 @@ void Browse::run() {
     told.reset();
     page.bar = fields_.choice(listField_);
     if (s_.clearMessageEachKey) messageLine = "";
-    if (s_.beforeKey && s_.beforeKey(*this, k)) return;
+    if (s_.beforeKey && s_.beforeKey(*this, k) == Exit::Leave) return;
     if (k == Key::F10) {
       requestCode = savedRequest_;
-      if (!s_.leave || s_.leave(*this)) return;
-      emptyLocator();
+      if (leaves()) return;
+      clearLocator();
       continue;
     }
     if (std::find(s_.ownKeys.begin(), s_.ownKeys.end(), k) != s_.ownKeys.end() && s_.ownKey) {
       if (ownKey(k) == Step::Leave) return;
       // Like every key but a printable one and Backspace (rule 5).
-      emptyLocator();
+      clearLocator();
       continue;
     }
     // The field pass: the current field, or with F2 above the list every field
@@ -133,9 +133,12 @@ void Browse::run() {
   }
 }
 
-// The table has no record (rule 6): true when it is to be left. Otherwise the
+// The table's leave step (none: the table is left).
+bool Browse::leaves() { return !s_.leave || s_.leave(*this) == Exit::Leave; }
+
+// The table has no record (rule 6): Leave when it is to be left. Otherwise the
 // first page is shown (the form added a record) or the loop counts again.
-bool Browse::emptyTable() {
+Browse::Step Browse::emptyTable() {
   if (s_.form && s_.addWhenEmpty.value_or(s_.insert)) {
     s_.file->clear();
     requestCode = kRequestAdd;
@@ -145,11 +148,12 @@ bool Browse::emptyTable() {
   }
   if (page_->filled == 0) {
     requestCode = savedRequest_;
-    return s_.empty ? s_.empty(*this) : (!s_.leave || s_.leave(*this));
+    const bool left = s_.whenEmpty ? s_.whenEmpty(*this) == Exit::Leave : leaves();
+    return left ? Step::Leave : Step::Next;
   }
   pager_->firstPage();
   page_->filled = 1;
-  return false;
+  return Step::Next;
 }
 
 // Rule 9: the store's text of the read error, which is then told, as it fits row 24.
@@ -237,7 +241,7 @@ Browse::Step Browse::listKey(Key k) {
     else pager_->refill();
     return Step::Next;
   }
-  if (s_.mayAct && !s_.mayAct(*this, k)) return Step::Next;
+  if (s_.mayAct && s_.mayAct(*this, k) == Act::Drop) return Step::Next;
   if (enter && (lookup || s_.enter == EnterMode::Pick)) {
     requestCode = kRequestDone;
     return Step::Leave;
@@ -281,8 +285,8 @@ void Browse::locatorKey(Key k) {
 }
 
 // The table's own keys and F10 on the list do not reach the field pass: they
-// empty the locator here, the cursor at its start while the list has the focus.
-void Browse::emptyLocator() {
+// clear the locator here, the cursor at its start while the list has the focus.
+void Browse::clearLocator() {
   if (!locatorEntry_) return;
   locator_.clear();
   fields_.setText(locatorEntry_, "");

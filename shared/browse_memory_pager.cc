@@ -13,7 +13,7 @@ class MemoryPager final : public Browse::Pager {
       : Pager(page), f_(file), list_(list), rows_(std::size_t(page.s.pageRows)) {}
   void start(bool) override { reload(0); }
   void afterEmptyForm() override { fill(); }
-  void leave() override { list_.empty(); }
+  void leave() override { list_.clear(); }
 
   void firstPage() override {
     page_.bar = 1;
@@ -44,7 +44,7 @@ class MemoryPager final : public Browse::Pager {
 
   void formDone(Request request, RecPtr before, RecPtr after) override {
     page_.blank();
-    if (!list_.update(request, before, after)) fill();
+    if (list_.update(request, before, after) == MemoryList::Updated::FillAgain) fill();
     showAt(after);
   }
 

@@ -245,7 +245,7 @@ TEST_F(BrowseTest, ADeleteFillsThePageFromItsFirstLineAndTheLastDeleteAsksForARe
   bool left = false;
   s.leave = [&](Browse&) {
     left = true;
-    return true;
+    return Browse::Exit::Leave;
   };
   Browse b(std::move(s));
   expectPage({Key::Down, Key::Del}, {"A01", "A03", "A04", "A05"}, 2);
@@ -340,7 +340,7 @@ TEST_F(BrowseTest, OwnKeysAndF10GoToTheTableAndTheLeaveStepMayKeepItOpen) {
     called.push_back(std::string(acc.LAST.trimmed()));
     return Browse::After::Refill;
   };
-  s.leave = [&](Browse&) { return ++leaves == 2; };
+  s.leave = [&](Browse&) { return ++leaves == 2 ? Browse::Exit::Leave : Browse::Exit::Stay; };
   Browse b(std::move(s));
   expectPage({Key::PgDn, Key::Down, Key::Down, Key::F3}, {"A05", "A06", "A07", "A08"}, 3);
   io->keys({Key::F10, Key::F10});
@@ -355,9 +355,9 @@ TEST_F(BrowseTest, ALookupMayRefuseToActOnARecord) {
   Browse::Setup s = setup();
   s.form = [&] { formed.push_back(std::string(acc.LAST.trimmed())); };
   s.mayAct = [&](Browse&, Key) {
-    if (acc.LAST.trimmed() != "A04") return true;
+    if (acc.LAST.trimmed() != "A04") return Browse::Act::Go;
     console::beep();  // as a table does for a record it must not touch
-    return false;
+    return Browse::Act::Drop;
   };
   Browse b(std::move(s));
   file.clear();
@@ -382,7 +382,7 @@ class Bs : public MemoryList {
       if (acc_.LAST[0] == 'B') table_.add({acc_.ACCT_ID, file_.pointer()});
     table_.sort(by(&E::ID, Order::Descending));
   }
-  void empty() override { table_.free(); }
+  void clear() override { table_.free(); }
   std::size_t size() const override { return table_.records(); }
   RecPtr pointer(std::size_t p) const override { return table_.get(p).PTR; }
   // The first entry whose id is not below the typed number.
@@ -507,8 +507,14 @@ TEST_F(BrowseTest, ADamagedRecordIsToldOnRow24AndTheOthersAreListed) {
     int emptySteps = 0, leaves = 0;
     Browse::Setup s = setup();
     if (c.memory) s.memory = &all;
-    s.empty = [&emptySteps](Browse&) { return ++emptySteps > 0; };
-    s.leave = [&leaves](Browse&) { return ++leaves > 0; };
+    s.whenEmpty = [&emptySteps](Browse&) {
+      ++emptySteps;
+      return Browse::Exit::Leave;
+    };
+    s.leave = [&leaves](Browse&) {
+      ++leaves;
+      return Browse::Exit::Leave;
+    };
     Browse b(std::move(s));
     const std::string record = "record " + std::to_string(c.damaged.front());
     io->then([&, c, record] {
