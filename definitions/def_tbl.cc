@@ -16,7 +16,7 @@
 namespace kvt::def {
 namespace {
 
-constexpr look::Place kAt{6, 2};
+constexpr Place kAt{6, 2};
 
 struct DefinitionEntry {
   Str<1> TYPE;
@@ -104,7 +104,7 @@ void drawTable() {
 void DEF_TBL() {
   // Only the box, its shadow and the key row are drawn: the menu stays visible
   // around them.
-  Window window(kAt.top, kAt.left, 19, 78);
+  Window window(kAt, 19, 78);
   screen().hideCursor();
   drawTable();
   DefinitionList list(SELECTED_TYPE);

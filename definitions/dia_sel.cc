@@ -15,7 +15,7 @@ namespace {
 const Attr kBox{Color::Black, Color::Cyan};
 const Attr kDescription = attrs::Highlight;
 
-constexpr look::Place kAt{7, 2};
+constexpr Place kAt{7, 2};
 
 // One diagnosis on two rows from column 8: the name at 9, the description's
 // halves at 30 (black on light grey).
@@ -52,7 +52,7 @@ void drawList() {
 }  // namespace
 
 void DIA_SEL() {
-  Window window(kAt.top, kAt.left, 18, 78, kListBase);
+  Window window(kAt, 18, 78, kListBase);
   screen().hideCursor();
   drawList();
   Browse browse({

@@ -12,7 +12,7 @@
 namespace kvt::def {
 namespace {
 
-constexpr look::Place kAt{6, 2};
+constexpr Place kAt{6, 2};
 
 // One diagnosis on two rows from column 4: name, code and the first half of the
 // description; the second half under it.
@@ -34,7 +34,7 @@ void drawTable() {
 }
 
 void runTable(bool keeps) {
-  Window window(kAt.top, kAt.left, 19, 78, kListBase);
+  Window window(kAt, 19, 78, kListBase);
   screen().hideCursor();
   drawTable();
   if (keeps) listLegend(kAt);

@@ -12,7 +12,7 @@
 namespace kvt::def {
 namespace {
 
-constexpr look::Place kAt{6, 2};
+constexpr Place kAt{6, 2};
 
 // One medication on four rows from column 8: the name, the dosage's two halves
 // and a line of underscores; beside them at column 52 the contraindications.
@@ -43,7 +43,7 @@ void drawTable() {
 }  // namespace
 
 void MED_TBL() {
-  Window window(kAt.top, kAt.left, 19, 78, kListBase);
+  Window window(kAt, 19, 78, kListBase);
   screen().hideCursor();
   drawTable();
   Browse browse({

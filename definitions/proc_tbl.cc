@@ -13,7 +13,7 @@
 namespace kvt::def {
 namespace {
 
-constexpr look::Place kAt{6, 2};
+constexpr Place kAt{6, 2};
 
 // One procedure on two rows from column 9: short name, code and the first half
 // of the description; the second half under it.
@@ -37,7 +37,7 @@ void drawTable() {
 }  // namespace
 
 void PROC_TBL() {
-  Window window(kAt.top, kAt.left, 19, 78, kListBase);
+  Window window(kAt, 19, 78, kListBase);
   screen().hideCursor();
   blankRow(kAt.row(19), attrs::Message);
   drawTable();

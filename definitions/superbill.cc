@@ -17,7 +17,7 @@ const Attr kBox{Color::LightGrey, Color::Red};
 const Attr kHeading{Color::White, Color::Red};
 const Attr kShadow{Color::Black, Color::Blue};
 
-constexpr look::Place kAt{4, 1};
+constexpr Place kAt{4, 1};
 
 // One line from column 23: description, code and the line's kind.
 void showLine(int row) {
@@ -57,7 +57,7 @@ void drawTable() {
 }  // namespace
 
 void SUPERBILL() {
-  Window window(kAt.top, kAt.left, 22, Screen::kCols);
+  Window window(kAt, 22, Screen::kCols);
   screen().hideCursor();
   drawTable();
   Browse browse({
