@@ -16,6 +16,9 @@ namespace {
 const Attr kBox{Color::White, Color::Cyan};
 const Attr kHeading{Color::Yellow, Color::Cyan};
 
+// The list's area on the screen.
+constexpr ListArea kArea{16, 6, 4, 1, 70};
+
 struct MemberEntry {
   Decimal<11, 0> ACCT_ID;
   RecPtr PTR = 0;
@@ -82,9 +85,11 @@ void ACC_PAT() {
   Window window(13, 1, 13, Screen::kCols);
   Screen& s = screen();
   s.hideCursor();
-  s.fill(13, 5, 8, 72, glyph::Blank, kBox);
-  s.box(13, 5, 20, 76, BoxStyle::Single, kBox);
-  s.shadow(13, 5, 20, 76, glyph::LightShade, look::Shadow);
+  // The box: one column out of the list area on each side, one row below it.
+  const int left = kArea.left - 1, bottom = kArea.bottom() + 1, right = kArea.right() + 1;
+  s.fill(13, left, bottom - 13 + 1, right - left + 1, glyph::Blank, kBox);
+  s.box(13, left, bottom, right, BoxStyle::Single, kBox);
+  s.shadow(13, left, bottom, right, glyph::LightShade, look::Shadow);
   s.text(14, 7, "Patient                           Sex     Birth date   ID Number", kHeading);
   // The rule under the headings, broken between the columns.
   s.fill(15, 7, 1, 32, glyph::SH, kBox);
@@ -99,10 +104,7 @@ void ACC_PAT() {
       .file = &PATIENT_DAT,
       .key = PAT_ACCT_KEY,
       .memory = &members,
-      .top = 16,
-      .left = 6,
-      .pageRows = 4,
-      .width = 70,
+      .list = kArea,
       .showLine = showMember,
       .insert = false,
       .remove = false,

@@ -14,6 +14,8 @@ namespace {
 const Attr kWindow{Color::Black, Color::Brown};
 
 constexpr Place kAt{10, 2};
+// The list's area on the screen.
+constexpr ListArea kArea{kAt.row(4), kAt.col(16), 4, 1, 50};
 
 void showDoctor(int screenRow) {
   static const Picture kPhone = Picture::pattern("(###) ###-####");
@@ -51,10 +53,7 @@ void DOC_SEL() {
   Browse browse({
       .file = &DOCTOR_DAT,
       .key = DOC_REC_KEY,
-      .top = kAt.row(4),
-      .left = kAt.col(16),
-      .pageRows = 4,
-      .width = 50,
+      .list = kArea,
       .showLine = showDoctor,
       .insert = false,
       .remove = false,

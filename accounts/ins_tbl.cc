@@ -16,6 +16,8 @@ const Attr kLabel{Color::White, Color::Brown};
 const Attr kEntry{Color::Yellow, Color::Brown};
 
 using ins::kAt;
+// The list's area on the screen.
+constexpr ListArea kArea{kAt.row(6), kAt.col(13), 8, 1, 54};
 
 void showCompany(int screenRow) {
   std::string line = " " + INS.NAME.str() + " " + INS.CITY.str() + " " + INS.STATE.str();
@@ -24,8 +26,10 @@ void showCompany(int screenRow) {
 }
 
 void drawTable() {
-  screen().box(kAt.row(1), kAt.col(12), kAt.row(14), kAt.col(67), BoxStyle::Single, kWindow);
-  screen().shadow(kAt.row(1), kAt.col(12), kAt.row(14), kAt.col(67), glyph::LightShade, look::Shadow);
+  // The box: one column out of the list area on each side, one row below it.
+  const int left = kArea.left - 1, bottom = kArea.bottom() + 1, right = kArea.right() + 1;
+  screen().box(kAt.row(1), left, bottom, right, BoxStyle::Single, kWindow);
+  screen().shadow(kAt.row(1), left, bottom, right, glyph::LightShade, look::Shadow);
   screen().text(kAt.row(2), kAt.col(13), " Company:", kLabel);
   screen().text(kAt.row(4), kAt.col(14), "Company                        City               St", kWindow);
   screen().text(kAt.row(5), kAt.col(12), std::string(1, char(glyph::DSTeeRight)), kWindow);
@@ -53,10 +57,7 @@ void INS_TBL() {
   Browse browse({
       .file = &INSURCO_DAT,
       .key = INS_NAME_KEY,
-      .top = kAt.row(6),
-      .left = kAt.col(13),
-      .pageRows = 8,
-      .width = 54,
+      .list = kArea,
       .showLine = showCompany,
       .locator = Browse::Locator{30, kAt.row(2), kAt.col(23), kEntry},
       .form = INS_UPD,

@@ -17,6 +17,8 @@ const Attr kBox{Color::LightGrey, Color::Red};
 const Attr kList{Color::Black, Color::Brown};
 
 constexpr Place kAt{9, 1};
+// The list's area on the screen.
+constexpr ListArea kArea{kAt.row(2), kAt.col(22), 8, 1, 41};
 
 // One list line: the code at column 22, the description at 31.
 void showMessage(int screenRow) {
@@ -25,7 +27,8 @@ void showMessage(int screenRow) {
 
 void drawList() {
   screen().box(kAt.row(1), kAt.col(20), kAt.row(10), kAt.col(64), BoxStyle::Single, kBox);
-  screen().fill(kAt.row(2), kAt.col(21), 8, 43, glyph::Blank, kList);
+  // The list area and a column either side of it.
+  screen().fill(kArea.top, kArea.left - 1, kArea.height(), kArea.width + 2, glyph::Blank, kList);
   screen().shadow(kAt.row(1), kAt.col(20), kAt.row(10), kAt.col(64), glyph::LightShade, look::Shadow);
   screen().fill(kAt.row(16), kAt.col(1), 1, Screen::kCols, glyph::Blank, attrs::Message);
   screen().text(kAt.row(16), kAt.col(10), "Select the desired  MESSAGE  and press", attrs::Message);
@@ -52,10 +55,7 @@ void MSG_SEL() {
   Browse browse({
       .file = &INV_MSG_DAT,
       .key = MSG_MSG_KEY,
-      .top = kAt.row(2),
-      .left = kAt.col(22),
-      .pageRows = 8,
-      .width = 41,
+      .list = kArea,
       .showLine = showMessage,
       .insert = false,
       .remove = false,

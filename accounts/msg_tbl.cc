@@ -15,6 +15,8 @@ const Attr kWindow{Color::Black, Color::Brown};
 const Attr kLocator{Color::White, Color::Brown};
 
 constexpr Place kAt{7, 1};
+// The list's area on the screen.
+constexpr ListArea kArea{kAt.row(4), kAt.col(21), 8, 1, 41};
 
 // One list line: the code at column 21, the description at 30.
 void showMessage(int screenRow) {
@@ -48,10 +50,7 @@ void MSG_TBL() {
   Browse browse({
       .file = &INV_MSG_DAT,
       .key = MSG_MSG_KEY,
-      .top = kAt.row(4),
-      .left = kAt.col(21),
-      .pageRows = 8,
-      .width = 41,
+      .list = kArea,
       .showLine = showMessage,
       .locator = Browse::Locator{8, kAt.row(2), kAt.col(30), kLocator},
       .form = MSG_UPD,

@@ -3,9 +3,9 @@
 
 namespace kvt::def {
 
-void listBox(const Place& at, int left, int right, Attr box, std::initializer_list<Underline> underlines) {
+void listBox(const Place& at, const ListArea& list, Attr box, std::initializer_list<Underline> underlines) {
   Screen& s = screen();
-  const int top = at.row(1), bottom = at.row(14), l = at.col(left), r = at.col(right);
+  const int top = at.row(1), bottom = list.bottom() + 1, l = list.left - 1, r = list.right() + 1;
   s.box(top, l, bottom, r, BoxStyle::Single, box);
   s.put(at.row(3), l, glyph::STeeRight, box);
   s.fill(at.row(3), l + 1, 1, r - l - 1, glyph::SH, box);

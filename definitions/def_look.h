@@ -31,11 +31,12 @@ struct Underline {
   int col, width;
 };
 
-// A list box at window rows 1 to 14 between two columns, on a window placed at
-// `at`: the box, the separator of row 3, the title row 2 painted white on black
-// from the box's second column to its last but one, the heading underlines of
-// row 5 and the light-shade shadow right of and under the box.
-void listBox(const Place& at, int left, int right, Attr box, std::initializer_list<Underline> underlines);
+// A list box around a list area, on a window placed at `at`: the box from
+// window row 1 to one row below the area, one column out of it on each side;
+// the separator of row 3, the title row 2 painted white on black from the
+// box's second column to its last but one, the heading underlines of row 5
+// and the light-shade shadow right of and under the box.
+void listBox(const Place& at, const ListArea& list, Attr box, std::initializer_list<Underline> underlines);
 
 // A form box between two window rows and columns: single-line top-left corner,
 // top edge and left side, double-line right side and bottom.

@@ -22,12 +22,14 @@ void FillErrors::tell(const Status& failed) {
   told_ = true;
 }
 
-void PageState::blank() const { screen().blank(rowOf(1), s.left, s.pageRows * s.rowsPerLine, s.width); }
+void PageState::blank() const { s.list.blank(); }
 
-void PageState::blankLine(int line) const { screen().blank(rowOf(line), s.left, s.rowsPerLine, s.width); }
+void PageState::blankLine(int line) const {
+  screen().blank(rowOf(line), s.list.left, s.list.rowsPerLine, s.list.width);
+}
 
 void PageState::scroll(int n) const {
-  screen().scroll(rowOf(1), s.left, s.pageRows * s.rowsPerLine, s.width, n * s.rowsPerLine);
+  screen().scroll(s.list.top, s.list.left, s.list.height(), s.list.width, n * s.list.rowsPerLine);
 }
 
 Browse::Browse(Setup setup) : s_(std::move(setup)) {
@@ -45,18 +47,18 @@ Browse::Browse(Setup setup) : s_(std::move(setup)) {
   }
   if (s_.locator && s_.locator->size <= 0) throw std::logic_error("a locator needs its size");
   if (s_.barWidth == 0) {
-    s_.barLeft = s_.left;
-    s_.barWidth = s_.width;
+    s_.barLeft = s_.list.left;
+    s_.barWidth = s_.list.width;
   }
-  s_.pageRows = std::max(s_.pageRows, 1);
-  s_.rowsPerLine = std::max(s_.rowsPerLine, 1);
+  s_.list.rows = std::max(s_.list.rows, 1);
+  s_.list.rowsPerLine = std::max(s_.list.rowsPerLine, 1);
   page_ = std::make_unique<PageState>(PageState{s_});
   pager_ = s_.memory ? makeMemoryPager(*page_, *s_.file, *s_.memory) : makeFilePager(*page_, *s_.file, *s_.key);
   hiddenFirst_ = fields_.hidden();
   if (s_.locator)
     locatorEntry_ = fields_.entry(s_.locator->row, s_.locator->col, Picture::text(s_.locator->size), s_.locator->attr);
   hiddenBefore_ = fields_.hidden();
-  listField_ = fields_.list(page_->rowOf(1), s_.barLeft, s_.pageRows, s_.barWidth, s_.bar, s_.rowsPerLine);
+  listField_ = fields_.list(s_.list.top, s_.barLeft, s_.list.rows, s_.barWidth, s_.bar, s_.list.rowsPerLine);
 }
 
 Browse::~Browse() = default;

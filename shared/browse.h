@@ -63,6 +63,7 @@
 #include "runtime/screen/accept.h"
 #include "runtime/screen/keys.h"
 #include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 #include "runtime/store/memtable.h"
 #include "runtime/store/store.h"
 #include "shared/damaged.h"
@@ -207,11 +208,11 @@ class Browse {
     std::optional<FileKey> key{};
     MemoryList* memory = nullptr;
 
-    // The list: its first screen row and column, lines, screen rows per line and
-    // width (the scroll rectangle, blanked keeping its colours); the bar's
-    // columns and attribute.
-    int top = 1, left = 1, pageRows = 1, rowsPerLine = 1, width = 80;
-    int barLeft = 0, barWidth = 0;  // 0: the scroll rectangle's
+    // The list: its area on the screen (window.h: the lines of a page, the
+    // scroll rectangle, blanked keeping its colours); the bar's columns and
+    // attribute.
+    ListArea list{};
+    int barLeft = 0, barWidth = 0;  // 0: the list area's
     Attr bar = attrs::Highlight;
 
     // Writes the record in the buffer as the list line at a screen row.

@@ -10,7 +10,7 @@ namespace {
 class MemoryPager final : public Browse::Pager {
  public:
   MemoryPager(PageState& page, RecordFile& file, MemoryList& list)
-      : Pager(page), f_(file), list_(list), rows_(std::size_t(page.s.pageRows)) {}
+      : Pager(page), f_(file), list_(list), rows_(std::size_t(page.s.list.rows)) {}
   void start(bool) override { reload(0); }
   void afterEmptyForm() override { fill(); }
   void leave() override { list_.clear(); }

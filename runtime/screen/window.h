@@ -33,6 +33,20 @@ struct Place {
   constexpr int col(int c) const { return left + c - 1; }
 };
 
+// A list's rectangle on the screen: its first row and column, its lines, the
+// screen rows of one line and its width. A list screen states it once and
+// both paints its area and pages its lines (Browse::Setup) with it.
+struct ListArea {
+  int top = 1, left = 1, rows = 1, rowsPerLine = 1, width = Screen::kCols;
+  constexpr int height() const { return rows * rowsPerLine; }  // screen rows
+  constexpr int bottom() const { return top + height() - 1; }
+  constexpr int right() const { return left + width - 1; }
+  // The first screen row of a line (from 1).
+  constexpr int rowOf(int line) const { return top + (line - 1) * rowsPerLine; }
+  // Blanks the area, keeping its colours.
+  void blank() const { screen().blank(top, left, height(), width); }
+};
+
 class Window {
  public:
   // Opens a window of rows x cols at screen (top, left). With a fill, the

@@ -66,10 +66,7 @@ class BrowseTest : public ::testing::Test {
     Browse::Setup s;
     s.file = &file;
     s.key = ACC_NAME_KEY;
-    s.top = kTop;
-    s.left = 2;
-    s.width = 30;
-    s.pageRows = kRows;
+    s.list = {.top = kTop, .left = 2, .rows = kRows, .width = 30};
     s.bar = kBar;
     s.showLine = [this](int row) { screen().text(row, 3, acc.LAST.str(), attrs::Normal); };
     s.locator = Browse::Locator{16, 3, 17, attrs::Normal};
@@ -573,8 +570,8 @@ TEST_F(BrowseTest, AMemoryTableLocatesInItsList) {
 TEST_F(BrowseTest, LinesOfTwoRowsScrollByTwoRows) {
   addAccounts(5);
   Browse::Setup s = setup();
-  s.pageRows = 2;
-  s.rowsPerLine = 2;
+  s.list.rows = 2;
+  s.list.rowsPerLine = 2;
   s.showLine = [&](int row) {
     screen().text(row, 3, acc.LAST.str().substr(0, 3), attrs::Normal);
     screen().text(row + 1, 3, "id " + std::to_string(acc.ACCT_ID.raw()), attrs::Normal);
