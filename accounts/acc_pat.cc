@@ -16,8 +16,9 @@ namespace {
 const Attr kBox{Color::White, Color::Cyan};
 const Attr kHeading{Color::Yellow, Color::Cyan};
 
+constexpr Place kAt{13, 1};
 // The list's area on the screen.
-constexpr ListArea kArea{16, 6, 4, 1, 70};
+constexpr ListArea kArea{kAt.row(4), kAt.col(6), 4, 1, 70};
 
 struct MemberEntry {
   Decimal<11, 0> ACCT_ID;
@@ -56,15 +57,15 @@ void showMember(int row) {
   if (PAT.LAST.blank() && PAT.FIRST.blank()) name.clear();
   const char* sex = PAT.SEX == "M" ? "Male" : PAT.SEX == "F" ? "Female" : "";
   Screen& s = screen();
-  s.text(row, 6, " ", kBox);
-  display(row, 7, Picture::text(32), name, kBox);
-  s.text(row, 39, "  ", kBox);
-  display(row, 41, Picture::text(6), sex, kBox);
-  s.text(row, 47, "  ", kBox);
-  display(row, 49, Picture::longDate(), PAT.DOB, kBox);
-  s.text(row, 60, "  ", kBox);
-  display(row, 62, kId, PAT.PAT_ID.raw(), kBox);
-  s.text(row, 75, " ", kBox);
+  s.text(row, kAt.col(6), " ", kBox);
+  display(row, kAt.col(7), Picture::text(32), name, kBox);
+  s.text(row, kAt.col(39), "  ", kBox);
+  display(row, kAt.col(41), Picture::text(6), sex, kBox);
+  s.text(row, kAt.col(47), "  ", kBox);
+  display(row, kAt.col(49), Picture::longDate(), PAT.DOB, kBox);
+  s.text(row, kAt.col(60), "  ", kBox);
+  display(row, kAt.col(62), kId, PAT.PAT_ID.raw(), kBox);
+  s.text(row, kAt.col(75), " ", kBox);
 }
 
 bool isScrollKey(Key k) {
@@ -82,20 +83,21 @@ bool isScrollKey(Key k) {
 }  // namespace
 
 void ACC_PAT() {
-  Window window(13, 1, 13, Screen::kCols);
+  Window window(kAt, 13, Screen::kCols);
   Screen& s = screen();
   s.hideCursor();
   // The box: one column out of the list area on each side, one row below it.
   const int left = kArea.left - 1, bottom = kArea.bottom() + 1, right = kArea.right() + 1;
-  s.fill(13, left, bottom - 13 + 1, right - left + 1, glyph::Blank, kBox);
-  s.box(13, left, bottom, right, BoxStyle::Single, kBox);
-  s.shadow(13, left, bottom, right, glyph::LightShade, look::Shadow);
-  s.text(14, 7, "Patient                           Sex     Birth date   ID Number", kHeading);
+  const int top = kAt.row(1);
+  s.fill(top, left, bottom - top + 1, right - left + 1, glyph::Blank, kBox);
+  s.box(top, left, bottom, right, BoxStyle::Single, kBox);
+  s.shadow(top, left, bottom, right, glyph::LightShade, look::Shadow);
+  s.text(kAt.row(2), kAt.col(7), "Patient                           Sex     Birth date   ID Number", kHeading);
   // The rule under the headings, broken between the columns.
-  s.fill(15, 7, 1, 32, glyph::SH, kBox);
-  s.fill(15, 41, 1, 6, glyph::SH, kBox);
-  s.fill(15, 49, 1, 11, glyph::SH, kBox);
-  s.fill(15, 62, 1, 13, glyph::SH, kBox);
+  s.fill(kAt.row(3), kAt.col(7), 1, 32, glyph::SH, kBox);
+  s.fill(kAt.row(3), kAt.col(41), 1, 6, glyph::SH, kBox);
+  s.fill(kAt.row(3), kAt.col(49), 1, 11, glyph::SH, kBox);
+  s.fill(kAt.row(3), kAt.col(62), 1, 13, glyph::SH, kBox);
   s.fill(24, 1, 1, Screen::kCols, glyph::Blank, look::LegendText);
   look::legend(24, {{22, look::kScrollArrows, true}, {26, "Scroll"}, {52, "F10", true}, {56, "Exit"}});
 
