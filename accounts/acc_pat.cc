@@ -16,6 +16,10 @@ namespace {
 const Attr kBox{Color::White, Color::Cyan};
 const Attr kHeading{Color::Yellow, Color::Cyan};
 
+constexpr Place kAt{13, 1};
+// The list's area on the screen.
+constexpr ListArea kArea{kAt.row(4), kAt.col(6), 4, 1, 70};
+
 struct MemberEntry {
   Decimal<11, 0> ACCT_ID;
   RecPtr PTR = 0;
@@ -53,15 +57,15 @@ void showMember(int row) {
   if (PAT.LAST.blank() && PAT.FIRST.blank()) name.clear();
   const char* sex = PAT.SEX == "M" ? "Male" : PAT.SEX == "F" ? "Female" : "";
   Screen& s = screen();
-  s.text(row, 6, " ", kBox);
-  display(row, 7, Picture::text(32), name, kBox);
-  s.text(row, 39, "  ", kBox);
-  display(row, 41, Picture::text(6), sex, kBox);
-  s.text(row, 47, "  ", kBox);
-  display(row, 49, Picture::longDate(), PAT.DOB, kBox);
-  s.text(row, 60, "  ", kBox);
-  display(row, 62, kId, PAT.PAT_ID.raw(), kBox);
-  s.text(row, 75, " ", kBox);
+  s.text(row, kAt.col(6), " ", kBox);
+  display(row, kAt.col(7), Picture::text(32), name, kBox);
+  s.text(row, kAt.col(39), "  ", kBox);
+  display(row, kAt.col(41), Picture::text(6), sex, kBox);
+  s.text(row, kAt.col(47), "  ", kBox);
+  display(row, kAt.col(49), Picture::longDate(), PAT.DOB, kBox);
+  s.text(row, kAt.col(60), "  ", kBox);
+  display(row, kAt.col(62), kId, PAT.PAT_ID.raw(), kBox);
+  s.text(row, kAt.col(75), " ", kBox);
 }
 
 bool isScrollKey(Key k) {
@@ -79,18 +83,21 @@ bool isScrollKey(Key k) {
 }  // namespace
 
 void ACC_PAT() {
-  Window window(13, 1, 13, Screen::kCols);
+  Window window(kAt, 13, Screen::kCols);
   Screen& s = screen();
   s.hideCursor();
-  s.fill(13, 5, 8, 72, glyph::Blank, kBox);
-  s.box(13, 5, 20, 76, BoxStyle::Single, kBox);
-  s.shadow(13, 5, 20, 76, glyph::LightShade, look::Shadow);
-  s.text(14, 7, "Patient                           Sex     Birth date   ID Number", kHeading);
+  // The box: one column out of the list area on each side, one row below it.
+  const int left = kArea.left - 1, bottom = kArea.bottom() + 1, right = kArea.right() + 1;
+  const int top = kAt.row(1);
+  s.fill(top, left, bottom - top + 1, right - left + 1, glyph::Blank, kBox);
+  s.box(top, left, bottom, right, BoxStyle::Single, kBox);
+  s.shadow(top, left, bottom, right, glyph::LightShade, look::Shadow);
+  s.text(kAt.row(2), kAt.col(7), "Patient                           Sex     Birth date   ID Number", kHeading);
   // The rule under the headings, broken between the columns.
-  s.fill(15, 7, 1, 32, glyph::SH, kBox);
-  s.fill(15, 41, 1, 6, glyph::SH, kBox);
-  s.fill(15, 49, 1, 11, glyph::SH, kBox);
-  s.fill(15, 62, 1, 13, glyph::SH, kBox);
+  s.fill(kAt.row(3), kAt.col(7), 1, 32, glyph::SH, kBox);
+  s.fill(kAt.row(3), kAt.col(41), 1, 6, glyph::SH, kBox);
+  s.fill(kAt.row(3), kAt.col(49), 1, 11, glyph::SH, kBox);
+  s.fill(kAt.row(3), kAt.col(62), 1, 13, glyph::SH, kBox);
   s.fill(24, 1, 1, Screen::kCols, glyph::Blank, look::LegendText);
   look::legend(24, {{22, look::kScrollArrows, true}, {26, "Scroll"}, {52, "F10", true}, {56, "Exit"}});
 
@@ -99,27 +106,24 @@ void ACC_PAT() {
       .file = &PATIENT_DAT,
       .key = PAT_ACCT_KEY,
       .memory = &members,
-      .top = 16,
-      .left = 6,
-      .pageRows = 4,
-      .width = 70,
+      .list = kArea,
       .showLine = showMember,
       .insert = false,
       .remove = false,
       .enter = Browse::EnterMode::Nothing,
-      .empty =
+      .whenEmpty =
           [](Browse&) {
             look::notice(
                 {{13, "No Patient / Member under this account"}, {52, "...", false, true}, {56, "Press any Key"}});
-            return true;
+            return Browse::Exit::Leave;
           },
       .beforeKey =
           [](Browse&, Key k) {
             // The patient file emptied by another station: nothing left to list.
-            if (!isScrollKey(k) || PATIENT_DAT.records(1) != 0) return false;
+            if (!isScrollKey(k) || PATIENT_DAT.records(1) != 0) return Browse::Exit::Stay;
             PATIENT_DAT.clear();
             console::beep();
-            return true;
+            return Browse::Exit::Leave;
           },
   });
   browse.run();

@@ -6,6 +6,7 @@
 #include "runtime/base/types.h"
 #include "runtime/store/store.h"
 #include "shared/damaged.h"
+#include "shared/program.h"
 #include "shared/records/account.h"
 #include "shared/records/doctor.h"
 #include "shared/records/expense.h"
@@ -67,8 +68,8 @@ inline constexpr Date kFirstPaymentDay = 58077, kLastPaymentDay = 94601;
 constexpr bool paymentDateAccepted(Date d) { return d >= kFirstPaymentDay && d <= kLastPaymentDay; }
 
 // Start-up: opens (creating when missing) the program's files and LOGO.SET.
-// Returns false after telling the user on stderr why a file cannot be used.
-bool openFiles();
+// Failed after telling the user on stderr why a file cannot be used.
+StartUp openFiles();
 
 // The procedures.
 void ACCT_TBL();

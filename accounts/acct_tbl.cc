@@ -21,7 +21,8 @@ const Attr kTable{Color::White, Color::Blue};
 const Attr kHeading{Color::Yellow, Color::Blue};
 const Attr kEntry{Color::Yellow, Color::Blue};
 
-constexpr int kFirstLine = 7, kPageRows = 16;
+// The list's area on the screen.
+constexpr ListArea kArea{7, 2, 16, 1, 78};
 
 // One list line: name, address and city, balance and the credit marker.
 void showAccount(int row) {
@@ -89,10 +90,7 @@ void runTable() {
   Browse browse({
       .file = &ACCOUNT_DAT,
       .key = ACC_NAME_KEY,
-      .top = kFirstLine,
-      .left = 2,
-      .pageRows = kPageRows,
-      .width = 78,
+      .list = kArea,
       .showLine = showAccount,
       .locator = Browse::Locator{16, 3, 17, kEntry},
       .form = ACCT_UPD,
@@ -115,17 +113,17 @@ void runTable() {
       .leave =
           [](Browse&) {
             EXIT_MNU();
-            return false;
+            return Browse::Exit::Stay;
           },
       // Del on an account that still has patients, transactions or a balance
       // is refused before the delete form opens.
       .mayAct =
           [](Browse&, Key k) {
-            if (k != Key::Del) return true;
+            if (k != Key::Del) return Browse::Act::Go;
             const AccountTies ties = tiesOf(ACC);
-            if (!ties.any()) return true;
+            if (!ties.any()) return Browse::Act::Go;
             tellTies(ties);
-            return false;
+            return Browse::Act::Drop;
           },
   });
   browse.run();

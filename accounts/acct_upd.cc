@@ -143,15 +143,19 @@ void ACCT_UPD() {
             if (requestCode == kRequestAdd) {
               // Nothing to show for an account not yet saved; the key goes on like any other.
               console::beep();
-              return false;
+              return Form::Handled::PassOn;
             }
             if (k == Key::F3) ACC_PAT();
             else ACCT_HDR();
-            return true;
+            return Form::Handled::Done;
           },
       // An account that patients, transactions or a balance still name is not
       // deleted (also when another station gave it one since the table showed it).
-      .mayWrite = [](Form&) { return requestCode != kRequestDelete || !tiesOf(ACC).any(); },
+      .mayWrite =
+          [](Form&) {
+            if (requestCode == kRequestDelete && tiesOf(ACC).any()) return Form::Write::Refuse;
+            return Form::Write::Go;
+          },
       .refused = [](Form&) { tellTies(tiesOf(ACC)); },
   });
   form.run();

@@ -13,9 +13,9 @@ namespace {
 
 const Attr kWindow{Color::Black, Color::Brown};
 
-constexpr look::Place kAt{10, 2};
-constexpr int row(int r) { return kAt.row(r); }
-constexpr int col(int c) { return kAt.col(c); }
+constexpr Place kAt{10, 2};
+// The list's area on the screen.
+constexpr ListArea kArea{kAt.row(4), kAt.col(16), 4, 1, 50};
 
 void showDoctor(int screenRow) {
   static const Picture kPhone = Picture::pattern("(###) ###-####");
@@ -23,44 +23,43 @@ void showDoctor(int screenRow) {
   std::string line = Picture::number(2).zeroFill().format(DOC.REC_ID) + "  " + Picture::text(29).format(name) + "  " +
                      kPhone.format(DOC.PHONE.raw());
   line.resize(50, ' ');
-  screen().text(screenRow, col(16), line, kWindow);
+  screen().text(screenRow, kAt.col(16), line, kWindow);
 }
 
-void drawList(const Window& w) {
-  w.box(1, 14, 8, 66, BoxStyle::Single, kWindow);
-  screen().shadow(row(1), col(14), row(8), col(66), glyph::LightShade, look::Shadow);
-  w.text(2, 16, "No  Doctor name                    Home phone", kWindow);
-  w.fill(3, 16, 1, 2, glyph::DH, kWindow);
-  w.fill(3, 20, 1, 11, glyph::DH, kWindow);
-  w.fill(3, 51, 1, 10, glyph::DH, kWindow);
-  look::legend(
-      row(15),
-      {{col(16), look::kScrollArrows, true}, {col(20), "Scroll"}, {col(53), "Enter", true}, {col(59), "Select"}},
-      kWindow);
+void drawList() {
+  screen().box(kAt.row(1), kAt.col(14), kAt.row(8), kAt.col(66), BoxStyle::Single, kWindow);
+  screen().shadow(kAt.row(1), kAt.col(14), kAt.row(8), kAt.col(66), glyph::LightShade, look::Shadow);
+  screen().text(kAt.row(2), kAt.col(16), "No  Doctor name                    Home phone", kWindow);
+  screen().fill(kAt.row(3), kAt.col(16), 1, 2, glyph::DH, kWindow);
+  screen().fill(kAt.row(3), kAt.col(20), 1, 11, glyph::DH, kWindow);
+  screen().fill(kAt.row(3), kAt.col(51), 1, 10, glyph::DH, kWindow);
+  look::legend(kAt.row(15),
+               {{kAt.col(16), look::kScrollArrows, true},
+                {kAt.col(20), "Scroll"},
+                {kAt.col(53), "Enter", true},
+                {kAt.col(59), "Select"}},
+               kWindow);
 }
 
 }  // namespace
 
 void DOC_SEL() {
   if (DOCTOR_DAT.records(1) <= 0) return;  // no doctor: nothing to pick
-  Window window(kAt.top, kAt.left, 15, 78, kWindow);
+  Window window(kAt, 15, 78, kWindow);
   screen().hideCursor();
-  drawList(window);
+  drawList();
   DOCTOR_DAT.clear();
   DOC.REC_ID = lastDoctor;
   Browse browse({
       .file = &DOCTOR_DAT,
       .key = DOC_REC_KEY,
-      .top = row(4),
-      .left = col(16),
-      .pageRows = 4,
-      .width = 50,
+      .list = kArea,
       .showLine = showDoctor,
       .insert = false,
       .remove = false,
       .enter = Browse::EnterMode::Nothing,
       .f2Selects = false,
-      .empty = [](Browse&) { return true; },
+      .whenEmpty = [](Browse&) { return Browse::Exit::Leave; },
   });
   browse.run();
 }

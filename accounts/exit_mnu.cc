@@ -13,6 +13,9 @@ namespace {
 
 const Attr kMenuBox{Color::White, Color::Blue};
 
+// The menu's window: rows 9 to 24 across the screen; row 24 is the message line.
+constexpr Place kAt{9, 1};
+
 struct Target {
   MenuItem item;
   Loading loading;
@@ -20,23 +23,27 @@ struct Target {
 };
 
 const Target kTargets[] = {
-    {{11, 31, " Main menu ..... ", 'M', "Go back to MAIN MENU"}, {"Loading MAIN MENU", 31, 49}, "KVT_MNU"},
-    {{12, 31, " Patients table  ", 'P', "Go to PATIENTS table"}, {"Loading PATIENTS", 31, 48}, "KVT_PAT"},
-    {{13, 31, " inVoicing table ", 'V', "Go to the INVOICING table, print bill(s) for services"},
+    {{kAt.row(3), kAt.col(31), " Main menu ..... ", 'M', "Go back to MAIN MENU"},
+     {"Loading MAIN MENU", 31, 49},
+     "KVT_MNU"},
+    {{kAt.row(4), kAt.col(31), " Patients table  ", 'P', "Go to PATIENTS table"},
+     {"Loading PATIENTS", 31, 48},
+     "KVT_PAT"},
+    {{kAt.row(5), kAt.col(31), " inVoicing table ", 'V', "Go to the INVOICING table, print bill(s) for services"},
      {"Loading INVOICING TABLE", 28, 52},
      "KVT_INV"},
-    {{14, 31, " Insurance menu  ", 'I', ""}, {"Loading INSURANCE MENU", 28, 51}, "KVT_INS"},
+    {{kAt.row(6), kAt.col(31), " Insurance menu  ", 'I', ""}, {"Loading INSURANCE MENU", 28, 51}, "KVT_INS"},
 };
 
 // The menu's window, opened for every round: the box with its shadow and the
 // description row.
 Window openMenuWindow() {
-  Window menu(9, 1, 16, Screen::kCols);
+  Window menu(kAt, 16, Screen::kCols);
   Screen& s = screen();
-  s.fill(9, 30, 8, 19, glyph::Blank, kMenuBox);
+  s.fill(kAt.row(1), kAt.col(30), 8, 19, glyph::Blank, kMenuBox);
   s.fill(24, 1, 1, Screen::kCols, glyph::Blank, attrs::Message);
-  s.box(9, 30, 16, 48, BoxStyle::Single, kMenuBox);
-  s.shadow(9, 30, 16, 48, glyph::LightShade, look::Shadow);
+  s.box(kAt.row(1), kAt.col(30), kAt.row(8), kAt.col(48), BoxStyle::Single, kMenuBox);
+  s.shadow(kAt.row(1), kAt.col(30), kAt.row(8), kAt.col(48), glyph::LightShade, look::Shadow);
   s.hideCursor();
   return menu;
 }

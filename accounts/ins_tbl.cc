@@ -15,52 +15,51 @@ const Attr kWindow{Color::Black, Color::Brown};
 const Attr kLabel{Color::White, Color::Brown};
 const Attr kEntry{Color::Yellow, Color::Brown};
 
-using ins::col;
 using ins::kAt;
-using ins::row;
+// The list's area on the screen.
+constexpr ListArea kArea{kAt.row(6), kAt.col(13), 8, 1, 54};
 
 void showCompany(int screenRow) {
   std::string line = " " + INS.NAME.str() + " " + INS.CITY.str() + " " + INS.STATE.str();
   line.resize(54, ' ');
-  screen().text(screenRow, col(13), line, kWindow);
+  screen().text(screenRow, kAt.col(13), line, kWindow);
 }
 
-void drawTable(const Window& w) {
-  w.box(1, 12, 14, 67, BoxStyle::Single, kWindow);
-  screen().shadow(row(1), col(12), row(14), col(67), glyph::LightShade, look::Shadow);
-  w.text(2, 13, " Company:", kLabel);
-  w.text(4, 14, "Company                        City               St", kWindow);
-  w.text(5, 12, std::string(1, char(glyph::DSTeeRight)), kWindow);
-  w.fill(5, 14, 1, 30, glyph::DH, kWindow);
-  w.fill(5, 45, 1, 18, glyph::DH, kWindow);
-  w.fill(5, 64, 1, 2, glyph::DH, kWindow);
-  w.text(5, 67, std::string(1, char(glyph::DSTeeLeft)), kWindow);
-  screen().fill(row(19), col(1), 1, 78, glyph::Blank, kWindow);
-  look::legend(row(19),
-               {{col(9), look::kScrollArrows, true},
-                {col(13), "Scroll"},
-                {col(36), "Ins", true},
-                {col(40), "Add"},
-                {col(59), "Enter", true},
-                {col(65), "Select"}},
+void drawTable() {
+  // The box: one column out of the list area on each side, one row below it.
+  const int left = kArea.left - 1, bottom = kArea.bottom() + 1, right = kArea.right() + 1;
+  screen().box(kAt.row(1), left, bottom, right, BoxStyle::Single, kWindow);
+  screen().shadow(kAt.row(1), left, bottom, right, glyph::LightShade, look::Shadow);
+  screen().text(kAt.row(2), kAt.col(13), " Company:", kLabel);
+  screen().text(kAt.row(4), kAt.col(14), "Company                        City               St", kWindow);
+  screen().text(kAt.row(5), kAt.col(12), std::string(1, char(glyph::DSTeeRight)), kWindow);
+  screen().fill(kAt.row(5), kAt.col(14), 1, 30, glyph::DH, kWindow);
+  screen().fill(kAt.row(5), kAt.col(45), 1, 18, glyph::DH, kWindow);
+  screen().fill(kAt.row(5), kAt.col(64), 1, 2, glyph::DH, kWindow);
+  screen().text(kAt.row(5), kAt.col(67), std::string(1, char(glyph::DSTeeLeft)), kWindow);
+  screen().fill(kAt.row(19), kAt.col(1), 1, 78, glyph::Blank, kWindow);
+  look::legend(kAt.row(19),
+               {{kAt.col(9), look::kScrollArrows, true},
+                {kAt.col(13), "Scroll"},
+                {kAt.col(36), "Ins", true},
+                {kAt.col(40), "Add"},
+                {kAt.col(59), "Enter", true},
+                {kAt.col(65), "Select"}},
                kWindow);
 }
 
 }  // namespace
 
 void INS_TBL() {
-  Window window(kAt.top, kAt.left, 19, 78, kWindow);
+  Window window(kAt, 19, 78, kWindow);
   screen().hideCursor();
-  drawTable(window);
+  drawTable();
   Browse browse({
       .file = &INSURCO_DAT,
       .key = INS_NAME_KEY,
-      .top = row(6),
-      .left = col(13),
-      .pageRows = 8,
-      .width = 54,
+      .list = kArea,
       .showLine = showCompany,
-      .locator = Browse::Locator{30, row(2), col(23), kEntry},
+      .locator = Browse::Locator{30, kAt.row(2), kAt.col(23), kEntry},
       .form = INS_UPD,
       .remove = false,
       .enter = Browse::EnterMode::Nothing,

@@ -14,68 +14,68 @@ const Attr kWindow{Color::Yellow, Color::Black};
 const Attr kLabel{Color::LightGrey, Color::Black};
 const Attr kEntry{Color::White, Color::Blue};
 
-using ins::col;
 using ins::kAt;
-using ins::row;
 
-void drawForm(const Window& w) {
-  w.box(1, 16, 16, 63, BoxStyle::Single, kWindow);
+void drawForm() {
+  screen().box(kAt.row(1), kAt.col(16), kAt.row(16), kAt.col(63), BoxStyle::Single, kWindow);
   const struct {
     int r;
     const char* label;
   } labels[] = {{4, "Company"}, {5, "Code"}, {7, "Address"}, {8, "City"}, {9, "State"}, {11, "Phone"}, {12, "Contact"}};
   for (const auto& l : labels) {
-    w.text(l.r, 19, l.label, kLabel);
-    w.text(l.r, 28, ":", kLabel);
+    screen().text(kAt.row(l.r), kAt.col(19), l.label, kLabel);
+    screen().text(kAt.row(l.r), kAt.col(28), ":", kLabel);
   }
-  w.text(9, 38, "Zip:", kLabel);
-  w.text(9, 48, "-", kLabel);
-  w.text(14, 19, "Form Type: ", kLabel);
+  screen().text(kAt.row(9), kAt.col(38), "Zip:", kLabel);
+  screen().text(kAt.row(9), kAt.col(48), "-", kLabel);
+  screen().text(kAt.row(14), kAt.col(19), "Form Type: ", kLabel);
 }
 
 }  // namespace
 
 void INS_UPD() {
-  Window window(kAt.top, kAt.left, 19, 78, kWindow);
-  drawForm(window);
+  Window window(kAt, 19, 78, kWindow);
+  drawForm();
   using F = FormField;
-  Form form({
-      .file = &INSURCO_DAT,
-      .addText = "Insurance Co. will be Added",
-      .titleRow = row(2),
-      .titleCol = col(25),
-      .titleAttr = kWindow,
-      .fields =
-          {
-              F::entry(row(4), col(30), Picture::text(30), &InsuranceCo::NAME, kEntry).check([](Form& form, Key) {
-                if (INS.NAME.blank()) return form.refuse();
-                // The code is proposed once: a code the user changed stays.
-                if (INS.CODE == 0) {
-                  INS.CODE = Short(INSURCO_DAT.records() + 1);
-                  form.show(&InsuranceCo::CODE);
-                }
-                return Form::Check::Next;
-              }),
-              F::entry(row(5), col(30), Picture::number(3).zeroFill(), &InsuranceCo::CODE, kEntry)
-                  .check([](Form& form, Key) {
-                    if (INS.CODE == 0) return form.refuse();
-                    if (!form.uniqueKey(INS_CODE_KEY) || !form.uniqueKey(INS_NAME_KEY)) return Form::Check::Stop;
-                    return Form::Check::Next;
-                  }),
-              F::entry(row(7), col(30), Picture::text(26), &InsuranceCo::ADDRESS, kEntry),
-              F::entry(row(8), col(30), Picture::text(18), &InsuranceCo::CITY, kEntry),
-              F::entry(row(9), col(30), Picture::text(2), &InsuranceCo::STATE, kEntry, {.upper = true}),
-              F::entry(row(9), col(43), Picture::number(5).zeroFill(), &InsuranceCo::ZIP, kEntry),
-              F::entry(row(9), col(49), Picture::number(4).zeroFill(), &InsuranceCo::ZIP4, kEntry),
-              F::entry(row(11), col(30), Picture::pattern("(###) ###-####"), &InsuranceCo::PHONE, kEntry),
-              F::entry(row(12), col(30), Picture::text(29), &InsuranceCo::CONTACT, kEntry),
-              F::choice({{row(14), col(33), "General", 'G', ""},
-                         {row(14), col(42), "Blue Cross", 'B', ""},
-                         {row(14), col(54), "Medicare", 'M', ""}},
-                        "GBM", &InsuranceCo::FORM, kLabel, attrs::Highlight),
-          },
-      .pause = {row(19), col(29), "Press Enter to continue", attrs::Message.blinking()},
-  });
+  Form form(
+      {
+          .file = &INSURCO_DAT,
+          .addText = "Insurance Co. will be Added",
+          .titleRow = kAt.row(2),
+          .titleCol = kAt.col(25),
+          .titleAttr = kWindow,
+          .fields =
+              {
+                  F::entry(kAt.row(4), kAt.col(30), Picture::text(30), &InsuranceCo::NAME, kEntry)
+                      .check([](Form& form, Key) {
+                        if (INS.NAME.blank()) return form.refuse();
+                        // The code is proposed once: a code the user changed stays.
+                        if (INS.CODE == 0) {
+                          INS.CODE = Short(INSURCO_DAT.records() + 1);
+                          form.show(&InsuranceCo::CODE);
+                        }
+                        return Form::Check::Next;
+                      }),
+                  F::entry(kAt.row(5), kAt.col(30), Picture::number(3).zeroFill(), &InsuranceCo::CODE, kEntry)
+                      .check([](Form& form, Key) {
+                        if (INS.CODE == 0) return form.refuse();
+                        if (!form.uniqueKey(INS_CODE_KEY) || !form.uniqueKey(INS_NAME_KEY)) return Form::Check::Stop;
+                        return Form::Check::Next;
+                      }),
+                  F::entry(kAt.row(7), kAt.col(30), Picture::text(26), &InsuranceCo::ADDRESS, kEntry),
+                  F::entry(kAt.row(8), kAt.col(30), Picture::text(18), &InsuranceCo::CITY, kEntry),
+                  F::entry(kAt.row(9), kAt.col(30), Picture::text(2), &InsuranceCo::STATE, kEntry, {.upper = true}),
+                  F::entry(kAt.row(9), kAt.col(43), Picture::number(5).zeroFill(), &InsuranceCo::ZIP, kEntry),
+                  F::entry(kAt.row(9), kAt.col(49), Picture::number(4).zeroFill(), &InsuranceCo::ZIP4, kEntry),
+                  F::entry(kAt.row(11), kAt.col(30), Picture::pattern("(###) ###-####"), &InsuranceCo::PHONE, kEntry),
+                  F::entry(kAt.row(12), kAt.col(30), Picture::text(29), &InsuranceCo::CONTACT, kEntry),
+                  F::choice({{kAt.row(14), kAt.col(33), "General", 'G', ""},
+                             {kAt.row(14), kAt.col(42), "Blue Cross", 'B', ""},
+                             {kAt.row(14), kAt.col(54), "Medicare", 'M', ""}},
+                            "GBM", &InsuranceCo::FORM, kLabel, attrs::Highlight),
+              },
+          .pause = {kAt.row(19), kAt.col(29), "Press Enter to continue", attrs::Message.blinking()},
+      });
   form.run();
 }
 

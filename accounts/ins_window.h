@@ -2,12 +2,10 @@
 // columns at screen row 6, column 2. Their layouts count from its corner.
 #pragma once
 
-#include "shared/look.h"
+#include "runtime/screen/window.h"
 
 namespace kvt::acc::ins {
 
-inline constexpr look::Place kAt{6, 2};
-constexpr int row(int r) { return kAt.row(r); }
-constexpr int col(int c) { return kAt.col(c); }
+inline constexpr Place kAt{6, 2};
 
 }  // namespace kvt::acc::ins

@@ -14,6 +14,8 @@ namespace {
 const Attr kBox{Color::Black, Color::LightGrey};
 const Attr kEntry{Color::White, Color::Red};
 
+constexpr Place kAt{10, 28};
+
 Date firstOfMonth(Date d) {
   const CalendarDate c = calendarDate(d);
   return *dayNumber(c.year, c.month, 1);
@@ -26,17 +28,17 @@ void LGR_DAT() {
     fromDate = firstOfMonth(clock::today());
     toDate = clock::today();
   }
-  Window window(10, 28, 7, 27);
+  Window window(kAt, 7, 27);
   Screen& s = screen();
-  s.fill(10, 28, 6, 26, glyph::Blank, kBox);
-  s.box(10, 28, 15, 53, BoxStyle::Double, kBox);
-  s.shadow(10, 28, 15, 53, glyph::LightShade, look::Shadow);
-  s.text(12, 31, "From Date:", kBox);
-  s.text(13, 31, "To Date  :", kBox);
+  s.fill(kAt.row(1), kAt.col(1), 6, 26, glyph::Blank, kBox);
+  s.box(kAt.row(1), kAt.col(1), kAt.row(6), kAt.col(26), BoxStyle::Double, kBox);
+  s.shadow(kAt.row(1), kAt.col(1), kAt.row(6), kAt.col(26), glyph::LightShade, look::Shadow);
+  s.text(kAt.row(3), kAt.col(4), "From Date:", kBox);
+  s.text(kAt.row(4), kAt.col(4), "To Date  :", kBox);
 
   Fields f;
-  const int from = f.entry(12, 42, Picture::date(8), kEntry);
-  const int to = f.entry(13, 42, Picture::date(8), kEntry);
+  const int from = f.entry(kAt.row(3), kAt.col(15), Picture::date(8), kEntry);
+  const int to = f.entry(kAt.row(4), kAt.col(15), Picture::date(8), kEntry);
   f.setNumber(from, fromDate);
   f.setNumber(to, toDate);
   f.alert(Key::F2);

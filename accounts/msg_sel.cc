@@ -16,24 +16,25 @@ namespace {
 const Attr kBox{Color::LightGrey, Color::Red};
 const Attr kList{Color::Black, Color::Brown};
 
-constexpr look::Place kAt{9, 1};
-constexpr int row(int r) { return kAt.row(r); }
-constexpr int col(int c) { return kAt.col(c); }
+constexpr Place kAt{9, 1};
+// The list's area on the screen.
+constexpr ListArea kArea{kAt.row(2), kAt.col(22), 8, 1, 41};
 
 // One list line: the code at column 22, the description at 31.
 void showMessage(int screenRow) {
-  screen().text(screenRow, col(22), MSG.MSG.str() + " " + MSG.DESCRIPTION.str(), kList);
+  screen().text(screenRow, kAt.col(22), MSG.MSG.str() + " " + MSG.DESCRIPTION.str(), kList);
 }
 
-void drawList(const Window& w) {
-  w.box(1, 20, 10, 64, BoxStyle::Single, kBox);
-  w.fill(2, 21, 8, 43, glyph::Blank, kList);
-  screen().shadow(row(1), col(20), row(10), col(64), glyph::LightShade, look::Shadow);
-  w.fill(16, 1, 1, Screen::kCols, glyph::Blank, attrs::Message);
-  w.text(16, 10, "Select the desired  MESSAGE  and press", attrs::Message);
-  w.text(16, 49, " Enter ", attrs::KeyName);
-  w.text(16, 57, "to Continue", attrs::Message);
-  w.text(16, 69, "...", attrs::Message.blinking());
+void drawList() {
+  screen().box(kAt.row(1), kAt.col(20), kAt.row(10), kAt.col(64), BoxStyle::Single, kBox);
+  // The list area and a column either side of it.
+  screen().fill(kArea.top, kArea.left - 1, kArea.height(), kArea.width + 2, glyph::Blank, kList);
+  screen().shadow(kAt.row(1), kAt.col(20), kAt.row(10), kAt.col(64), glyph::LightShade, look::Shadow);
+  screen().fill(kAt.row(16), kAt.col(1), 1, Screen::kCols, glyph::Blank, attrs::Message);
+  screen().text(kAt.row(16), kAt.col(10), "Select the desired  MESSAGE  and press", attrs::Message);
+  screen().text(kAt.row(16), kAt.col(49), " Enter ", attrs::KeyName);
+  screen().text(kAt.row(16), kAt.col(57), "to Continue", attrs::Message);
+  screen().text(kAt.row(16), kAt.col(69), "...", attrs::Message.blinking());
 }
 
 }  // namespace
@@ -48,16 +49,13 @@ void MSG_SEL() {
   // through chosenMessage and selectionCancelled.
   const Short request = requestCode;
   requestCode = kRequestDone;
-  Window window(kAt.top, kAt.left, 17, Screen::kCols);
+  Window window(kAt, 17, Screen::kCols);
   screen().hideCursor();
-  drawList(window);
+  drawList();
   Browse browse({
       .file = &INV_MSG_DAT,
       .key = MSG_MSG_KEY,
-      .top = row(2),
-      .left = col(22),
-      .pageRows = 8,
-      .width = 41,
+      .list = kArea,
       .showLine = showMessage,
       .insert = false,
       .remove = false,
@@ -65,21 +63,21 @@ void MSG_SEL() {
       .leave =
           [](Browse&) {
             selectionCancelled = 1;
-            return true;
+            return Browse::Exit::Leave;
           },
       // Emptied by another station meanwhile: nothing left to choose.
-      .empty = [](Browse&) { return true; },
+      .whenEmpty = [](Browse&) { return Browse::Exit::Leave; },
       // Every Esc reaches the hidden first field, which leaves the list.
       .beforeKey =
           [](Browse&, Key k) {
-            if (k != Key::Esc) return false;
+            if (k != Key::Esc) return Browse::Exit::Stay;
             selectionCancelled = 1;
-            return true;
+            return Browse::Exit::Leave;
           },
       .mayAct =
           [](Browse&, Key) {
             chosenMessage = MSG.MSG;
-            return true;
+            return Browse::Act::Go;
           },
   });
   browse.run();

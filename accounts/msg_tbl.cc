@@ -14,48 +14,45 @@ namespace {
 const Attr kWindow{Color::Black, Color::Brown};
 const Attr kLocator{Color::White, Color::Brown};
 
-constexpr look::Place kAt{7, 1};
-constexpr int row(int r) { return kAt.row(r); }
-constexpr int col(int c) { return kAt.col(c); }
+constexpr Place kAt{7, 1};
+// The list's area on the screen.
+constexpr ListArea kArea{kAt.row(4), kAt.col(21), 8, 1, 41};
 
 // One list line: the code at column 21, the description at 30.
 void showMessage(int screenRow) {
-  screen().text(screenRow, col(21), MSG.MSG.str() + " " + MSG.DESCRIPTION.str(), kWindow);
+  screen().text(screenRow, kAt.col(21), MSG.MSG.str() + " " + MSG.DESCRIPTION.str(), kWindow);
 }
 
-void drawTable(const Window& w) {
-  w.box(1, 19, 12, 63, BoxStyle::Single, kWindow);
-  screen().shadow(row(1), col(19), row(12), col(63), glyph::LightShade, look::Shadow);
-  w.text(2, 21, "Message:", kWindow);
-  look::legend(row(18),
-               {{col(3), look::kScrollArrows, true},
-                {col(7), "Scroll"},
-                {col(21), "Ins", true},
-                {col(25), "Add"},
-                {col(35), "Enter", true},
-                {col(41), "Select"},
-                {col(54), "Del", true},
-                {col(58), "Delete"},
-                {col(71), "F10", true},
-                {col(75), "Exit"}},
+void drawTable() {
+  screen().box(kAt.row(1), kAt.col(19), kAt.row(12), kAt.col(63), BoxStyle::Single, kWindow);
+  screen().shadow(kAt.row(1), kAt.col(19), kAt.row(12), kAt.col(63), glyph::LightShade, look::Shadow);
+  screen().text(kAt.row(2), kAt.col(21), "Message:", kWindow);
+  look::legend(kAt.row(18),
+               {{kAt.col(3), look::kScrollArrows, true},
+                {kAt.col(7), "Scroll"},
+                {kAt.col(21), "Ins", true},
+                {kAt.col(25), "Add"},
+                {kAt.col(35), "Enter", true},
+                {kAt.col(41), "Select"},
+                {kAt.col(54), "Del", true},
+                {kAt.col(58), "Delete"},
+                {kAt.col(71), "F10", true},
+                {kAt.col(75), "Exit"}},
                kWindow);
 }
 
 }  // namespace
 
 void MSG_TBL() {
-  Window window(kAt.top, kAt.left, 18, Screen::kCols, kWindow);
+  Window window(kAt, 18, Screen::kCols, kWindow);
   screen().hideCursor();
-  drawTable(window);
+  drawTable();
   Browse browse({
       .file = &INV_MSG_DAT,
       .key = MSG_MSG_KEY,
-      .top = row(4),
-      .left = col(21),
-      .pageRows = 8,
-      .width = 41,
+      .list = kArea,
       .showLine = showMessage,
-      .locator = Browse::Locator{8, row(2), col(30), kLocator},
+      .locator = Browse::Locator{8, kAt.row(2), kAt.col(30), kLocator},
       .form = MSG_UPD,
   });
   browse.run();

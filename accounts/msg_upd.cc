@@ -17,43 +17,41 @@ const Attr kLabel{Color::Cyan, Color::Black};
 const Attr kTitle{Color::Yellow, Color::Black};
 const Attr kEntry{Color::White, Color::Blue};
 
-constexpr look::Place kAt{7, 1};
-constexpr int row(int r) { return kAt.row(r); }
-constexpr int col(int c) { return kAt.col(c); }
+constexpr Place kAt{7, 1};
 
 constexpr int kTextRows = 5, kTextCols = 72;
 
-void drawForm(const Window& w) {
-  w.box(1, 3, 12, 78, BoxStyle::Single, kWindow);
-  w.text(4, 5, "Message    :", kLabel);
-  w.text(5, 5, "Description:", kLabel);
-  w.text(6, 5, std::string(kTextCols, '_'), kWindow);
+void drawForm() {
+  screen().box(kAt.row(1), kAt.col(3), kAt.row(12), kAt.col(78), BoxStyle::Single, kWindow);
+  screen().text(kAt.row(4), kAt.col(5), "Message    :", kLabel);
+  screen().text(kAt.row(5), kAt.col(5), "Description:", kLabel);
+  screen().text(kAt.row(6), kAt.col(5), std::string(kTextCols, '_'), kWindow);
 }
 
 }  // namespace
 
 void MSG_UPD() {
-  Window window(kAt.top, kAt.left, 18, Screen::kCols, kWindow);
-  drawForm(window);
+  Window window(kAt, 18, Screen::kCols, kWindow);
+  drawForm();
   using F = FormField;
   Form form({
       .file = &INV_MSG_DAT,
       .addText = "Message will be Added",
       .changeText = "Message will be Changed",
-      .titleRow = row(2),
-      .titleCol = col(26),
+      .titleRow = kAt.row(2),
+      .titleCol = kAt.col(26),
       .titleAttr = kTitle,
       .fields =
           {
               // A blank code is a code like any other; only another message's code is refused.
-              F::entry(row(4), col(18), Picture::text(8), &InvoiceMsg::MSG, kEntry).check([](Form& form, Key) {
+              F::entry(kAt.row(4), kAt.col(18), Picture::text(8), &InvoiceMsg::MSG, kEntry).check([](Form& form, Key) {
                 return form.uniqueKey(MSG_MSG_KEY) ? Form::Check::Next : Form::Check::Stop;
               }),
-              F::entry(row(5), col(18), Picture::text(32), &InvoiceMsg::DESCRIPTION, kEntry),
-              F::text(row(7), col(5), kTextRows, kTextCols, &InvoiceMsg::MESSAGE, kEntry),
+              F::entry(kAt.row(5), kAt.col(18), Picture::text(32), &InvoiceMsg::DESCRIPTION, kEntry),
+              F::text(kAt.row(7), kAt.col(5), kTextRows, kTextCols, &InvoiceMsg::MESSAGE, kEntry),
           },
-      .pause = {row(18), col(28), "Press Enter to Continue ...", attrs::Message.blinking()},
-      .confirm = Form::Prompt{row(18), col(55), "", attrs::Message},
+      .pause = {kAt.row(18), kAt.col(28), "Press Enter to Continue ...", attrs::Message.blinking()},
+      .confirm = Form::Prompt{kAt.row(18), kAt.col(55), "", attrs::Message},
   });
   form.run();
 }

@@ -23,7 +23,8 @@ const Attr kBase{Color::White, Color::Blue};
 const Attr kHeading{Color::Blue, Color::LightGrey};
 const Attr kEdge{Color::Black, Color::Blue};
 
-constexpr int kFirstRow = 11, kPageRows = 8;
+// The list's area on the screen.
+constexpr ListArea kArea{11, 4, 8, 1, 73};
 
 // One listed transaction. The sort value turns the date around so that the
 // newest transactions come first; equal dates go by transaction number.
@@ -69,7 +70,7 @@ class PaymentList : public EntryList<PaymentEntry> {
   void sort(MemTable<PaymentEntry>& t) const override { t.sort(by(&PaymentEntry::SORT), by(&PaymentEntry::TRAN)); }
   // Filled again after the form, so that what another station posted to the
   // account meanwhile shows too.
-  bool update(Request, RecPtr, RecPtr) override { return false; }
+  Updated update(Request, RecPtr, RecPtr) override { return Updated::FillAgain; }
 
  private:
   Decimal<11, 0> account_;
@@ -117,7 +118,8 @@ void drawTable() {
   s.text(3, 3, "Account :", kBase);
   s.text(3, 57, "Acct No:", kBase);
   s.text(5, 57, "Balance:", kBase);
-  s.box(8, 3, 19, 77, BoxStyle::Single, kBase);
+  // The list's box: one column out of its area on each side, one row below it.
+  s.box(8, kArea.left - 1, kArea.bottom() + 1, kArea.right() + 1, BoxStyle::Single, kBase);
   s.paint(9, 4, 1, 73, kHeading);
   s.text(9, 5, "Date    No", kHeading);
   s.text(9, 16, "Dr", kHeading);
@@ -192,10 +194,7 @@ void PAY_TBL() {
   Browse browse({
       .file = &TRANSACT_DAT,
       .memory = &payments,
-      .top = kFirstRow,
-      .left = 4,
-      .pageRows = kPageRows,
-      .width = 73,
+      .list = kArea,
       .showLine = showPayment,
       .form = PAY_UPD,
       .f2Selects = false,
@@ -208,9 +207,9 @@ void PAY_TBL() {
             showBalance();
             return Browse::After::Refill;
           },
-      .leave = [](Browse&) { return true; },
-      .empty = [](Browse&) { return true; },
-      .mayAct = [](Browse&, Key) { return stillPending(); },
+      .leave = [](Browse&) { return Browse::Exit::Leave; },
+      .whenEmpty = [](Browse&) { return Browse::Exit::Leave; },
+      .mayAct = [](Browse&, Key) { return stillPending() ? Browse::Act::Go : Browse::Act::Drop; },
   });
   browse.run();
 }

@@ -20,21 +20,19 @@ const Attr kForm{Color::LightGrey, Color::Black};
 const Attr kLabel{Color::Cyan, Color::Black};
 const Attr kEntry{Color::White, Color::Blue};
 
-constexpr look::Place kAt{7, 2};
-constexpr int row(int r) { return kAt.row(r); }
-constexpr int col(int c) { return kAt.col(c); }
+constexpr Place kAt{7, 2};
 
-void drawForm(const Window& w) {
-  w.box(1, 10, 17, 69, BoxStyle::SingleTopDoubleSide, kForm);
+void drawForm() {
+  screen().box(kAt.row(1), kAt.col(10), kAt.row(17), kAt.col(69), BoxStyle::SingleTopDoubleSide, kForm);
   const struct {
     int r;
     const char* text;
   } labels[] = {{4, "Type       :"}, {6, "Doctor     :"},  {7, "Date       :"},
                 {8, "Transaction:"}, {10, "Amount     :"}, {11, "Description:"}};
-  for (const auto& l : labels) w.text(l.r, 13, l.text, kLabel);
+  for (const auto& l : labels) screen().text(kAt.row(l.r), kAt.col(13), l.text, kLabel);
 }
 
-void showDoctorName() { display(row(6), col(30), Picture::text(29), lastDoctorName.view(), kForm); }
+void showDoctorName() { display(kAt.row(6), kAt.col(30), Picture::text(29), lastDoctorName.view(), kForm); }
 
 // The numbers every transaction written here keeps: it is the guarantor's own
 // and pending. They are put back after a look at another record.
@@ -87,26 +85,27 @@ Form::Check transactionNumber(Form& form, const Owner& owner) {
 }  // namespace
 
 void PAY_UPD() {
-  Window window(kAt.top, kAt.left, 18, 78, kForm);
+  Window window(kAt, 18, 78, kForm);
   screen().hideCursor();
-  drawForm(window);
+  drawForm();
   Owner owner;
   using F = FormField;
   Form form({
       .file = &TRANSACT_DAT,
       .addText = "Payment will be Added",
       .changeText = "Payment will be Changed",
-      .titleRow = row(2),
-      .titleCol = col(25),
+      .titleRow = kAt.row(2),
+      .titleCol = kAt.col(25),
       .titleAttr = kForm,
       .fields =
           {
-              F::choice({{row(4), col(30), "Payment", 'P', ""}, {row(4), col(39), "Ajdustment", 'A', ""}}, "PA",
-                        &Transact::TYPE, kForm, attrs::Highlight)
+              F::choice({{kAt.row(4), kAt.col(30), "Payment", 'P', ""},
+                         {kAt.row(4), kAt.col(39), "Ajdustment", 'A', ""}},
+                        "PA", &Transact::TYPE, kForm, attrs::Highlight)
                   .check([](Form& form, Key) { return TRA.TYPE.blank() ? form.refuse() : Form::Check::Next; }),
-              F::entry(row(6), col(26), Picture::number(2).zeroFill(), &Transact::DOC_ID, kEntry)
+              F::entry(kAt.row(6), kAt.col(26), Picture::number(2).zeroFill(), &Transact::DOC_ID, kEntry)
                   .check([](Form& form, Key) { return doctor(form); }),
-              F::entry(row(7), col(26), Picture::date(8), &Transact::DATE, kEntry)
+              F::entry(kAt.row(7), kAt.col(26), Picture::date(8), &Transact::DATE, kEntry)
                   .check([](Form& form, Key) {
                     if (TRA.DATE == 0 || !paymentDateAccepted(TRA.DATE)) return form.refuse();
                     if (TRA.TRAN == 0) {
@@ -116,14 +115,14 @@ void PAY_UPD() {
                     return Form::Check::Next;
                   })
                   .recheckAtSave(),
-              F::entry(row(8), col(26), Picture::number(1), &Transact::TRAN, kEntry)
+              F::entry(kAt.row(8), kAt.col(26), Picture::number(1), &Transact::TRAN, kEntry)
                   .check([&owner](Form& form, Key) { return transactionNumber(form, owner); })
                   .recheckAtSave(),
-              F::entry(row(10), col(26), Picture::number(5, 2).currency().commas(), &Transact::AMOUNT, kEntry),
-              F::entry(row(11), col(26), Picture::text(40), &Transact::DESCR, kEntry),
+              F::entry(kAt.row(10), kAt.col(26), Picture::number(5, 2).currency().commas(), &Transact::AMOUNT, kEntry),
+              F::entry(kAt.row(11), kAt.col(26), Picture::text(40), &Transact::DESCR, kEntry),
           },
-      .pause = {row(18), col(29), "Press Enter to continue", attrs::Message.blinking()},
-      .confirm = Form::Prompt{row(12), col(53), "", kForm},
+      .pause = {kAt.row(18), kAt.col(29), "Press Enter to continue", attrs::Message.blinking()},
+      .confirm = Form::Prompt{kAt.row(12), kAt.col(53), "", kForm},
       .start =
           [&owner](Form&) {
             TRA.ACCT_ID = ACC.ACCT_ID;
@@ -133,16 +132,16 @@ void PAY_UPD() {
           },
       .refresh = [](Form&) { showDoctorName(); },
       // Another station may have billed the transaction since the table read it.
-      .mayWrite = [](Form&) { return TRA.STATUS.blank(); },
+      .mayWrite = [](Form&) { return TRA.STATUS.blank() ? Form::Write::Go : Form::Write::Refuse; },
       .refused = [](Form&) { tellAlreadyBilled(); },
       // Another station wrote the same number after the check: the store refused
       // it within the save, and the user gets the next number.
       .duplicate =
           [&owner](Form& form) {
-            if (!form.otherHasKey(TRA_PAT_KEY)) return false;
+            if (!form.otherHasKey(TRA_PAT_KEY)) return Form::Handled::PassOn;
             offerNextNumber(form, owner);
             form.select(&Transact::TRAN);
-            return true;
+            return Form::Handled::Done;
           },
   });
   form.run();

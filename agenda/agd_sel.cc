@@ -15,27 +15,25 @@ const Attr kBase{Color::LightGrey, Color::Red};
 const Attr kEntry{Color::Black, Color::LightGrey};
 
 // The window's layout is counted from its top-left cell at screen row 7, column 2.
-constexpr look::Place kAt{7, 2};
-constexpr int row(int r) { return kAt.row(r); }
-constexpr int col(int c) { return kAt.col(c); }
+constexpr Place kAt{7, 2};
 
 void paint() {
   Screen& s = screen();
-  s.box(row(3), col(23), row(10), col(57), BoxStyle::Single, kBase);
-  s.shadow(row(3), col(23), row(10), col(57), glyph::LightShade, look::Shadow);
-  look::labels({{row(4), col(25), "First Name  :"},
-                {row(5), col(25), "Last Name   :"},
-                {row(6), col(25), "Keyword     :"},
-                {row(7), col(25), "City        :"},
-                {row(8), col(25), "State       :"},
-                {row(9), col(25), "Country     :"}},
+  s.box(kAt.row(3), kAt.col(23), kAt.row(10), kAt.col(57), BoxStyle::Single, kBase);
+  s.shadow(kAt.row(3), kAt.col(23), kAt.row(10), kAt.col(57), glyph::LightShade, look::Shadow);
+  look::labels({{kAt.row(4), kAt.col(25), "First Name  :"},
+                {kAt.row(5), kAt.col(25), "Last Name   :"},
+                {kAt.row(6), kAt.col(25), "Keyword     :"},
+                {kAt.row(7), kAt.col(25), "City        :"},
+                {kAt.row(8), kAt.col(25), "State       :"},
+                {kAt.row(9), kAt.col(25), "Country     :"}},
                kBase);
-  s.paint(row(18), col(1), 1, 78, attrs::Message);
-  look::legend(row(18),
-               {{col(2), "F2", true},
-                {col(5), "Go           - Select any combination as output criteria -"},
-                {col(70), "F10", true},
-                {col(74), "Back"}},
+  s.paint(kAt.row(18), kAt.col(1), 1, 78, attrs::Message);
+  look::legend(kAt.row(18),
+               {{kAt.col(2), "F2", true},
+                {kAt.col(5), "Go           - Select any combination as output criteria -"},
+                {kAt.col(70), "F10", true},
+                {kAt.col(74), "Back"}},
                attrs::Message);
 }
 
@@ -50,7 +48,7 @@ void AGD_SEL() {
   selCountry.clear();
   selectionCancelled = 0;
 
-  Window window(kAt.top, kAt.left, 18, 78, kBase);
+  Window window(kAt, 18, 78, kBase);
   paint();
   Fields f;
   f.hidden(true);  // the first key goes on to the first criterion
@@ -59,12 +57,12 @@ void AGD_SEL() {
     void (*take)(const std::string& typed);
   };
   const Criterion criteria[] = {
-      {f.entry(row(4), col(38), Picture::text(12), kEntry), [](const std::string& t) { selFirst = t; }},
-      {f.entry(row(5), col(38), Picture::text(16), kEntry), [](const std::string& t) { selLast = t; }},
-      {f.entry(row(6), col(38), Picture::text(8), kEntry), [](const std::string& t) { selKeyword = t; }},
-      {f.entry(row(7), col(38), Picture::text(18), kEntry), [](const std::string& t) { selCity = t; }},
-      {f.entry(row(8), col(38), Picture::text(2), kEntry), [](const std::string& t) { selState = t; }},
-      {f.entry(row(9), col(38), Picture::text(18), kEntry), [](const std::string& t) { selCountry = t; }},
+      {f.entry(kAt.row(4), kAt.col(38), Picture::text(12), kEntry), [](const std::string& t) { selFirst = t; }},
+      {f.entry(kAt.row(5), kAt.col(38), Picture::text(16), kEntry), [](const std::string& t) { selLast = t; }},
+      {f.entry(kAt.row(6), kAt.col(38), Picture::text(8), kEntry), [](const std::string& t) { selKeyword = t; }},
+      {f.entry(kAt.row(7), kAt.col(38), Picture::text(18), kEntry), [](const std::string& t) { selCity = t; }},
+      {f.entry(kAt.row(8), kAt.col(38), Picture::text(2), kEntry), [](const std::string& t) { selState = t; }},
+      {f.entry(kAt.row(9), kAt.col(38), Picture::text(18), kEntry), [](const std::string& t) { selCountry = t; }},
   };
   const int end = f.hidden();
   f.showAll();

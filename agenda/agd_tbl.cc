@@ -27,7 +27,9 @@ const Attr kLocator{Color::Yellow, Color::Blue};
 // The bar stands out from the list's black on white.
 const Attr kBar{Color::White, Color::Black};
 
-constexpr int kFirstRow = 9, kPageRows = 11, kLocatorSize = 16;
+constexpr int kLocatorSize = 16;
+// The list's area on the screen.
+constexpr ListArea kArea{9, 10, 11, 1, 61};
 
 // One contact of the name list. The last three fields are the sort group; the
 // spare text is never filled.
@@ -87,8 +89,10 @@ void drawTable() {
   s.fill(2, 1, 22, Screen::kCols, glyph::Blank, kBase);
   s.box(2, 1, 23, 80, BoxStyle::Double, kBase);
   s.text(3, 10, "Name:", kBase);
-  s.fill(6, 9, 15, 63, glyph::Blank, kBox);
-  s.box(6, 9, 20, 71, BoxStyle::Single, kBox);
+  // The list's box: one column out of its area on each side, one row below it.
+  const int left = kArea.left - 1, bottom = kArea.bottom() + 1, right = kArea.right() + 1;
+  s.fill(6, left, bottom - 6 + 1, right - left + 1, glyph::Blank, kBox);
+  s.box(6, left, bottom, right, BoxStyle::Single, kBox);
   s.fill(7, 72, 14, 1, glyph::FullBlock, kEdge);
   s.fill(21, 10, 1, 63, glyph::UpperHalf, kEdge);
   s.paint(7, 11, 1, 58, kHeading);
@@ -168,10 +172,7 @@ void runTable() {
   Browse browse({
       .file = &AGENDA_DAT,
       .memory = &names,
-      .top = kFirstRow,
-      .left = 10,
-      .pageRows = kPageRows,
-      .width = 61,
+      .list = kArea,
       .bar = kBar,
       .showLine = showContact,
       .locator = Browse::Locator{kLocatorSize, 3, 16, kLocator},
@@ -179,8 +180,8 @@ void runTable() {
       .clearMessageEachKey = true,
       .ownKeys = {Key::F4, Key::F6, Key::F7, Key::F8, Key::F9},
       .ownKey = ownKey,
-      .leave = [](Browse&) { return true; },
-      .empty = [](Browse&) { return true; },
+      .leave = [](Browse&) { return Browse::Exit::Leave; },
+      .whenEmpty = [](Browse&) { return Browse::Exit::Leave; },
       .lost = [](Browse&, const Status& st) { messageLine = st.text(); },
   });
   browse.run();

@@ -23,7 +23,7 @@ namespace kvt::agd {
 namespace {
 
 // The form's window: 18 rows by 78 columns at screen row 7, column 2.
-constexpr look::Place kAt{7, 2};
+constexpr Place kAt{7, 2};
 
 const Attr kBase{Color::Yellow, Color::Black};
 const Attr kBox{Color::Black, Color::Cyan};
@@ -116,7 +116,7 @@ void errorWindow(const Status& failed) {
 }  // namespace
 
 void AGD_UPD() {
-  Window window(kAt.top, kAt.left, 18, 78, kBase);
+  Window window(kAt, 18, 78, kBase);
   drawForm();
   using F = FormField;
   Form form({
@@ -164,7 +164,7 @@ void AGD_UPD() {
                 MAIL_MERGE();
                 break;
             }
-            return true;
+            return Form::Handled::Done;
           },
       .onWriteFailure = Form::OnWriteFailure::Stay,
       .withPause = false,

@@ -34,9 +34,7 @@ const Attr kBox{Color::LightGrey, Color::Red};
 const Attr kEntry{Color::Black, Color::LightGrey};
 
 // The letter window's layout is counted from its top-left cell at screen row 8, column 1.
-constexpr look::Place kAt{8, 1};
-constexpr int row(int r) { return kAt.row(r); }
-constexpr int col(int c) { return kAt.col(c); }
+constexpr Place kAt{8, 1};
 
 // The last letter chosen, kept from call to call.
 Str<20> letterPath;
@@ -53,22 +51,23 @@ std::string fullName() {
 
 void paintLetterWindow() {
   Screen& s = screen();
-  s.fill(row(1), col(22), 8, 38, glyph::Blank, kBox);
-  s.put(row(1), col(22), glyph::STL, kBox);
-  s.fill(row(1), col(23), 1, 36, glyph::SH, kBox);
-  s.put(row(1), col(59), glyph::SDTR, kBox);
-  s.fill(row(2), col(22), 6, 1, glyph::SV, kBox);
-  s.fill(row(2), col(59), 6, 1, glyph::DV, kBox);
-  s.put(row(8), col(22), glyph::DSBL, kBox);
-  s.fill(row(8), col(23), 1, 36, glyph::DH, kBox);
-  s.put(row(8), col(59), glyph::DBR, kBox);
-  s.shadow(row(1), col(22), row(8), col(59), glyph::MediumShade, look::Shadow);
-  look::labels(
-      {{row(2), col(27), "Select Letter for Mail-Merge"}, {row(5), col(25), "Letter Path"}, {row(6), col(32), "Name"}},
-      kBox);
-  s.fill(row(3), col(25), 1, 32, glyph::DH, kBox);
-  s.fill(row(17), 1, 1, Screen::kCols, glyph::Blank, attrs::Message);
-  look::legend(row(17), {{col(37), "Esc", true}, {col(41), "Exit"}}, attrs::Message);
+  s.fill(kAt.row(1), kAt.col(22), 8, 38, glyph::Blank, kBox);
+  s.put(kAt.row(1), kAt.col(22), glyph::STL, kBox);
+  s.fill(kAt.row(1), kAt.col(23), 1, 36, glyph::SH, kBox);
+  s.put(kAt.row(1), kAt.col(59), glyph::SDTR, kBox);
+  s.fill(kAt.row(2), kAt.col(22), 6, 1, glyph::SV, kBox);
+  s.fill(kAt.row(2), kAt.col(59), 6, 1, glyph::DV, kBox);
+  s.put(kAt.row(8), kAt.col(22), glyph::DSBL, kBox);
+  s.fill(kAt.row(8), kAt.col(23), 1, 36, glyph::DH, kBox);
+  s.put(kAt.row(8), kAt.col(59), glyph::DBR, kBox);
+  s.shadow(kAt.row(1), kAt.col(22), kAt.row(8), kAt.col(59), glyph::MediumShade, look::Shadow);
+  look::labels({{kAt.row(2), kAt.col(27), "Select Letter for Mail-Merge"},
+                {kAt.row(5), kAt.col(25), "Letter Path"},
+                {kAt.row(6), kAt.col(32), "Name"}},
+               kBox);
+  s.fill(kAt.row(3), kAt.col(25), 1, 32, glyph::DH, kBox);
+  s.fill(kAt.row(17), 1, 1, Screen::kCols, glyph::Blank, attrs::Message);
+  look::legend(kAt.row(17), {{kAt.col(37), "Esc", true}, {kAt.col(41), "Exit"}}, attrs::Message);
 }
 
 // Asks for the letter in the letter window until one opens (true, the file
@@ -77,8 +76,8 @@ bool chooseLetter(ByteFile& letter) {
   paintLetterWindow();
   screen().hideCursor();
   Fields f;
-  const int path = f.entry(row(5), col(37), Picture::text(20), kEntry);
-  const int name = f.entry(row(6), col(37), Picture::text(12), kEntry);
+  const int path = f.entry(kAt.row(5), kAt.col(37), Picture::text(20), kEntry);
+  const int name = f.entry(kAt.row(6), kAt.col(37), Picture::text(12), kEntry);
   f.setText(path, letterPath.view());
   f.setText(name, letterName.view());
   f.alert(Key::Esc);
@@ -183,7 +182,7 @@ struct FlagReset {
 void MAIL_MERGE() {
   const FlagReset reset;
   // The letter window stays while the letters print.
-  const Window window(kAt.top, kAt.left, 17, Screen::kCols);
+  const Window window(kAt, 17, Screen::kCols);
   ByteFile letter;
   if (!chooseLetter(letter)) return;
   const std::int64_t size = sizeOf(fullName());

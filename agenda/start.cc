@@ -11,14 +11,14 @@
 
 namespace kvt::agd {
 
-bool openFiles() {
-  if (!openOrCreateFiles("KVT_AGD", {&AGENDA_DAT})) return false;
+StartUp openFiles() {
+  if (openOrCreateFiles("KVT_AGD", {&AGENDA_DAT}) == StartUp::Failed) return StartUp::Failed;
   if (Status st = openCommSet(); !st) {
     std::fprintf(stderr, "KVT_AGD: COMM.SET: %s\n", st.text().c_str());
-    return false;
+    return StartUp::Failed;
   }
   machine::setStartupSetting(60);
-  return true;
+  return StartUp::Ready;
 }
 
 }  // namespace kvt::agd

@@ -57,7 +57,7 @@ void openOffice(int n) {
     if (!load.finish()) failHard("cannot finish the load");
     AGENDA_DAT.close();
   }
-  if (!openFiles()) failHard("cannot open the office");
+  if (openFiles() == StartUp::Failed) failHard("cannot open the office");
 }
 
 // One run of the table until the queued keys are used up.

@@ -97,7 +97,7 @@ StoreRun storeBillAll(const std::string& dir, const std::function<void()>& start
   inFolder(dir, [&] {
     for (RecordFile* f : {&bil::PATIENT_DAT, &bil::ACCOUNT_DAT})
       if (Status st = f->open(); !st) r.error = st.text();
-    if (r.error.empty() && !bil::openFiles()) r.error = "TRANSACT.DAT or EXPENSE.DAT does not open";
+    if (r.error.empty() && bil::openFiles() == StartUp::Failed) r.error = "TRANSACT.DAT or EXPENSE.DAT does not open";
     if (!r.error.empty()) return closeBillingFiles();
     Headless& io = useHeadless();
     std::string closing;
@@ -480,7 +480,7 @@ void BM_FillPending(benchmark::State& state) {
         list.fill();
         s = secondsSince(t0);
         entries = list.size();
-        list.empty();
+        list.clear();
       };
       auto plain = [&] {
         const auto t0 = Clock::now();

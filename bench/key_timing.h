@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_common.h"
+#include "shared/program.h"
 
 namespace kvt::bench {
 
@@ -28,7 +29,7 @@ class SizedOffices {
   struct Steps {
     std::string prefix;                       // of the folders' names under $TMPDIR
     std::function<void(std::int64_t)> build;  // the data files of n records, closed after
-    std::function<bool()> open;               // the program's start-up opening of its files
+    std::function<StartUp()> open;            // the program's start-up opening of its files
     std::function<void()> close;              // closes every file the program opened
   };
   explicit SizedOffices(Steps steps)
@@ -58,7 +59,7 @@ class SizedOffices {
     } else {
       enter(it->second);
     }
-    if (!steps_.open()) failHard("the program's files do not open");
+    if (steps_.open() == StartUp::Failed) failHard("the program's files do not open");
     current_ = n;
   }
   double buildSeconds(std::int64_t n) const {

@@ -147,7 +147,7 @@ class Office {
       buildOffice();
       buildSeconds_ = std::chrono::duration<double>(Clock::now() - t0).count();
     }
-    if (!acc::openFiles()) failHard("the accounts program's files do not open");
+    if (acc::openFiles() == StartUp::Failed) failHard("the accounts program's files do not open");
     bare_ = std::make_unique<Bare>(dir_ + "/TRANSACT.DAT");
     rows_ = bare_->prepare(std::string("SELECT ") + kColumns +
                            " FROM \"rec\" WHERE \"ACCT_ID\"=?1 AND \"DATE\">=?2 AND \"DATE\"<=?3"

@@ -71,7 +71,7 @@ const std::string& demoReceipt() {
     const fs::path previous = fs::current_path();
     fs::current_path(office);
     using namespace acc;
-    if (!openFiles()) failHard("the accounts program's files do not open");
+    if (openFiles() == StartUp::Failed) failHard("the accounts program's files do not open");
     Headless& io = useHeadless(2026, 12, 22, 10 * 3600);
     bool found = false;
     for (ACCOUNT_DAT.setPhysical(); !found && ACCOUNT_DAT.next();) found = ACC.LAST == "Anderson";

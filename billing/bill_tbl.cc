@@ -21,7 +21,8 @@ const Attr kBase{Color::Black, Color::Cyan};
 const Attr kSeparator{Color::Black, Color::LightGrey};
 const Attr kHeading{Color::White, Color::Blue};
 
-constexpr int kFirstRow = 5, kPageRows = 16;
+// The list's area on the screen.
+constexpr ListArea kArea{5, 3, 16, 1, 76};
 constexpr int kSeparatorCols[] = {33, 45, 57, 66};
 
 void showPending(int row) {
@@ -55,7 +56,7 @@ void drawTable() {
     s.put(row, 1, glyph::SV, kBase);
     s.put(row, 80, glyph::SV, kBase);
   }
-  for (int col : kSeparatorCols) s.paint(kFirstRow, col, kPageRows, 1, kSeparator);
+  for (int col : kSeparatorCols) s.paint(kArea.top, col, kArea.height(), 1, kSeparator);
   const Attr underline{Color::Cyan, Color::LightGrey};
   int col = 3;
   for (int width : {30, 11, 11, 8, 12}) {
@@ -143,10 +144,7 @@ void BILL_TBL() {
   Browse browse({
       .file = &TRANSACT_DAT,
       .memory = &pending,
-      .top = kFirstRow,
-      .left = 3,
-      .pageRows = kPageRows,
-      .width = 76,
+      .list = kArea,
       .barLeft = 2,
       .barWidth = 78,
       .showLine =
@@ -174,16 +172,16 @@ void BILL_TBL() {
               // A transaction that could not be billed stays pending, and listed.
               if (done == BillResult::Refused || done == BillResult::Failed) return Browse::After::Refill;
             }
-            pending.remove(at);
-            screen().blank(kFirstRow, 3, kPageRows, 76);
+            pending.takeOut(at);
+            kArea.blank();
             return Browse::After::Refill;
           },
-      .leave = [](Browse&) { return true; },
-      .empty =
+      .leave = [](Browse&) { return Browse::Exit::Leave; },
+      .whenEmpty =
           [](Browse&) {
             display(22, 75, Picture::number(4), 0, kBase);
             nothingToBill();
-            return true;
+            return Browse::Exit::Leave;
           },
   });
   browse.run();

@@ -8,6 +8,7 @@
 #include "runtime/store/store.h"
 #include "shared/browse.h"
 #include "shared/posting.h"
+#include "shared/program.h"
 #include "shared/records/account.h"
 #include "shared/records/expense.h"
 #include "shared/records/patient.h"
@@ -30,8 +31,8 @@ inline RecordFile EXPENSE_DAT{EXP};
 inline Posting::Files billingFiles() { return {ACCOUNT_DAT, &PATIENT_DAT, TRANSACT_DAT, EXPENSE_DAT}; }
 
 // Start-up: opens TRANSACT.DAT and EXPENSE.DAT, creating them when missing.
-// Returns false after telling the user on stderr why a file cannot be used.
-bool openFiles();
+// Failed after telling the user on stderr why a file cannot be used.
+StartUp openFiles();
 
 // One pending transaction of the table: its record pointer and the fields of
 // TRA:BILL_KEY that order the table (its status is blank in every entry). 16

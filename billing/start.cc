@@ -4,6 +4,6 @@
 
 namespace kvt::bil {
 
-bool openFiles() { return openOrCreateFiles("KVT_BIL", {&TRANSACT_DAT, &EXPENSE_DAT}); }
+StartUp openFiles() { return openOrCreateFiles("KVT_BIL", {&TRANSACT_DAT, &EXPENSE_DAT}); }
 
 }  // namespace kvt::bil

@@ -3,9 +3,9 @@
 
 namespace kvt::def {
 
-void listBox(const look::Place& at, int left, int right, Attr box, std::initializer_list<Underline> underlines) {
+void listBox(const Place& at, const ListArea& list, Attr box, std::initializer_list<Underline> underlines) {
   Screen& s = screen();
-  const int top = at.row(1), bottom = at.row(14), l = at.col(left), r = at.col(right);
+  const int top = at.row(1), bottom = list.bottom() + 1, l = list.left - 1, r = list.right() + 1;
   s.box(top, l, bottom, r, BoxStyle::Single, box);
   s.put(at.row(3), l, glyph::STeeRight, box);
   s.fill(at.row(3), l + 1, 1, r - l - 1, glyph::SH, box);
@@ -15,7 +15,7 @@ void listBox(const look::Place& at, int left, int right, Attr box, std::initiali
   s.shadow(top, l, bottom, r, glyph::LightShade, kLightShadow);
 }
 
-void formBox(const look::Place& at, int top, int left, int bottom, int right, Attr a) {
+void formBox(const Place& at, int top, int left, int bottom, int right, Attr a) {
   Screen& s = screen();
   const int t = at.row(top), b = at.row(bottom), l = at.col(left), r = at.col(right);
   s.put(t, l, glyph::STL, a);
@@ -28,7 +28,7 @@ void formBox(const look::Place& at, int top, int left, int bottom, int right, At
   s.put(b, r, glyph::DBR, a);
 }
 
-void listLegend(const look::Place& at) {
+void listLegend(const Place& at) {
   look::legend(at.row(19),
                {{at.col(5), kScrollKeys, true},
                 {at.col(9), "Scroll"},

@@ -1,13 +1,14 @@
 // The look the definitions program's screens share: the boxed list windows
 // (a title row, a separator, headings and their double underlines, a shadow of
 // light shade), the form boxes (single lines top and left, double lines right
-// and bottom) and the places of a window's rows and columns on the screen.
+// and bottom), each drawn on a window at its Place (window.h).
 #pragma once
 
 #include <initializer_list>
 #include <string_view>
 
 #include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 #include "shared/look.h"
 
 namespace kvt::def {
@@ -30,19 +31,20 @@ struct Underline {
   int col, width;
 };
 
-// A list box at window rows 1 to 14 between two columns, on a window placed at
-// `at`: the box, the separator of row 3, the title row 2 painted white on black
-// from the box's second column to its last but one, the heading underlines of
-// row 5 and the light-shade shadow right of and under the box.
-void listBox(const look::Place& at, int left, int right, Attr box, std::initializer_list<Underline> underlines);
+// A list box around a list area, on a window placed at `at`: the box from
+// window row 1 to one row below the area, one column out of it on each side;
+// the separator of row 3, the title row 2 painted white on black from the
+// box's second column to its last but one, the heading underlines of row 5
+// and the light-shade shadow right of and under the box.
+void listBox(const Place& at, const ListArea& list, Attr box, std::initializer_list<Underline> underlines);
 
 // A form box between two window rows and columns: single-line top-left corner,
 // top edge and left side, double-line right side and bottom.
-void formBox(const look::Place& at, int top, int left, int bottom, int right, Attr a);
+void formBox(const Place& at, int top, int left, int bottom, int right, Attr a);
 
 // The key row of the lists that keep their file, on window row 19 of a window
 // placed at `at`: Scroll, Ins Add, Enter Select, Del Delete, F10 Exit.
-void listLegend(const look::Place& at);
+void listLegend(const Place& at);
 
 // Paints one screen row (of the window) in an attribute, blank.
 void blankRow(int screenRow, Attr a);

@@ -16,7 +16,9 @@
 namespace kvt::def {
 namespace {
 
-constexpr look::Place kAt{6, 2};
+constexpr Place kAt{6, 2};
+// The list's area on the screen.
+constexpr ListArea kArea{kAt.row(6), kAt.col(19), 8, 1, 42};
 
 struct DefinitionEntry {
   Str<1> TYPE;
@@ -78,8 +80,8 @@ void showDefinition(int row) {
 
 void drawTable() {
   Screen& s = screen();
-  s.fill(kAt.row(1), kAt.col(18), 14, 44, glyph::Blank, kListBase);
-  listBox(kAt, 18, 61, kListBase, {{20, 8}, {30, 30}});
+  s.fill(kAt.row(1), kArea.left - 1, kArea.bottom() + 1 - kAt.row(1) + 1, kArea.width + 2, glyph::Blank, kListBase);
+  listBox(kAt, kArea, kListBase, {{20, 8}, {30, 30}});
   s.paint(kAt.row(2), kAt.col(19), 1, 44, kTitleRow);
   display(kAt.row(2), kAt.col(20), Picture::text(12), titleOf(SELECTED_TYPE), kTitleRow);
   s.text(kAt.row(2), kAt.col(32), ":", kTitleRow);
@@ -104,7 +106,7 @@ void drawTable() {
 void DEF_TBL() {
   // Only the box, its shadow and the key row are drawn: the menu stays visible
   // around them.
-  Window window(kAt.top, kAt.left, 19, 78);
+  Window window(kAt, 19, 78);
   screen().hideCursor();
   drawTable();
   DefinitionList list(SELECTED_TYPE);
@@ -112,10 +114,7 @@ void DEF_TBL() {
       .file = &DEFINES_DAT,
       .key = DEF_CODE_KEY,
       .memory = &list,
-      .top = kAt.row(6),
-      .left = kAt.col(19),
-      .pageRows = 8,
-      .width = 42,
+      .list = kArea,
       .showLine = showDefinition,
       .locator = Browse::Locator{8, kAt.row(2), kAt.col(34), kTitleRow},
       .form = DEF_UPD,

@@ -13,7 +13,7 @@ namespace {
 const Attr kBase{Color::LightGrey, Color::Black};
 const Attr kBright{Color::White, Color::Black};
 
-constexpr look::Place kAt{11, 2};
+constexpr Place kAt{11, 2};
 
 void drawForm() {
   Screen& s = screen();
@@ -28,7 +28,7 @@ void drawForm() {
 }  // namespace
 
 void DEF_UPD() {
-  Window window(kAt.top, kAt.left, 14, 78);
+  Window window(kAt, 14, 78);
   drawForm();
   using F = FormField;
   Form form({

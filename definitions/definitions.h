@@ -4,6 +4,7 @@
 
 #include "runtime/base/types.h"
 #include "runtime/store/store.h"
+#include "shared/program.h"
 #include "shared/records/defines.h"
 #include "shared/records/diagnos.h"
 #include "shared/records/logo_set.h"
@@ -43,9 +44,9 @@ void BIL_LPT();
 inline Str<1> SELECTED_TYPE;
 
 // Start-up: opens (creating when missing) the five data files and PRINT.SET,
-// and LOGO.SET when it is there. Returns false after telling the user on stderr
-// why a file cannot be used.
-bool openFiles();
+// and LOGO.SET when it is there. Failed after telling the user on stderr why a
+// file cannot be used.
+StartUp openFiles();
 
 // The menu, the program's home screen; eXit hands over to KVT_MNU (a failed
 // hand-over keeps the menu).

@@ -15,7 +15,9 @@ namespace {
 const Attr kBox{Color::Black, Color::Cyan};
 const Attr kDescription = attrs::Highlight;
 
-constexpr look::Place kAt{7, 2};
+constexpr Place kAt{7, 2};
+// The list's area on the screen.
+constexpr ListArea kArea{kAt.row(6), kAt.col(8), 4, 2, 63};
 
 // One diagnosis on two rows from column 8: the name at 9, the description's
 // halves at 30 (black on light grey).
@@ -32,12 +34,12 @@ void showDiagnosis(int row) {
 
 void drawList() {
   Screen& s = screen();
-  s.fill(kAt.row(1), kAt.col(7), 14, 65, glyph::Blank, kBox);
-  listBox(kAt, 7, 71, kBox, {{9, 20}, {30, 40}});
+  s.fill(kAt.row(1), kArea.left - 1, kArea.bottom() + 1 - kAt.row(1) + 1, kArea.width + 2, glyph::Blank, kBox);
+  listBox(kAt, kArea, kBox, {{9, 20}, {30, 40}});
   s.text(kAt.row(2), kAt.col(8), " Diagnosis: ", kTitleRow);
   s.text(kAt.row(4), kAt.col(9), "Diagnosis", kBox);
   s.text(kAt.row(4), kAt.col(30), "Description", kBox);
-  s.paint(kAt.row(6), kAt.col(30), 8, 40, kDescription);
+  s.paint(kArea.top, kAt.col(30), kArea.height(), 40, kDescription);
   blankRow(kAt.row(18), attrs::Message);
   look::legend(kAt.row(18),
                {{kAt.col(9), kScrollKeys, true},
@@ -52,17 +54,13 @@ void drawList() {
 }  // namespace
 
 void DIA_SEL() {
-  Window window(kAt.top, kAt.left, 18, 78, kListBase);
+  Window window(kAt, 18, 78, kListBase);
   screen().hideCursor();
   drawList();
   Browse browse({
       .file = &DIAGNOS_DAT,
       .key = DIA_DIA_KEY,
-      .top = kAt.row(6),
-      .left = kAt.col(8),
-      .pageRows = 4,
-      .rowsPerLine = 2,
-      .width = 63,
+      .list = kArea,
       .showLine = showDiagnosis,
       .locator = Browse::Locator{20, kAt.row(2), kAt.col(20), kTitleRow},
       .form = DIA_UPD,

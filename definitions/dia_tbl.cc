@@ -12,7 +12,9 @@
 namespace kvt::def {
 namespace {
 
-constexpr look::Place kAt{6, 2};
+constexpr Place kAt{6, 2};
+// The list's area on the screen.
+constexpr ListArea kArea{kAt.row(6), kAt.col(4), 4, 2, 71};
 
 // One diagnosis on two rows from column 4: name, code and the first half of the
 // description; the second half under it.
@@ -24,7 +26,7 @@ void showDiagnosis(int row) {
 }
 
 void drawTable() {
-  listBox(kAt, 3, 75, kListBase, {{5, 20}, {26, 7}, {34, 40}});
+  listBox(kAt, kArea, kListBase, {{5, 20}, {26, 7}, {34, 40}});
   Screen& s = screen();
   s.text(kAt.row(2), kAt.col(4), " Diagnosis:", kTitleRow);
   s.text(kAt.row(4), kAt.col(5), "Diagnosis", kListBase);
@@ -34,7 +36,7 @@ void drawTable() {
 }
 
 void runTable(bool keeps) {
-  Window window(kAt.top, kAt.left, 19, 78, kListBase);
+  Window window(kAt, 19, 78, kListBase);
   screen().hideCursor();
   drawTable();
   if (keeps) listLegend(kAt);
@@ -52,11 +54,7 @@ void runTable(bool keeps) {
   Browse browse({
       .file = &DIAGNOS_DAT,
       .key = DIA_DIA_KEY,
-      .top = kAt.row(6),
-      .left = kAt.col(4),
-      .pageRows = 4,
-      .rowsPerLine = 2,
-      .width = 71,
+      .list = kArea,
       .bar = kTwoRowBar,
       .showLine = showDiagnosis,
       .locator = Browse::Locator{20, kAt.row(2), kAt.col(16), kTitleRow},

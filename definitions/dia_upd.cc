@@ -13,7 +13,7 @@ namespace {
 const Attr kBase{Color::LightGrey, Color::Black};
 const Attr kBright{Color::White, Color::Black};
 
-constexpr look::Place kAt{9, 2};
+constexpr Place kAt{9, 2};
 
 void drawForm() {
   Screen& s = screen();
@@ -30,7 +30,7 @@ void drawForm() {
 }  // namespace
 
 void DIA_UPD() {
-  Window window(kAt.top, kAt.left, 16, 78);
+  Window window(kAt, 16, 78);
   drawForm();
   using F = FormField;
   Form form({

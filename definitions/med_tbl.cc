@@ -12,7 +12,9 @@
 namespace kvt::def {
 namespace {
 
-constexpr look::Place kAt{6, 2};
+constexpr Place kAt{6, 2};
+// The list's area on the screen.
+constexpr ListArea kArea{kAt.row(6), kAt.col(8), 2, 4, 65};
 
 // One medication on four rows from column 8: the name, the dosage's two halves
 // and a line of underscores; beside them at column 52 the contraindications.
@@ -31,7 +33,7 @@ void showMedication(int row) {
 }
 
 void drawTable() {
-  listBox(kAt, 7, 73, kListBase, {{9, 42}, {52, 20}});
+  listBox(kAt, kArea, kListBase, {{9, 42}, {52, 20}});
   Screen& s = screen();
   s.text(kAt.row(2), kAt.col(9), "Medication:", kTitleRow);
   s.text(kAt.row(4), kAt.col(9), "Medication / Dosage", kListBase);
@@ -43,17 +45,13 @@ void drawTable() {
 }  // namespace
 
 void MED_TBL() {
-  Window window(kAt.top, kAt.left, 19, 78, kListBase);
+  Window window(kAt, 19, 78, kListBase);
   screen().hideCursor();
   drawTable();
   Browse browse({
       .file = &MEDICAT_DAT,
       .key = MED_MED_KEY,
-      .top = kAt.row(6),
-      .left = kAt.col(8),
-      .pageRows = 2,
-      .rowsPerLine = 4,
-      .width = 65,
+      .list = kArea,
       .showLine = showMedication,
       .locator = Browse::Locator{20, kAt.row(2), kAt.col(21), kTitleRow},
       .form = MED_UPD,

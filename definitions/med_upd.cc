@@ -20,7 +20,7 @@ namespace {
 
 const Attr kBox{Color::LightGrey, Color::Black};
 
-constexpr look::Place kAt{9, 2};
+constexpr Place kAt{9, 2};
 
 // The names shown for the four slots while the form runs.
 std::array<Str<20>, 4> names;
@@ -74,7 +74,7 @@ Form::Check contraindication(Form& form, int n) {
 
 void MED_UPD() {
   // Only the box and the message row are drawn: the list stays visible around them.
-  Window window(kAt.top, kAt.left, 16, 78);
+  Window window(kAt, 16, 78);
   drawForm();
   using F = FormField;
   std::vector<FormField> fields = {

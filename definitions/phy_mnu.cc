@@ -12,7 +12,7 @@ namespace {
 const Attr kBox{Color::Black, Color::Cyan};
 const Attr kBar{Color::White, Color::Black};
 
-constexpr look::Place kAt{15, 2};
+constexpr Place kAt{15, 2};
 
 struct Exam {
   const char* text;
@@ -37,7 +37,7 @@ void drawMenu() {
 }  // namespace
 
 void PHY_MNU() {
-  Window window(kAt.top, kAt.left, 10, 78);
+  Window window(kAt, 10, 78);
   screen().hideCursor();
   drawMenu();
   std::vector<MenuItem> items;

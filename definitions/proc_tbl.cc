@@ -13,7 +13,9 @@
 namespace kvt::def {
 namespace {
 
-constexpr look::Place kAt{6, 2};
+constexpr Place kAt{6, 2};
+// The list's area on the screen.
+constexpr ListArea kArea{kAt.row(6), kAt.col(9), 4, 2, 61};
 
 // One procedure on two rows from column 9: short name, code and the first half
 // of the description; the second half under it.
@@ -25,7 +27,7 @@ void showProcedure(int row) {
 }
 
 void drawTable() {
-  listBox(kAt, 8, 70, kListBase, {{10, 10}, {21, 7}, {29, 40}});
+  listBox(kAt, kArea, kListBase, {{10, 10}, {21, 7}, {29, 40}});
   Screen& s = screen();
   s.text(kAt.row(2), kAt.col(10), "Procedure:", kTitleRow);
   s.text(kAt.row(4), kAt.col(10), "Procedure", kListBase);
@@ -37,18 +39,14 @@ void drawTable() {
 }  // namespace
 
 void PROC_TBL() {
-  Window window(kAt.top, kAt.left, 19, 78, kListBase);
+  Window window(kAt, 19, 78, kListBase);
   screen().hideCursor();
   blankRow(kAt.row(19), attrs::Message);
   drawTable();
   Browse browse({
       .file = &PROCED_DAT,
       .key = PRO_NAME_KEY,
-      .top = kAt.row(6),
-      .left = kAt.col(9),
-      .pageRows = 4,
-      .rowsPerLine = 2,
-      .width = 61,
+      .list = kArea,
       .bar = kTwoRowBar,
       .showLine = showProcedure,
       .locator = Browse::Locator{10, kAt.row(2), kAt.col(21), kTitleRow},

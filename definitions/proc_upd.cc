@@ -15,7 +15,7 @@ const Attr kBase{Color::Yellow, Color::Black};
 const Attr kBox{Color::LightGrey, Color::Black};
 const Attr kEntry{Color::White, Color::Black};
 
-constexpr look::Place kAt{5, 2};
+constexpr Place kAt{5, 2};
 
 // The type-of-service items in choice order, two a row; "1245689" and "0" are
 // the digits they store (3 and 7 have no entry).
@@ -54,7 +54,7 @@ void drawForm() {
 }  // namespace
 
 void PROC_UPD() {
-  Window window(kAt.top, kAt.left, 20, 78);
+  Window window(kAt, 20, 78);
   drawForm();
   using F = FormField;
   Form form({

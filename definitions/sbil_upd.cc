@@ -16,7 +16,7 @@ namespace {
 const Attr kBase{Color::LightGrey, Color::Black};
 const Attr kEntry{Color::White, Color::Black};
 
-constexpr look::Place kAt{9, 1};
+constexpr Place kAt{9, 1};
 
 void drawForm() {
   Screen& s = screen();
@@ -63,7 +63,7 @@ void defaultDescription(Form& form) {
 }  // namespace
 
 void SBIL_UPD() {
-  Window window(kAt.top, kAt.left, 16, Screen::kCols);
+  Window window(kAt, 16, Screen::kCols);
   drawForm();
   using F = FormField;
   Form form({
@@ -98,7 +98,7 @@ void SBIL_UPD() {
           [](Form& form) {
             messageLine = errorName(kDuplicateKey);
             form.select(&SuperbillLine::TYPE);
-            return true;
+            return Form::Handled::Done;
           },
   });
   form.run();

@@ -17,7 +17,9 @@ const Attr kBox{Color::LightGrey, Color::Red};
 const Attr kHeading{Color::White, Color::Red};
 const Attr kShadow{Color::Black, Color::Blue};
 
-constexpr look::Place kAt{4, 1};
+constexpr Place kAt{4, 1};
+// The list's area on the screen.
+constexpr ListArea kArea{kAt.row(4), kAt.col(23), 14, 1, 36};
 
 // One line from column 23: description, code and the line's kind.
 void showLine(int row) {
@@ -27,8 +29,10 @@ void showLine(int row) {
 
 void drawTable() {
   Screen& s = screen();
-  s.fill(kAt.row(1), kAt.col(22), 18, 38, glyph::Blank, kBox);
-  s.box(kAt.row(1), kAt.col(22), kAt.row(18), kAt.col(59), BoxStyle::Single, kBox);
+  // The box: one column out of the list area on each side, one row below it.
+  const int top = kAt.row(1), left = kArea.left - 1, bottom = kArea.bottom() + 1, right = kArea.right() + 1;
+  s.fill(top, left, bottom - top + 1, right - left + 1, glyph::Blank, kBox);
+  s.box(top, left, bottom, right, BoxStyle::Single, kBox);
   s.fill(kAt.row(2), kAt.col(60), 17, 1, glyph::FullBlock, kShadow);
   s.fill(kAt.row(19), kAt.col(23), 1, 38, glyph::UpperHalf, kShadow);
   s.paint(kAt.row(2), kAt.col(24), 2, 34, kHeading);
@@ -57,16 +61,13 @@ void drawTable() {
 }  // namespace
 
 void SUPERBILL() {
-  Window window(kAt.top, kAt.left, 22, Screen::kCols);
+  Window window(kAt, 22, Screen::kCols);
   screen().hideCursor();
   drawTable();
   Browse browse({
       .file = &SBILL_DAT,
       .key = BIL_SUPER_KEY,
-      .top = kAt.row(4),
-      .left = kAt.col(23),
-      .pageRows = 14,
-      .width = 36,
+      .list = kArea,
       .showLine = showLine,
       .form = SBIL_UPD,
       .ownKeys = {Key::F4},

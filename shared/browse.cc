@@ -14,7 +14,7 @@ namespace kvt {
 
 std::size_t MemoryList::locate(std::string_view) const { throw std::logic_error("this memory list has no locator"); }
 
-bool MemoryList::update(Request, RecPtr, RecPtr) { return false; }
+MemoryList::Updated MemoryList::update(Request, RecPtr, RecPtr) { return Updated::FillAgain; }
 
 void FillErrors::tell(const Status& failed) {
   messageLine = failed.text();
@@ -22,12 +22,14 @@ void FillErrors::tell(const Status& failed) {
   told_ = true;
 }
 
-void PageState::blank() const { screen().blank(rowOf(1), s.left, s.pageRows * s.rowsPerLine, s.width); }
+void PageState::blank() const { s.list.blank(); }
 
-void PageState::blankLine(int line) const { screen().blank(rowOf(line), s.left, s.rowsPerLine, s.width); }
+void PageState::blankLine(int line) const {
+  screen().blank(rowOf(line), s.list.left, s.list.rowsPerLine, s.list.width);
+}
 
 void PageState::scroll(int n) const {
-  screen().scroll(rowOf(1), s.left, s.pageRows * s.rowsPerLine, s.width, n * s.rowsPerLine);
+  screen().scroll(s.list.top, s.list.left, s.list.height(), s.list.width, n * s.list.rowsPerLine);
 }
 
 Browse::Browse(Setup setup) : s_(std::move(setup)) {
@@ -45,18 +47,18 @@ Browse::Browse(Setup setup) : s_(std::move(setup)) {
   }
   if (s_.locator && s_.locator->size <= 0) throw std::logic_error("a locator needs its size");
   if (s_.barWidth == 0) {
-    s_.barLeft = s_.left;
-    s_.barWidth = s_.width;
+    s_.barLeft = s_.list.left;
+    s_.barWidth = s_.list.width;
   }
-  s_.pageRows = std::max(s_.pageRows, 1);
-  s_.rowsPerLine = std::max(s_.rowsPerLine, 1);
+  s_.list.rows = std::max(s_.list.rows, 1);
+  s_.list.rowsPerLine = std::max(s_.list.rowsPerLine, 1);
   page_ = std::make_unique<PageState>(PageState{s_});
   pager_ = s_.memory ? makeMemoryPager(*page_, *s_.file, *s_.memory) : makeFilePager(*page_, *s_.file, *s_.key);
   hiddenFirst_ = fields_.hidden();
   if (s_.locator)
     locatorEntry_ = fields_.entry(s_.locator->row, s_.locator->col, Picture::text(s_.locator->size), s_.locator->attr);
   hiddenBefore_ = fields_.hidden();
-  listField_ = fields_.list(page_->rowOf(1), s_.barLeft, s_.pageRows, s_.barWidth, s_.bar, s_.rowsPerLine);
+  listField_ = fields_.list(s_.list.top, s_.barLeft, s_.list.rows, s_.barWidth, s_.bar, s_.list.rowsPerLine);
 }
 
 Browse::~Browse() = default;
@@ -88,14 +90,14 @@ void Browse::run() {
       if (page.filled == 0) {
         look::notice(readErrorText());
         requestCode = savedRequest_;
-        if (!s_.leave || s_.leave(*this)) return;
+        if (leaves()) return;
         continue;
       }
       told.emplace(24, 1, 1, Screen::kCols, attrs::Message);
       screen().center(24, 1, Screen::kCols, readErrorText(), attrs::Message);
       console::beep();
     }
-    if (page.filled == 0 && emptyTable()) return;
+    if (page.filled == 0 && emptyTable() == Step::Leave) return;
     if (page.filled == 0) continue;
     syncList();
     fields_.clearAlerts();
@@ -107,17 +109,17 @@ void Browse::run() {
     told.reset();
     page.bar = fields_.choice(listField_);
     if (s_.clearMessageEachKey) messageLine = "";
-    if (s_.beforeKey && s_.beforeKey(*this, k)) return;
+    if (s_.beforeKey && s_.beforeKey(*this, k) == Exit::Leave) return;
     if (k == Key::F10) {
       requestCode = savedRequest_;
-      if (!s_.leave || s_.leave(*this)) return;
-      emptyLocator();
+      if (leaves()) return;
+      clearLocator();
       continue;
     }
     if (std::find(s_.ownKeys.begin(), s_.ownKeys.end(), k) != s_.ownKeys.end() && s_.ownKey) {
       if (ownKey(k) == Step::Leave) return;
       // Like every key but a printable one and Backspace (rule 5).
-      emptyLocator();
+      clearLocator();
       continue;
     }
     // The field pass: the current field, or with F2 above the list every field
@@ -133,9 +135,12 @@ void Browse::run() {
   }
 }
 
-// The table has no record (rule 6): true when it is to be left. Otherwise the
+// The table's leave step (none: the table is left).
+bool Browse::leaves() { return !s_.leave || s_.leave(*this) == Exit::Leave; }
+
+// The table has no record (rule 6): Leave when it is to be left. Otherwise the
 // first page is shown (the form added a record) or the loop counts again.
-bool Browse::emptyTable() {
+Browse::Step Browse::emptyTable() {
   if (s_.form && s_.addWhenEmpty.value_or(s_.insert)) {
     s_.file->clear();
     requestCode = kRequestAdd;
@@ -145,11 +150,12 @@ bool Browse::emptyTable() {
   }
   if (page_->filled == 0) {
     requestCode = savedRequest_;
-    return s_.empty ? s_.empty(*this) : (!s_.leave || s_.leave(*this));
+    const bool left = s_.whenEmpty ? s_.whenEmpty(*this) == Exit::Leave : leaves();
+    return left ? Step::Leave : Step::Next;
   }
   pager_->firstPage();
   page_->filled = 1;
-  return false;
+  return Step::Next;
 }
 
 // Rule 9: the store's text of the read error, which is then told, as it fits row 24.
@@ -237,7 +243,7 @@ Browse::Step Browse::listKey(Key k) {
     else pager_->refill();
     return Step::Next;
   }
-  if (s_.mayAct && !s_.mayAct(*this, k)) return Step::Next;
+  if (s_.mayAct && s_.mayAct(*this, k) == Act::Drop) return Step::Next;
   if (enter && (lookup || s_.enter == EnterMode::Pick)) {
     requestCode = kRequestDone;
     return Step::Leave;
@@ -281,8 +287,8 @@ void Browse::locatorKey(Key k) {
 }
 
 // The table's own keys and F10 on the list do not reach the field pass: they
-// empty the locator here, the cursor at its start while the list has the focus.
-void Browse::emptyLocator() {
+// clear the locator here, the cursor at its start while the list has the focus.
+void Browse::clearLocator() {
   if (!locatorEntry_) return;
   locator_.clear();
   fields_.setText(locatorEntry_, "");

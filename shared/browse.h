@@ -15,13 +15,13 @@
 //       page is always a full page; the file cursor stays behind the last line
 //       shown; lines below the last record are blanked only after a delete.
 //     - the memory pager pages by position through a MemoryList, which reads
-//       its records once (fill) and sorts them; it is emptied when the table is
+//       its records once (fill) and sorts them; it is cleared when the table is
 //       left.
 //     The record of each line is read again by its record pointer, so a key acts
 //     on the record the user sees even when other stations have changed the file.
 //  4. After a form has done its work the bar goes on the record concerned. A
-//     memory list updates itself entry by entry when it can (MemoryList::update),
-//     and is filled again otherwise.
+//     memory list updates itself entry by entry when it can (MemoryList::update
+//     answers TakenIn), and is filled again otherwise (FillAgain).
 //  5. The locator: printable keys typed on the list extend it, Backspace
 //     shortens it, any other key on the list empties it (the table's own keys
 //     and F10 too); a non-empty locator
@@ -34,7 +34,8 @@
 //     its start, the bar stays shown, and every key then does what it does on
 //     the list (Ins, Del, the table's own keys, typing the locator).
 //  6. An empty table calls the form to add a first record; when it stays empty
-//     (or the table has no form) the table's `empty` step decides.
+//     (or the table has no form) the table's `whenEmpty` step decides (its
+//     `leave` step when it has none; neither: the table is left).
 //  7. The record buffer is cleared after every page fill; a table's own key
 //     finds the highlighted record with readHighlighted().
 //  8. Every step of a table receives the engine (Browse&): no screen keeps a
@@ -47,8 +48,8 @@
 //     once, before the next key is read; the text stays until the list hands
 //     back that key (a move of the bar inside the page is the runtime's own and
 //     leaves it), and the list then takes the key as any other. A table left without a record to show
-//     by read errors waits for a key after telling it and is left, without its
-//     `empty` step or its add form.
+//     by read errors waits for a key after telling it and its `leave` step
+//     decides, without its `whenEmpty` step or its add form.
 #pragma once
 
 #include <cstddef>
@@ -62,6 +63,7 @@
 #include "runtime/screen/accept.h"
 #include "runtime/screen/keys.h"
 #include "runtime/screen/screen.h"
+#include "runtime/screen/window.h"
 #include "runtime/store/memtable.h"
 #include "runtime/store/store.h"
 #include "shared/damaged.h"
@@ -73,21 +75,27 @@ namespace kvt {
 class MemoryList {
  public:
   virtual ~MemoryList() = default;
-  // Empties the list, reads the records that belong to it and sorts it.
+  // Clears the list, reads the records that belong to it and sorts it.
   virtual void fill() = 0;
-  virtual void empty() = 0;
+  // Takes every entry out (the table is left).
+  virtual void clear() = 0;
   virtual std::size_t size() const = 0;
   virtual RecPtr pointer(std::size_t position) const = 0;
   // The position of the first entry not below the locator text; the last
   // position when every entry is below it. REQUIRES: the table has a locator
   // (the default throws std::logic_error).
   virtual std::size_t locate(std::string_view text) const;
+  // What update() did with a form's work.
+  enum class Updated {
+    TakenIn,    // the list changed its entries itself
+    FillAgain,  // the engine fills the list again from the file
+  };
   // A form did its work (request add, change or delete) on the highlighted
   // record `before` (0 for an add); the record written, `after`, is in the
   // file's buffer (0 for a delete; a change of a record another station deleted
-  // is written as a new record). The list takes it in entry by entry and
-  // returns true, or returns false to be filled again (the default).
-  virtual bool update(Request request, RecPtr before, RecPtr after);
+  // is written as a new record). The list takes it in entry by entry
+  // (TakenIn), or asks to be filled again (FillAgain, the default).
+  virtual Updated update(Request request, RecPtr before, RecPtr after);
   // The read error that ended the last fill() early (OK: none): the table tells
   // it (rule 9) rather than show a short list as if it were all.
   virtual Status readError() const { return Status::OK(); }
@@ -124,20 +132,21 @@ class EntryList : public MemoryList {
     sort(table_);
   }
   Status readError() const override { return readError_; }
-  void empty() override { table_.free(); }
+  void clear() override { table_.free(); }
   std::size_t size() const override { return table_.records(); }
   RecPtr pointer(std::size_t position) const override { return table_.get(position).PTR; }
-  bool update(Request request, RecPtr before, RecPtr after) override {
+  Updated update(Request request, RecPtr before, RecPtr after) override {
     if (before != 0) table_.remove(table_.find(&E::PTR, before));
-    if (request == kRequestDelete) return true;
+    if (request == kRequestDelete) return Updated::TakenIn;
     if (std::optional<E> e = entryOf()) {
       e->PTR = after;
       errors_.add(table_, *e);
       sort(table_);
     }
-    return true;
+    return Updated::TakenIn;
   }
-  void remove(std::size_t position) { table_.remove(position); }
+  // Takes the entry at a position out of the list.
+  void takeOut(std::size_t position) { table_.remove(position); }
   const MemTable<E>& entries() const { return table_; }
 
  protected:
@@ -179,6 +188,10 @@ class Browse {
     Reload,  // fill a memory list again from the file (a file-backed table: Refill)
     Refind,  // the page again from the highlighted record: on line 1, or where the last page puts it
   };
+  // What a table's step answers: the table goes on (Stay) or returns (Leave).
+  enum class Exit { Stay, Leave };
+  // What mayAct answers for the key on the record read: act on it, or drop the key.
+  enum class Act { Go, Drop };
   // What Enter (and F2 on the list) does outside lookup mode.
   enum class EnterMode { Change, Nothing, Pick };
 
@@ -195,11 +208,11 @@ class Browse {
     std::optional<FileKey> key{};
     MemoryList* memory = nullptr;
 
-    // The list: its first screen row and column, lines, screen rows per line and
-    // width (the scroll rectangle, blanked keeping its colours); the bar's
-    // columns and attribute.
-    int top = 1, left = 1, pageRows = 1, rowsPerLine = 1, width = 80;
-    int barLeft = 0, barWidth = 0;  // 0: the scroll rectangle's
+    // The list: its area on the screen (window.h: the lines of a page, the
+    // scroll rectangle, blanked keeping its colours); the bar's columns and
+    // attribute.
+    ListArea list{};
+    int barLeft = 0, barWidth = 0;  // 0: the list area's
     Attr bar = attrs::Highlight;
 
     // Writes the record in the buffer as the list line at a screen row.
@@ -227,15 +240,20 @@ class Browse {
     // The table's own keys, handled before the field pass.
     std::vector<Key> ownKeys{};
     std::function<After(Browse&, Key)> ownKey{};
-    // F10, and an empty table that stays empty: true leaves the table.
-    std::function<bool(Browse&)> leave{};
-    // An empty table without a form, or that stays empty after it: true leaves.
-    std::function<bool(Browse&)> empty{};
-    // Runs after every key, before the engine acts on it: true leaves the table.
-    std::function<bool(Browse&, Key)> beforeKey{};
+    // F10, an empty table that stays empty (without whenEmpty), and a table
+    // left without a record by read errors (rule 9): Leave returns from the
+    // table, Stay goes on with it. None: the table is left.
+    std::function<Exit(Browse&)> leave{};
+    // An empty table without a form, or that stays empty after it (rule 6):
+    // Leave returns from the table, Stay counts its records again.
+    std::function<Exit(Browse&)> whenEmpty{};
+    // Runs after every key, before the engine acts on it: Leave returns from the
+    // table, Stay lets the engine act on the key.
+    std::function<Exit(Browse&, Key)> beforeKey{};
     // Enter, F2 and Del after the highlighted record is read, before anything is
-    // done with it: false drops the key (a record the table must not touch).
-    std::function<bool(Browse&, Key)> mayAct{};
+    // done with it: Drop drops the key (a record the table must not touch), Go
+    // acts on it.
+    std::function<Act(Browse&, Key)> mayAct{};
     // Enter, F2 and Del on a highlighted record that cannot be read again (another
     // station deleted it): after the beep, before the list is shown again.
     std::function<void(Browse&, const Status&)> lost{};
@@ -263,12 +281,13 @@ class Browse {
  private:
   void locate();
   enum class Step { Next, Leave };
-  bool emptyTable();
+  bool leaves();
+  Step emptyTable();
   Step ownKey(Key k);
   Step listKey(Key k);
   void formDone(Request request, RecPtr before);
   void locatorKey(Key k);
-  void emptyLocator();
+  void clearLocator();
   Step handle(int field, Key k);
   void syncList();
   std::string readErrorText();

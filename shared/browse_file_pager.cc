@@ -15,7 +15,7 @@ namespace {
 class FilePager final : public Browse::Pager {
  public:
   FilePager(PageState& page, RecordFile& file, FileKey key)
-      : Pager(page), f_(file), key_(key), rows_(page.s.pageRows), linePointer_(std::size_t(rows_) + 1, 0) {}
+      : Pager(page), f_(file), key_(key), rows_(page.s.list.rows), linePointer_(std::size_t(rows_) + 1, 0) {}
 
   void start(bool atKeyValue) override {
     if (!atKeyValue) {

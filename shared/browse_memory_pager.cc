@@ -10,10 +10,10 @@ namespace {
 class MemoryPager final : public Browse::Pager {
  public:
   MemoryPager(PageState& page, RecordFile& file, MemoryList& list)
-      : Pager(page), f_(file), list_(list), rows_(std::size_t(page.s.pageRows)) {}
+      : Pager(page), f_(file), list_(list), rows_(std::size_t(page.s.list.rows)) {}
   void start(bool) override { reload(0); }
   void afterEmptyForm() override { fill(); }
-  void leave() override { list_.empty(); }
+  void leave() override { list_.clear(); }
 
   void firstPage() override {
     page_.bar = 1;
@@ -44,7 +44,7 @@ class MemoryPager final : public Browse::Pager {
 
   void formDone(Request request, RecPtr before, RecPtr after) override {
     page_.blank();
-    if (!list_.update(request, before, after)) fill();
+    if (list_.update(request, before, after) == MemoryList::Updated::FillAgain) fill();
     showAt(after);
   }
 

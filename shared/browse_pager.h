@@ -26,7 +26,7 @@ struct PageState {
     if (readError.ok()) readError = st;
   }
 
-  int rowOf(int line) const { return s.top + (line - 1) * s.rowsPerLine; }
+  int rowOf(int line) const { return s.list.rowOf(line); }
   void blank() const;  // the whole scroll rectangle
   void blankLine(int line) const;
   void scroll(int n) const;  // n > 0: up, the last line freed

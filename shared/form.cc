@@ -178,7 +178,7 @@ void Form::run() {
     if (k == Key::F10) return leaveAfterOwnWrites();
     store();
     const bool own = std::find(s_.ownKeys.begin(), s_.ownKeys.end(), k) != s_.ownKeys.end();
-    if (own && s_.ownKey && s_.ownKey(*this, k)) continue;
+    if (own && s_.ownKey && s_.ownKey(*this, k) == Handled::Done) continue;
     messageLine = textFor(requestCode);
     const int from = fields_.field();
     const int to = k == Key::F2 ? fields_.count() : from;
@@ -280,7 +280,7 @@ Form::Pass Form::save() {
       f.release();
       std::memcpy(f.buffer(), mine.data(), mine.size());
       return writeFailed(again);
-    } else if (s_.mayWrite && !s_.mayWrite(*this)) {
+    } else if (s_.mayWrite && s_.mayWrite(*this) == Write::Refuse) {
       f.release();
       if (s_.refused) s_.refused(*this);
       return Pass::Return;
@@ -313,7 +313,7 @@ Form::Pass Form::save() {
 // first field; any other failure shows the store's text.
 Form::Pass Form::writeFailed(const Status& failed) {
   if (failed.isDuplicateKey()) {
-    if (s_.duplicate && s_.duplicate(*this)) return Pass::Stop;
+    if (s_.duplicate && s_.duplicate(*this) == Handled::Done) return Pass::Stop;
     messageLine = "CREATES DUPLICATE KEY";
     console::beep();
     fields_.select(duplicatedKeyField());

@@ -34,9 +34,9 @@
 //     deletes (the first key of the form already counts), any other key beeps.
 //     A record another station deleted meanwhile counts as deleted.
 //  6. The save of a change holds the record and reads it again: when it is gone
-//     the change becomes an add; when the form's mayWrite step refuses it, the
-//     hold is released, the refused step tells the user why and the form returns
-//     without writing. The change check compares only the form's own fields:
+//     the change becomes an add; when the form's mayWrite step answers Refuse,
+//     the hold is released, the refused step tells the user why and the form
+//     returns without writing. The change check compares only the form's own fields:
 //     those a field of the form edits and those the form's steps changed. When
 //     another station changed one of them, the message is "CHANGED BY ANOTHER
 //     STATION", the other station's record is shown and nothing is written.
@@ -48,7 +48,7 @@
 //     written, so the user can save again or leave with F10. A duplicate key
 //     shows "CREATES DUPLICATE KEY" with the cursor on the form's first field of
 //     the key another record has (a form's duplicate step may take its own
-//     path). Any other failure shows the store's text in the title, or, when it
+//     path and answer Done). Any other failure shows the store's text in the title, or, when it
 //     is longer than the title, whole on row 24 until a key is pressed (a form's
 //     failedWrite step may tell it its own way); the cursor goes to the pause, or
 //     to the first data field of a form without a pause. Only a form set to
@@ -208,6 +208,12 @@ class Form {
  public:
   using Check = FormCheck;
   enum class OnWriteFailure { StopProgram, Stay };
+  // What a step that may take over a key or a failure answers: it has done all
+  // there is to do (Done), or the engine goes on as without the step (PassOn).
+  enum class Handled { Done, PassOn };
+  // What mayWrite answers at the save: write the record (Go), or write nothing
+  // and return (Refuse).
+  enum class Write { Go, Refuse };
 
   // A text at a place: the pause and the delete confirmation.
   struct Prompt {
@@ -231,22 +237,22 @@ class Form {
     std::function<void(Form&)> start{};
     // Recomputes the display-only items (looked-up names) before every key.
     std::function<void(Form&)> refresh{};
-    // The form's function keys. Returns true when the key is done; false sends
-    // it on through the message step and the field pass like any other key.
+    // The form's function keys. Done: the key is done; PassOn sends it on
+    // through the message step and the field pass like any other key.
     std::vector<Key> ownKeys{};
-    std::function<bool(Form&, Key)> ownKey{};
+    std::function<Handled(Form&, Key)> ownKey{};
     // The save of a change or a delete, after the hold and the re-read, with the
-    // record as it is in the file in the buffer: false writes nothing and the
+    // record as it is in the file in the buffer: Refuse writes nothing and the
     // form returns, the request code as it was (a record the form must not
     // touch any more, such as a transaction billed meanwhile). It runs while the
     // record is held, so it never waits for the user: `refused` tells why, after
     // the hold is released.
-    std::function<bool(Form&)> mayWrite{};
+    std::function<Write(Form&)> mayWrite{};
     std::function<void(Form&)> refused{};
     // A write the store refused as a duplicate key, the hold ended and the
-    // form's values in the buffer: true when the step has told the user and
-    // placed the cursor itself; false leaves it to the engine (rule 7).
-    std::function<bool(Form&)> duplicate{};
+    // form's values in the buffer: Done when the step has told the user and
+    // placed the cursor itself; PassOn leaves it to the engine (rule 7).
+    std::function<Handled(Form&)> duplicate{};
     OnWriteFailure onWriteFailure = OnWriteFailure::Stay;
     // A form without the pause: the last data field completed leads straight
     // into the save; a failed write puts the cursor on the first data field.

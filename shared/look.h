@@ -16,14 +16,6 @@ inline constexpr Attr BandShade{Color::LightBlue, Color::Blue};
 inline constexpr Attr Shadow{Color::DarkGrey, Color::Black};
 inline constexpr Attr LegendText{Color::LightGrey, Color::Black};
 
-// Where a window stands: its layout's rows and columns (counted from the
-// window's top-left cell) on the screen.
-struct Place {
-  int top, left;
-  constexpr int row(int r) const { return top + r - 1; }
-  constexpr int col(int c) const { return left + c - 1; }
-};
-
 // A band of medium shade across the screen row with the title at a column.
 void band(int row, std::string_view title, int col);
 // The other title band: the row bright white on black, `left` light-shade

@@ -8,7 +8,7 @@
 
 namespace kvt {
 
-Menu::Menu(std::vector<MenuItem> items, Attr normal, Attr highlight) : items_(int(items.size())) {
+Menu::Menu(std::vector<MenuItem> items, Attr normal, Attr highlight) : itemCount_(int(items.size())) {
   fields_.hidden();
   menuField_ = fields_.menu(std::move(items), normal, highlight);
 }
@@ -26,7 +26,7 @@ void Menu::leaveOn(std::initializer_list<Key> keys) {
 
 void Menu::openEachRound(std::function<Window()> open) { openRound_ = std::move(open); }
 
-void Menu::setChosen(int item) { chosen_ = std::clamp(item, 1, items_); }
+void Menu::setChosen(int item) { chosen_ = std::clamp(item, 1, itemCount_); }
 
 bool Menu::leaves(Key k) const { return std::find(leaveKeys_.begin(), leaveKeys_.end(), k) != leaveKeys_.end(); }
 

@@ -68,7 +68,7 @@ class Menu {
   // Where the bar starts the next round (rule 7); shown then, not now.
   void setChosen(int item);
   int chosen() const { return chosen_; }
-  int items() const { return items_; }
+  int itemCount() const { return itemCount_; }
 
   // Rounds until a leave key or an action's Leave (rules 2 to 8).
   Key run(const Action& act);
@@ -80,7 +80,7 @@ class Menu {
 
   Fields fields_;
   int menuField_ = 0;
-  int items_ = 0;
+  int itemCount_ = 0;
   int chosen_ = 1;
   std::vector<Key> leaveKeys_;
   std::function<Window()> openRound_;

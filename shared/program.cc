@@ -16,19 +16,19 @@ void stopProgram(const Status& failed) {
   throw ProgramStop("Error " + std::to_string(failed.code()) + ": " + text);
 }
 
-bool openOrCreateFiles(const char* program, std::initializer_list<RecordFile*> files) {
+StartUp openOrCreateFiles(const char* program, std::initializer_list<RecordFile*> files) {
   for (RecordFile* f : files) {
     if (f->isOpen()) continue;
     Status st = f->openOrCreate();
     if (!st) {
       std::fprintf(stderr, "%s: %s: %s\n", program, f->name().c_str(), st.text().c_str());
-      return false;
+      return StartUp::Failed;
     }
   }
-  return true;
+  return StartUp::Ready;
 }
 
-int runProgram(const char* program, const std::function<bool()>& startUp, const std::function<void()>& home) {
+int runProgram(const char* program, const std::function<StartUp()>& startUp, const std::function<void()>& home) {
   // A program with files marks the office in use for as long as it runs, so that
   // kvt-admin restore never replaces files under it (office_lock.h). A restore's
   // swap that was interrupted is finished or undone first (restore_swap.h): the
@@ -42,7 +42,7 @@ int runProgram(const char* program, const std::function<bool()>& startUp, const 
     }
     if (!recovered.empty()) std::fprintf(stderr, "%s: %s\n", program, recovered.c_str());
   }
-  if (startUp && !startUp()) return 1;
+  if (startUp && startUp() == StartUp::Failed) return 1;
   try {
     useTerminal();
     home();

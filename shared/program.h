@@ -37,17 +37,21 @@ class ProgramStop : public std::runtime_error {
 // Stops the program with the runtime's text of a failed add, rewrite or delete.
 [[noreturn]] void stopProgram(const Status& failed);
 
-// Start-up: opens each file in turn, creating a missing one empty. False after
+// What a program's start-up answers: the program runs (Ready), or it ends with
+// exit status 1 after the start-up told the user why (Failed).
+enum class StartUp { Ready, Failed };
+
+// Start-up: opens each file in turn, creating a missing one empty. Failed after
 // telling the user on stderr which file cannot be used (nothing is overwritten).
-bool openOrCreateFiles(const char* program, std::initializer_list<RecordFile*> files);
+StartUp openOrCreateFiles(const char* program, std::initializer_list<RecordFile*> files);
 
 // A program's main: with a start-up, holds the office lock shared while it runs
 // (office_lock.h: refused, exit status 1, while a restore replaces the files;
 // a restore that was interrupted is finished or undone first, restore_swap.h);
-// runs its start-up (false: exit status 1, before the terminal is taken), takes
+// runs its start-up (Failed: exit status 1, before the terminal is taken), takes
 // the terminal, runs its home procedure and gives the terminal
 // back. An exception (a ProgramStop among them) gives the terminal back first and
 // ends the program with its text on stderr. Returns the exit status.
-int runProgram(const char* program, const std::function<bool()>& startUp, const std::function<void()>& home);
+int runProgram(const char* program, const std::function<StartUp()>& startUp, const std::function<void()>& home);
 
 }  // namespace kvt

@@ -63,20 +63,23 @@ void Window::restore() {
 
 int Window::depth() { return int(stack().size()); }
 
-void Window::text(int r, int c, std::string_view g, Attr a) const { screen().text(screenRow(r), screenCol(c), g, a); }
+void Window::text(int r, int c, std::string_view g, Attr a) const {
+  screen().text(place().row(r), place().col(c), g, a);
+}
 
-void Window::center(int r, std::string_view s, Attr a) const { screen().center(screenRow(r), left_, cols_, s, a); }
+void Window::center(int r, std::string_view s, Attr a) const { screen().center(place().row(r), left_, cols_, s, a); }
 
 void Window::paint(int r, int c, int rows, int cols, Attr a) const {
-  screen().paint(screenRow(r), screenCol(c), rows, cols, a);
+  screen().paint(place().row(r), place().col(c), rows, cols, a);
 }
 
 void Window::fill(int r, int c, int rows, int cols, glyph::Glyph g, Attr a) const {
-  screen().fill(screenRow(r), screenCol(c), rows, cols, g, a);
+  screen().fill(place().row(r), place().col(c), rows, cols, g, a);
 }
 
 void Window::box(int r1, int c1, int r2, int c2, BoxStyle style, Attr a) const {
-  screen().box(screenRow(r1), screenCol(c1), screenRow(r2), screenCol(c2), style, a);
+  const Place at = place();
+  screen().box(at.row(r1), at.col(c1), at.row(r2), at.col(c2), style, a);
 }
 
 }  // namespace kvt

@@ -10,9 +10,11 @@
 //     ever be broken, still restores each window's own cells.
 //  2. A window draws nothing by itself unless it is given a fill: the
 //     procedure paints its layout.
-//  3. Coordinates given to a window's own drawing functions count from the
-//     window's top-left cell (1, 1); the screen's functions take screen rows and
-//     columns.
+//  3. A place inside a window is said one way: its Place (where the window
+//     stands) turns the layout's rows and columns, counted from the window's
+//     top-left cell (1, 1), into the screen rows and columns that the screen's
+//     functions and the engines take: at.row(r), at.col(c). A window's own
+//     drawing functions take the layout's rows and columns and go through it.
 #pragma once
 
 #include <optional>
@@ -23,11 +25,36 @@
 
 namespace kvt {
 
+// Where a window stands on the screen: its layout's rows and columns (counted
+// from the window's top-left cell) on the screen.
+struct Place {
+  int top = 1, left = 1;
+  constexpr int row(int r) const { return top + r - 1; }
+  constexpr int col(int c) const { return left + c - 1; }
+};
+
+// A list's rectangle on the screen: its first row and column, its lines, the
+// screen rows of one line and its width. A list screen states it once and
+// both paints its area and pages its lines (Browse::Setup) with it.
+struct ListArea {
+  int top = 1, left = 1, rows = 1, rowsPerLine = 1, width = Screen::kCols;
+  constexpr int height() const { return rows * rowsPerLine; }  // screen rows
+  constexpr int bottom() const { return top + height() - 1; }
+  constexpr int right() const { return left + width - 1; }
+  // The first screen row of a line (from 1).
+  constexpr int rowOf(int line) const { return top + (line - 1) * rowsPerLine; }
+  // Blanks the area, keeping its colours.
+  void blank() const { screen().blank(top, left, height(), width); }
+};
+
 class Window {
  public:
   // Opens a window of rows x cols at screen (top, left). With a fill, the
   // window's area is filled with blanks of that attribute.
   Window(int top, int left, int rows, int cols, std::optional<Attr> fill = std::nullopt);
+  // The same at a place.
+  Window(Place at, int rows, int cols, std::optional<Attr> fill = std::nullopt)
+      : Window(at.top, at.left, rows, cols, fill) {}
   // The whole screen.
   static Window fullScreen(std::optional<Attr> fill = std::nullopt) {
     return Window(1, 1, Screen::kRows, Screen::kCols, fill);
@@ -42,8 +69,7 @@ class Window {
   int left() const { return left_; }
   int rows() const { return rows_; }
   int cols() const { return cols_; }
-  int screenRow(int r) const { return top_ + r - 1; }
-  int screenCol(int c) const { return left_ + c - 1; }
+  Place place() const { return {top_, left_}; }
 
   // Drawing in window coordinates.
   void text(int r, int c, std::string_view glyphs, Attr a) const;

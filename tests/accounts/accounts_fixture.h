@@ -24,7 +24,7 @@ class AccountsTest : public ::testing::Test {
     if (withPatientFile) {
       ASSERT_TRUE(PATIENT_DAT.create());
     }
-    ASSERT_TRUE(openFiles());
+    ASSERT_EQ(openFiles(), StartUp::Ready);
   }
   void TearDown() override {
     for (RecordFile* f : {&ACCOUNT_DAT, &PATIENT_DAT, &TRANSACT_DAT, &EXPENSE_DAT, &DOCTOR_DAT, &INSURCO_DAT,

@@ -32,7 +32,7 @@ class AgendaTest : public ::testing::Test {
     io = &useHeadless();
     requestCode = kRequestDone;
     messageLine = "";
-    ASSERT_TRUE(openFiles());
+    ASSERT_EQ(openFiles(), StartUp::Ready);
     printer::setCurrentForTesting(printer::sinkFor("printed.out"));
     setChainHook([this](std::string_view program) -> std::string {
       chainedTo = std::string(program);

@@ -35,7 +35,7 @@ class BillingTest : public ::testing::Test {
       ASSERT_TRUE(PATIENT_DAT.create());
     }
     ASSERT_TRUE(ACCOUNT_DAT.create());
-    ASSERT_TRUE(openFiles());
+    ASSERT_EQ(openFiles(), StartUp::Ready);
   }
   void TearDown() override {
     for (RecordFile* f : {&ACCOUNT_DAT, &PATIENT_DAT, &TRANSACT_DAT, &EXPENSE_DAT}) f->close();

@@ -23,7 +23,7 @@ class DefinitionsTest : public ::testing::Test {
     requestCode = kRequestDone;
     messageLine = "";
     SELECTED_TYPE = "";
-    ASSERT_TRUE(openFiles());
+    ASSERT_EQ(openFiles(), StartUp::Ready);
   }
   void TearDown() override {
     for (RecordFile* f : {&PROCED_DAT, &DIAGNOS_DAT, &MEDICAT_DAT, &DEFINES_DAT, &SBILL_DAT, &LOGO_SET, &PRINT_SET})

@@ -227,7 +227,7 @@ void* programThread(void* arg) {
   // Only the monkey's own two exceptions are taken here: anything else finds no
   // handler on this thread and ends in onTerminate at its throw point.
   try {
-    if (run.program->startUp && !run.program->startUp()) {
+    if (run.program->startUp && run.program->startUp() == StartUp::Failed) {
       run.exit = kStartFailed;
     } else {
       run.program->home();

@@ -49,15 +49,16 @@
 #include <vector>
 
 #include "runtime/store/store.h"
+#include "shared/program.h"
 
 namespace kvt::monkey {
 
 // One program of the suite, as the monkey runs it.
 struct Program {
-  std::string name;                // "KVT_ACC"
-  std::function<bool()> startUp;   // the program's start-up (empty: none); false fails the run
-  std::function<void()> home;      // the home procedure
-  std::vector<RecordFile*> files;  // every file the program may hold open: closed when a run ends
+  std::string name;                  // "KVT_ACC"
+  std::function<StartUp()> startUp;  // the program's start-up (empty: none); Failed fails the run
+  std::function<void()> home;        // the home procedure
+  std::vector<RecordFile*> files;    // every file the program may hold open: closed when a run ends
   // Before each run, in the office: puts back work that earlier runs used up,
   // as the office's other stations would (empty: nothing). It returns "" or
   // what went wrong, which fails the monkey (Outcome::Kind::OfficeFailed).

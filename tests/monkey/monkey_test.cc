@@ -77,7 +77,7 @@ class MonkeyTest : public ::testing::Test {
 TEST_F(MonkeyTest, EachKindOfFaultIsCaughtAndReportedWithTheSeedAndTheLastKeys) {
   struct Case {
     const char* name;
-    std::function<bool()> startUp;
+    std::function<StartUp()> startUp;
     std::function<void()> home;
     std::function<std::string()> beforeRun;
     Outcome::Kind kind;
@@ -86,7 +86,7 @@ TEST_F(MonkeyTest, EachKindOfFaultIsCaughtAndReportedWithTheSeedAndTheLastKeys) 
     std::string frame;  // part of the stack ("" : none expected)
   };
   const auto none = [] {};
-  const auto noStartUp = std::function<bool()>{};
+  const auto noStartUp = std::function<StartUp()>{};
   const auto noOffice = std::function<std::string()>{};
   const Case cases[] = {
       {"abort", noStartUp, afterKeys(abortNow), noOffice, Outcome::Kind::Crashed, kKeysBeforeFault, "signal 6",
@@ -102,7 +102,8 @@ TEST_F(MonkeyTest, EachKindOfFaultIsCaughtAndReportedWithTheSeedAndTheLastKeys) 
       {"undefined behaviour (as the sanitizer tells it)", noStartUp, afterKeys(tellUndefinedBehaviour), noOffice,
        Outcome::Kind::Undefined, kKeysBeforeFault, "runtime error: the fake program's undefined behaviour", ""},
       {"leaves without a key", noStartUp, none, noOffice, Outcome::Kind::Hung, 0, "left without taking a key", ""},
-      {"start-up fails", [] { return false; }, afterKeys(hangForever), noOffice, Outcome::Kind::StartFailed, 0, "", ""},
+      {"start-up fails", [] { return StartUp::Failed; }, afterKeys(hangForever), noOffice, Outcome::Kind::StartFailed,
+       0, "", ""},
       {"office not ready", noStartUp, afterKeys(hangForever), [] { return std::string("no work to put back"); },
        Outcome::Kind::OfficeFailed, 0, "no work to put back", ""},
   };
@@ -127,7 +128,7 @@ TEST_F(MonkeyTest, AKeyAskedForWhileAFileIsHeldIsAFault) {
   static Doctor doctor;
   static RecordFile doctors(doctor);
   const Program program{"FAKE",
-                        [] { return doctors.openOrCreate().ok(); },
+                        [] { return doctors.openOrCreate().ok() ? StartUp::Ready : StartUp::Failed; },
                         [] {
                           takeKeys(10);
                           ASSERT_TRUE(doctors.hold());

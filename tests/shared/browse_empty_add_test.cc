@@ -65,7 +65,7 @@ TEST_F(BrowseEmptyAdd, ASelectionListWithoutInsShowsTheRecordAddedAndPicksIt) {
   Browse b({
       .file = &file,
       .key = ACC_NAME_KEY,
-      .top = 5,
+      .list = {.top = 5},
       .showLine = [&](int row) { screen().text(row, 1, acc.LAST.str(), attrs::Normal); },
       .form =
           [&] {

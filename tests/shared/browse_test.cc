@@ -68,10 +68,7 @@ class BrowseTest : public ::testing::Test {
     Browse::Setup s;
     s.file = &file;
     s.key = ACC_NAME_KEY;
-    s.top = kTop;
-    s.left = 2;
-    s.width = 30;
-    s.pageRows = kRows;
+    s.list = {.top = kTop, .left = 2, .rows = kRows, .width = 30};
     s.bar = kBar;
     s.showLine = [this](int row) { screen().text(row, 3, acc.LAST.str(), attrs::Normal); };
     s.locator = Browse::Locator{16, 3, 17, attrs::Normal};
@@ -247,7 +244,7 @@ TEST_F(BrowseTest, ADeleteFillsThePageFromItsFirstLineAndTheLastDeleteAsksForARe
   bool left = false;
   s.leave = [&](Browse&) {
     left = true;
-    return true;
+    return Browse::Exit::Leave;
   };
   Browse b(std::move(s));
   expectPage({Key::Down, Key::Del}, {"A01", "A03", "A04", "A05"}, 2);
@@ -342,7 +339,7 @@ TEST_F(BrowseTest, OwnKeysAndF10GoToTheTableAndTheLeaveStepMayKeepItOpen) {
     called.push_back(std::string(acc.LAST.trimmed()));
     return Browse::After::Refill;
   };
-  s.leave = [&](Browse&) { return ++leaves == 2; };
+  s.leave = [&](Browse&) { return ++leaves == 2 ? Browse::Exit::Leave : Browse::Exit::Stay; };
   Browse b(std::move(s));
   expectPage({Key::PgDn, Key::Down, Key::Down, Key::F3}, {"A05", "A06", "A07", "A08"}, 3);
   io->keys({Key::F10, Key::F10});
@@ -357,9 +354,9 @@ TEST_F(BrowseTest, ALookupMayRefuseToActOnARecord) {
   Browse::Setup s = setup();
   s.form = [&] { formed.push_back(std::string(acc.LAST.trimmed())); };
   s.mayAct = [&](Browse&, Key) {
-    if (acc.LAST.trimmed() != "A04") return true;
+    if (acc.LAST.trimmed() != "A04") return Browse::Act::Go;
     console::beep();  // as a table does for a record it must not touch
-    return false;
+    return Browse::Act::Drop;
   };
   Browse b(std::move(s));
   file.clear();
@@ -386,7 +383,7 @@ class Bs : public MemoryList {
       }
     table_.sort(by(&E::ID, Order::Descending));
   }
-  void empty() override { table_.free(); }
+  void clear() override { table_.free(); }
   std::size_t size() const override { return table_.records(); }
   RecPtr pointer(std::size_t p) const override { return table_.get(p).PTR; }
   // The first entry whose id is not below the typed number.
@@ -511,8 +508,14 @@ TEST_F(BrowseTest, ADamagedRecordIsToldOnRow24AndTheOthersAreListed) {
     int emptySteps = 0, leaves = 0;
     Browse::Setup s = setup();
     if (c.memory) s.memory = &all;
-    s.empty = [&emptySteps](Browse&) { return ++emptySteps > 0; };
-    s.leave = [&leaves](Browse&) { return ++leaves > 0; };
+    s.whenEmpty = [&emptySteps](Browse&) {
+      ++emptySteps;
+      return Browse::Exit::Leave;
+    };
+    s.leave = [&leaves](Browse&) {
+      ++leaves;
+      return Browse::Exit::Leave;
+    };
     Browse b(std::move(s));
     const std::string record = "record " + std::to_string(c.damaged.front());
     io->then([&, c, record] {
@@ -571,8 +574,8 @@ TEST_F(BrowseTest, AMemoryTableLocatesInItsList) {
 TEST_F(BrowseTest, LinesOfTwoRowsScrollByTwoRows) {
   addAccounts(5);
   Browse::Setup s = setup();
-  s.pageRows = 2;
-  s.rowsPerLine = 2;
+  s.list.rows = 2;
+  s.list.rowsPerLine = 2;
   s.showLine = [&](int row) {
     screen().text(row, 3, acc.LAST.str().substr(0, 3), attrs::Normal);
     screen().text(row + 1, 3, "id " + std::to_string(acc.ACCT_ID.raw()), attrs::Normal);

@@ -275,7 +275,7 @@ TEST_F(FormTest, AFormsDuplicateStepTakesItsOwnPathWhenTheStoreRefusesTheKey) {
     ++asked;
     messageLine = "Number taken";
     form.select(&Account::CITY);
-    return true;
+    return Form::Handled::Done;
   };
   file.clear();
   io->type("Smith").key(Key::Tab).type("000000009").key(Key::Enter).then([&] {
