@@ -18,26 +18,30 @@ const Attr kTitle{Color::LightRed, Color::Blue};
 const Attr kEntry{Color::Yellow, Color::Blue};
 const Attr kShadowEdge{Color::LightGrey, Color::Black};
 
+// The form's window stands at row 5 over the account table; row 24 stays the
+// screen's message line.
+constexpr Place kAt{5, 1};
+
 void drawForm() {
   Screen& s = screen();
-  s.fill(5, 14, 18, 53, glyph::Blank, kForm);
-  s.box(5, 14, 22, 66, BoxStyle::Single, kForm);
-  s.fill(6, 67, 17, 1, glyph::DV, kShadowEdge);
-  s.fill(23, 15, 1, 52, glyph::DH, kShadowEdge);
-  s.put(23, 67, glyph::DBR, kShadowEdge);
-  look::labels({{8, 16, " First      :"},
-                {9, 16, " Last       :"},
-                {10, 16, " Sex        : "},
-                {11, 17, "SS No      :"},
-                {13, 16, " Address    :"},
-                {14, 15, "  City       :"},
-                {15, 17, "State      : "},
-                {15, 40, "Zip :"},
-                {15, 51, "-"},
-                {16, 16, " Phone      :"},
-                {17, 17, "Employment : "},
-                {19, 16, " Insurance 1: "},
-                {20, 17, "Insurance 2: "}},
+  s.fill(kAt.row(1), kAt.col(14), 18, 53, glyph::Blank, kForm);
+  s.box(kAt.row(1), kAt.col(14), kAt.row(18), kAt.col(66), BoxStyle::Single, kForm);
+  s.fill(kAt.row(2), kAt.col(67), 17, 1, glyph::DV, kShadowEdge);
+  s.fill(kAt.row(19), kAt.col(15), 1, 52, glyph::DH, kShadowEdge);
+  s.put(kAt.row(19), kAt.col(67), glyph::DBR, kShadowEdge);
+  look::labels({{kAt.row(4), kAt.col(16), " First      :"},
+                {kAt.row(5), kAt.col(16), " Last       :"},
+                {kAt.row(6), kAt.col(16), " Sex        : "},
+                {kAt.row(7), kAt.col(17), "SS No      :"},
+                {kAt.row(9), kAt.col(16), " Address    :"},
+                {kAt.row(10), kAt.col(15), "  City       :"},
+                {kAt.row(11), kAt.col(17), "State      : "},
+                {kAt.row(11), kAt.col(40), "Zip :"},
+                {kAt.row(11), kAt.col(51), "-"},
+                {kAt.row(12), kAt.col(16), " Phone      :"},
+                {kAt.row(13), kAt.col(17), "Employment : "},
+                {kAt.row(15), kAt.col(16), " Insurance 1: "},
+                {kAt.row(16), kAt.col(17), "Insurance 2: "}},
                kForm);
   s.fill(24, 1, 1, Screen::kCols, glyph::Blank, look::LegendText);
   look::legend(24, {{3, "F3", true}, {6, "Account Members"}, {62, "F4", true}, {65, "Account Ledger"}});
@@ -48,7 +52,7 @@ void showCompany(int row, Short code) {
   INSURCO_DAT.clear();
   INS.CODE = code;
   std::string name = INSURCO_DAT.get(INS_CODE_KEY) ? std::string(INS.NAME.view()) : std::string();
-  display(row, 35, Picture::text(30), name, kForm);
+  display(row, kAt.col(35), Picture::text(30), name, kForm);
 }
 
 // A code of an insurance company, or the company picked from the list.
@@ -90,52 +94,50 @@ Form::Check accountNumber(Form& form) {
 }  // namespace
 
 void ACCT_UPD() {
-  Window window(5, 1, 20, Screen::kCols);
+  Window window(kAt, 20, Screen::kCols);
   drawForm();
   using F = FormField;
   Form form({
       .file = &ACCOUNT_DAT,
       .addText = "Account will be Added",
       .changeText = "Account will be Changed",
-      .titleRow = 6,
-      .titleCol = 26,
+      .titleRow = kAt.row(2),
+      .titleCol = kAt.col(26),
       .titleAttr = kTitle,
       .fields =
           {
-              F::entry(8, 30, Picture::text(12), &Account::FIRST, kEntry),
-              F::entry(9, 30, Picture::text(16), &Account::LAST, kEntry).check([](Form& form, Key) {
+              F::entry(kAt.row(4), kAt.col(30), Picture::text(12), &Account::FIRST, kEntry),
+              F::entry(kAt.row(5), kAt.col(30), Picture::text(16), &Account::LAST, kEntry).check([](Form& form, Key) {
                 return ACC.LAST.blank() ? form.refuse() : Form::Check::Next;
               }),
-              F::choice({{10, 33, "Male", 'M', ""}, {10, 39, "Female", 'F', ""}}, "MF", &Account::SEX, kForm,
-                        attrs::Highlight)
+              F::choice({{kAt.row(6), kAt.col(33), "Male", 'M', ""}, {kAt.row(6), kAt.col(39), "Female", 'F', ""}},
+                        "MF", &Account::SEX, kForm, attrs::Highlight)
                   .check([](Form& form, Key) {
                     // A locked number is not offered for editing.
                     if (numberLocked(form)) form.select(&Account::ADDRESS);
                     return Form::Check::Next;
                   }),
-              F::entry(11, 30, Picture::pattern("###-##-####"), &Account::ACCT_ID, kEntry)
+              F::entry(kAt.row(7), kAt.col(30), Picture::pattern("###-##-####"), &Account::ACCT_ID, kEntry)
                   .check([](Form& form, Key) { return accountNumber(form); })
                   .recheckAtSave(),
-              F::entry(13, 30, Picture::text(26), &Account::ADDRESS, kEntry),
-              F::entry(14, 30, Picture::text(18), &Account::CITY, kEntry),
-              F::entry(15, 30, Picture::text(2), &Account::STATE, kEntry, {.upper = true}),
-              F::entry(15, 46, Picture::number(5).zeroFill(), &Account::ZIP, kEntry),
-              F::entry(15, 52, Picture::number(4).zeroFill(), &Account::ZIP4, kEntry),
-              F::entry(16, 30, Picture::pattern("(###) ###-####"), &Account::PHONE, kEntry),
-              F::entry(17, 30, Picture::text(30), &Account::EMPLOYMENT, kEntry),
-              F::entry(19, 30, Picture::number(3).zeroFill(), &Account::INSURANCE1, kEntry).check([](Form& form, Key) {
-                return insuranceCode(form, &Account::INSURANCE1);
-              }),
-              F::entry(20, 30, Picture::number(3).zeroFill(), &Account::INSURANCE2, kEntry).check([](Form& form, Key) {
-                return insuranceCode(form, &Account::INSURANCE2);
-              }),
+              F::entry(kAt.row(9), kAt.col(30), Picture::text(26), &Account::ADDRESS, kEntry),
+              F::entry(kAt.row(10), kAt.col(30), Picture::text(18), &Account::CITY, kEntry),
+              F::entry(kAt.row(11), kAt.col(30), Picture::text(2), &Account::STATE, kEntry, {.upper = true}),
+              F::entry(kAt.row(11), kAt.col(46), Picture::number(5).zeroFill(), &Account::ZIP, kEntry),
+              F::entry(kAt.row(11), kAt.col(52), Picture::number(4).zeroFill(), &Account::ZIP4, kEntry),
+              F::entry(kAt.row(12), kAt.col(30), Picture::pattern("(###) ###-####"), &Account::PHONE, kEntry),
+              F::entry(kAt.row(13), kAt.col(30), Picture::text(30), &Account::EMPLOYMENT, kEntry),
+              F::entry(kAt.row(15), kAt.col(30), Picture::number(3).zeroFill(), &Account::INSURANCE1, kEntry)
+                  .check([](Form& form, Key) { return insuranceCode(form, &Account::INSURANCE1); }),
+              F::entry(kAt.row(16), kAt.col(30), Picture::number(3).zeroFill(), &Account::INSURANCE2, kEntry)
+                  .check([](Form& form, Key) { return insuranceCode(form, &Account::INSURANCE2); }),
           },
       .pause = {24, 28, "- Press Enter to continue -", attrs::Message.blinking()},
       .confirm = Form::Prompt{24, 54, "", attrs::Message},
       .refresh =
           [](Form&) {
-            showCompany(19, ACC.INSURANCE1);
-            showCompany(20, ACC.INSURANCE2);
+            showCompany(kAt.row(15), ACC.INSURANCE1);
+            showCompany(kAt.row(16), ACC.INSURANCE2);
           },
       .ownKeys = {Key::F3, Key::F4},
       .ownKey =
