@@ -43,7 +43,7 @@ Form::Form(Setup setup) : s_(std::move(setup)) {
     switch (row.kind_) {
       case FormField::Kind::Entry: n = fields_.entry(row.row_, row.col_, *row.picture_, row.attr_, row.options_); break;
       case FormField::Kind::Choice: n = fields_.menu(row.items_, row.attr_, row.attr2_, row.columns_); break;
-      case FormField::Kind::Text: n = fields_.text(row.row_, row.col_, row.rows_, row.cols_, row.attr_); break;
+      case FormField::Kind::Text: n = fields_.textBlock(row.row_, row.col_, row.rows_, row.cols_, row.attr_); break;
       case FormField::Kind::Variable: break;
     }
     bindings_.push_back({n, &row, recordField});

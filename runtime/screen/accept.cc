@@ -79,7 +79,7 @@ int Fields::list(int top, int left, int rows, int cols, Attr bar, int rowsPerLin
   return add(std::move(f));
 }
 
-int Fields::text(int top, int left, int rows, int cols, Attr attr) {
+int Fields::textBlock(int top, int left, int rows, int cols, Attr attr) {
   Field f = placed(Kind::Text, top, left, std::max(rows, 1), std::max(cols, 1), attr);
   f.edit.assign(size_t(f.rows) * size_t(f.cols), ' ');
   return add(std::move(f));
@@ -381,7 +381,7 @@ Key Fields::accept() {
         case Kind::Entry: o = editEntry(n, k); break;
         case Kind::Menu: o = editMenu(n, k); break;
         case Kind::List: o = editList(n, k); break;
-        case Kind::Text: o = editText(n, k); break;
+        case Kind::Text: o = editBlock(n, k); break;
         default: o = Outcome::Stay;
       }
     }
@@ -577,7 +577,7 @@ Fields::Outcome Fields::editList(int n, Key k) {
   return Outcome::Complete;
 }
 
-Fields::Outcome Fields::editText(int n, Key k) {
+Fields::Outcome Fields::editBlock(int n, Key k) {
   Field& f = at(n);
   int r = pos_ / f.cols, c = pos_ % f.cols;
   auto lineAt = [&](int row) { return size_t(row) * size_t(f.cols); };

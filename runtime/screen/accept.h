@@ -118,7 +118,7 @@ class Fields {
   int menu(std::vector<MenuItem> items, Attr normal, Attr highlight, int columns = 1);
   // A list of `rows` lines; a line (one record) may take several screen rows.
   int list(int top, int left, int rows, int cols, Attr bar, int rowsPerLine = 1);
-  int text(int top, int left, int rows, int cols, Attr attr);
+  int textBlock(int top, int left, int rows, int cols, Attr attr);
   int pause(int row, int col, std::string text, Attr attr);
 
   // Where menu descriptions show (default row 24, column 2, 78 wide, yellow on black).
@@ -203,7 +203,7 @@ class Fields {
   Outcome editEntry(int n, Key k);
   Outcome editMenu(int n, Key k);
   Outcome editList(int n, Key k);
-  Outcome editText(int n, Key k);
+  Outcome editBlock(int n, Key k);
   void placeCursor(int n);
   void paintBar(Field& f, bool on);
   void showDescription(const Field& f);

@@ -400,7 +400,7 @@ TEST_F(AcceptTest, ABarCoversEveryRowOfALineOfSeveralRows) {
 
 TEST_F(AcceptTest, TextBlocksEditLinesAndCompleteAtTheEnd) {
   Fields f;
-  int t = f.text(4, 5, 3, 10, kEntry);
+  int t = f.textBlock(4, 5, 3, 10, kEntry);
   io->type("ab").key(Key::Enter).type("cd").key(Key::Down).key(Key::Home).type("e").key(Key::Enter);
   EXPECT_EQ(f.accept(), Key::Enter);
   EXPECT_EQ(f.text(t),
