@@ -19,13 +19,15 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/store/sqlite/connection.h"
 #include "runtime/store/sqlite/schema.h"
 
 namespace kvt::bench {
 
-// The page cache the store gives each file's connection (runtime/store/store.cc,
-// configure()): every bare connection set beside the store runs with the same.
-inline constexpr int kStoreCacheKiB = 32768;
+// The page cache the store gives each file's connection
+// (runtime/store/sqlite/connection.h, configure()): every bare connection set
+// beside the store runs with the same.
+inline constexpr int kStoreCacheKiB = sqlite::kCacheKiB;
 
 // The plain programs' SQL names the store's table and columns as the store's
 // schema does (runtime/store/sqlite/schema.h): schemaSql() puts them in for

@@ -166,15 +166,16 @@ BareRun bareBillAll(const std::string& dir, long perCommit, BareWrites writes) {
     next = b.prepare(schemaSql(
         "SELECT {ptr},\"ACCT_ID\",\"PAT_ID\",\"DOC_ID\",\"DATE\",\"TYPE\",\"STATUS\",\"AMOUNT\" FROM main.{rec} "
         "WHERE {ptr}>?1 ORDER BY {ptr} LIMIT 1"));
-    account = b.prepare(schemaSql("SELECT {ptr},\"CHARGES\",\"PAYMENTS\",\"LAST\",\"FIRST\" FROM acc.{rec} WHERE \"ACCT_ID\"=?1"));
+    account = b.prepare(
+        schemaSql("SELECT {ptr},\"CHARGES\",\"PAYMENTS\",\"LAST\",\"FIRST\" FROM acc.{rec} WHERE \"ACCT_ID\"=?1"));
     putAccount = b.prepare(schemaSql("UPDATE acc.{rec} SET \"CHARGES\"=?1,\"PAYMENTS\"=?2 WHERE {ptr}=?3"));
     patient = b.prepare(schemaSql("SELECT {ptr},\"APPT_DATE\" FROM pat.{rec} WHERE \"PAT_ID\"=?1"));
     putPatient = b.prepare(schemaSql("UPDATE pat.{rec} SET \"LAST_APPT\"=?1,\"APPT_DATE\"=?2 WHERE {ptr}=?3"));
     billed = b.prepare(schemaSql("UPDATE main.{rec} SET \"STATUS\"='*' WHERE {ptr}=?1"));
   }
-  sqlite3_stmt* journal = b.prepare(schemaSql(
-      "INSERT INTO exp.{rec}(\"DOC_ID\",\"DATE\",\"TYPE\",\"EXPENSE\",\"AMOUNT\",\"DESCR\") "
-      "VALUES(?1,?2,?3,?4,?5,?6)"));
+  sqlite3_stmt* journal =
+      b.prepare(schemaSql("INSERT INTO exp.{rec}(\"DOC_ID\",\"DATE\",\"TYPE\",\"EXPENSE\",\"AMOUNT\",\"DESCR\") "
+                          "VALUES(?1,?2,?3,?4,?5,?6)"));
   sqlite3_stmt* begin = b.prepare("BEGIN IMMEDIATE");
   sqlite3_stmt* commit = b.prepare("COMMIT");
 

@@ -109,8 +109,8 @@ class File {
   // (read) or only passed (a skip). inScope: the file is inside its read scope
   // and nothing can change it, so the steps may go on one statement (a walk).
   // The caller moves the cursor on what comes back.
-  virtual Stepped step(Cursor& c, bool forward, int count, bool read, bool inScope, void* into,
-                       std::int64_t* ptr, Status* error) = 0;
+  virtual Stepped step(Cursor& c, bool forward, int count, bool read, bool inScope, void* into, std::int64_t* ptr,
+                       Status* error) = 0;
   // Whether a record follows (precedes) the cursor; an error reads as none.
   virtual bool probe(const Cursor& c, bool forward, bool inScope) = 0;
   // The cursor was placed: a walk of the read scope ends.
@@ -151,7 +151,7 @@ class File {
 };
 
 // Several files held and written together, all or nothing (store.h invariant 6;
-// design note 1, sqlite/transaction.cc).
+// design note 1, sqlite/connection.h; sqlite/transaction.cc).
 class Transaction {
  public:
   virtual ~Transaction() = default;

@@ -140,8 +140,8 @@ struct RecordFile::Impl {
   const BulkLoad* loader = nullptr;  // while Loading
   Transaction* txn = nullptr;        // while InTransaction
   Cursor cursor;
-  bool passed = false;  // the last next() or previous() passed a record it could not decode
-  int scanning = 0;     // a scanKey() runs: its visitor must not write, close or scan again
+  bool passed = false;        // the last next() or previous() passed a record it could not decode
+  int scanning = 0;           // a scanKey() runs: its visitor must not write, close or scan again
   std::vector<char> scratch;  // a row as read, before it reaches the buffer
   RecPtr current = 0;
   int readScopes = 0;  // the scopes that keep the file Reading
@@ -323,7 +323,7 @@ Status RecordFile::Impl::runWrite(backend::Write w) {
 }
 
 // ---------------------------------------------------------------------------------
-// Bulk loads (store.h BulkLoad; design note 9).
+// Bulk loads (store.h BulkLoad; design note 9, sqlite/bulk_load.cc).
 
 BulkLoad::~BulkLoad() { abandon(); }
 

@@ -106,7 +106,7 @@ struct Channel {
   sqlite3_stmt* txn[4] = {};
   bool ownsDb = false;  // the file's own connection; a transaction's belongs to its group
   BusyState busy;
-  std::string schema;  // "main" on the own connection, "fN" in a transaction's
+  std::string schema;                // "main" on the own connection, "fN" in a transaction's
   std::vector<sqlite3_stmt*> stmts;  // by statement and order (sql_text.h)
   // UPDATE statements of the changed fields, by the set of fields (memo last).
   std::map<std::vector<bool>, sqlite3_stmt*> updates;

@@ -67,8 +67,7 @@ Stepped SqliteFile::step(Cursor& c, bool forward, int count, bool read, bool inS
 // The statement stands on a row that does not decode: the cursor passes it all
 // the same, its boundary the row's own key values and pointer (the caller sets
 // the pointer), so that the next read goes on with the record after it.
-Stepped SqliteFile::passDamaged(Cursor& c, sqlite3_stmt* s, std::int64_t ptr, const std::string& fault,
-                                Status* error) {
+Stepped SqliteFile::passDamaged(Cursor& c, sqlite3_stmt* s, std::int64_t ptr, const std::string& fault, Status* error) {
   c.dropRaw();
   if (c.order >= 0) {
     auto stored = std::make_unique<StoredValues>();
@@ -101,8 +100,7 @@ Status SqliteFile::startWalk(const Cursor& c, bool forward) {
   if (!s) return sqlFail(sqlite3_errcode(active_->db), "read");
   // Bound to a copy: the cursor's own values change with every step.
   walk_.from = c.rec;
-  if (op != Op::WalkFirst && op != Op::WalkLast)
-    bindOrder(s, layout_, c.order, walk_.from.data(), c.ptr, c.raw.get());
+  if (op != Op::WalkFirst && op != Op::WalkLast) bindOrder(s, layout_, c.order, walk_.from.data(), c.ptr, c.raw.get());
   walk_.stmt = s;
   walk_.forward = forward;
   walk_.pending = walk_.done = false;

@@ -86,8 +86,8 @@ std::string scanKeySql(const Layout& l, const std::string& schema, int order) {
     vals.push_back("?" + std::to_string(at++) + fold);
   }
   return std::string("SELECT ") + kPointerColumn + "," + joined(names, ",") + " FROM " + table(quoted(schema)) +
-         " INDEXED BY " + indexName(k) + " WHERE (" + joined(names, ",") + ")>=(" + joined(vals, ",") +
-         ") ORDER BY " + joined(cols, ",");
+         " INDEXED BY " + indexName(k) + " WHERE (" + joined(names, ",") + ")>=(" + joined(vals, ",") + ") ORDER BY " +
+         joined(cols, ",");
 }
 
 }  // namespace

@@ -101,8 +101,7 @@ class SqliteFile final : public backend::File {
                                Status* error);
   Status startWalk(const backend::Cursor& c, bool forward);
   int walkStep();
-  backend::Stepped walkMove(backend::Cursor& c, bool forward, int count, void* into, std::int64_t* ptr,
-                            Status* error);
+  backend::Stepped walkMove(backend::Cursor& c, bool forward, int count, void* into, std::int64_t* ptr, Status* error);
   bool walkProbe(const backend::Cursor& c, bool forward);
   sqlite3_stmt* changedUpdate(const std::vector<bool>& changed, const void* buffer, int* bound);
   Status findDuplicates(int key, std::vector<BulkLoad::Duplicate>* duplicates);
