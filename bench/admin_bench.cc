@@ -138,7 +138,7 @@ void writeAll(const std::string& path, const std::string& text) {
 
 // The columns of TRANSACT.DAT as the store's table holds them.
 std::string transactColumns() {
-  std::string cols = "ptr";
+  std::string cols = sqlite::kPointerColumn;
   for (const FieldDesc& f : Transact::layout().fields) cols += "," + quotedName(f.name);
   return cols;
 }
@@ -162,10 +162,11 @@ std::vector<std::string> plainSchema(const std::string& scratch) {
       "ORDER BY type='index', rowid");
   while (s.row(q)) {
     std::string text = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
-    const std::string virtualPointer = ", p INTEGER AS (ptr) VIRTUAL";
+    const std::string virtualPointer = schemaSql(", {p} INTEGER AS ({ptr}) VIRTUAL");
     if (auto at = text.find(virtualPointer); at != std::string::npos) text.erase(at, virtualPointer.size());
     if (text.rfind("CREATE", 0) == 0 && text.find(" INDEX ") != std::string::npos) {
-      if (auto at = text.rfind(",p)"); at != std::string::npos) text.replace(at, 3, ",ptr)");
+      const std::string last = schemaSql(",{p})");
+      if (auto at = text.rfind(last); at != std::string::npos) text.replace(at, last.size(), schemaSql(",{ptr})"));
     }
     sql.push_back(text);
   }
@@ -174,28 +175,28 @@ std::vector<std::string> plainSchema(const std::string& scratch) {
 
 // The same checks as kvt-admin check, as queries: each prints the records at
 // fault (none on agreeing books), and the counts the summary gives.
-const char kCheckSql[] = R"(
-SELECT 'patient without account', p.ptr FROM pat.rec p
-  WHERE NOT EXISTS (SELECT 1 FROM acc.rec a WHERE a.ACCT_ID = p.ACCT_ID) OR p.PAT_ID / 10 <> p.ACCT_ID;
-SELECT 'transaction', t.ptr FROM tra.rec t
-  WHERE NOT EXISTS (SELECT 1 FROM acc.rec a WHERE a.ACCT_ID = t.ACCT_ID) OR t.PAT_ID / 10 <> t.ACCT_ID
+const std::string kCheckSql = schemaSql(R"(
+SELECT 'patient without account', p.{ptr} FROM pat.{rec} p
+  WHERE NOT EXISTS (SELECT 1 FROM acc.{rec} a WHERE a.ACCT_ID = p.ACCT_ID) OR p.PAT_ID / 10 <> p.ACCT_ID;
+SELECT 'transaction', t.{ptr} FROM tra.{rec} t
+  WHERE NOT EXISTS (SELECT 1 FROM acc.{rec} a WHERE a.ACCT_ID = t.ACCT_ID) OR t.PAT_ID / 10 <> t.ACCT_ID
      OR t.STATUS NOT IN (' ', '*') OR t.TYPE NOT IN ('C', 'P', 'A');
-SELECT 'totals', a.ptr FROM acc.rec a LEFT JOIN
+SELECT 'totals', a.{ptr} FROM acc.{rec} a LEFT JOIN
   (SELECT ACCT_ID, sum(CASE TYPE WHEN 'C' THEN AMOUNT / 100 ELSE 0 END) AS c,
           sum(CASE TYPE WHEN 'P' THEN AMOUNT WHEN 'A' THEN -AMOUNT ELSE 0 END) AS pm
-     FROM tra.rec WHERE STATUS = '*' GROUP BY ACCT_ID) t USING (ACCT_ID)
+     FROM tra.{rec} WHERE STATUS = '*' GROUP BY ACCT_ID) t USING (ACCT_ID)
   WHERE a.CHARGES <> coalesce(t.c, 0) OR a.PAYMENTS <> coalesce(t.pm, 0);
-SELECT 'journal type', ptr FROM exp.rec
+SELECT 'journal type', {ptr} FROM exp.{rec}
   WHERE (TYPE = 'P' AND EXPENSE = 'ADJUST. ') OR (TYPE = 'A' AND EXPENSE = 'PAYMENT ');
 SELECT 'journal', DOC_ID, DATE, TYPE, AMOUNT FROM
-  (SELECT DOC_ID, DATE, TYPE, AMOUNT, 1 AS b, 0 AS e FROM tra.rec WHERE STATUS = '*' AND TYPE IN ('P', 'A')
+  (SELECT DOC_ID, DATE, TYPE, AMOUNT, 1 AS b, 0 AS e FROM tra.{rec} WHERE STATUS = '*' AND TYPE IN ('P', 'A')
    UNION ALL
-   SELECT DOC_ID, DATE, TYPE, AMOUNT, 0, 1 FROM exp.rec
+   SELECT DOC_ID, DATE, TYPE, AMOUNT, 0, 1 FROM exp.{rec}
      WHERE (TYPE = 'P' AND EXPENSE = 'PAYMENT ') OR (TYPE = 'A' AND EXPENSE = 'ADJUST. '))
   GROUP BY DOC_ID, DATE, TYPE, AMOUNT HAVING sum(b) <> sum(e);
-SELECT 'counts', (SELECT count(*) FROM acc.rec), (SELECT count(*) FROM pat.rec), (SELECT count(*) FROM tra.rec),
-       (SELECT count(*) FROM exp.rec);
-)";
+SELECT 'counts', (SELECT count(*) FROM acc.{rec}), (SELECT count(*) FROM pat.{rec}), (SELECT count(*) FROM tra.{rec}),
+       (SELECT count(*) FROM exp.{rec});
+)");
 
 class BigOffice {
  public:
@@ -274,7 +275,7 @@ class BigOffice {
 
   void prepareJobs() {
     writeAll(exportSql(), pragmas("main", false) + ".mode csv\n.headers on\nSELECT " + transactColumns() +
-                              " FROM rec ORDER BY ptr;\n");
+                              schemaSql(" FROM {rec} ORDER BY {ptr};\n"));
     std::string import = pragmas("main", true);
     const std::vector<std::string> schema = plainSchema(work_ + "/schema");
     for (const std::string& s : schema)
@@ -376,8 +377,8 @@ void BM_Import(benchmark::State& state) {
   // Both hold every row.
   if (!state.error_occurred()) {
     Sql k(kvtDir + "/TRANSACT.DAT"), s(sqlDir + "/TRANSACT.DAT");
-    if (k.integer("SELECT count(*) FROM rec") != o.transactions() ||
-        s.integer("SELECT count(*) FROM rec") != o.transactions())
+    if (k.integer(schemaSql("SELECT count(*) FROM {rec}")) != o.transactions() ||
+        s.integer(schemaSql("SELECT count(*) FROM {rec}")) != o.transactions())
       state.SkipWithError("an import does not hold every row");
   }
 }

@@ -1,7 +1,8 @@
 // What every benchmark program shares: a fatal error, a bare SQLite connection
 // with prepared statements (the baseline the store is set beside, and the bulk
-// loader of the data), running code inside a data folder, and the root folder
-// of a program's data (temporary and removed at exit, or KVT_BENCH_DIR, kept).
+// loader of the data), the store's schema names in its SQL, running code inside
+// a data folder, and the root folder of a program's data (temporary and removed
+// at exit, or KVT_BENCH_DIR, kept).
 #pragma once
 
 #include <errno.h>
@@ -14,13 +15,34 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include "runtime/store/sqlite/connection.h"
+#include "runtime/store/sqlite/schema.h"
 
 namespace kvt::bench {
 
-// The page cache the store gives each file's connection (runtime/store/store.cc,
-// configure()): every bare connection set beside the store runs with the same.
-inline constexpr int kStoreCacheKiB = 32768;
+// The page cache the store gives each file's connection
+// (runtime/store/sqlite/connection.h, configure()): every bare connection set
+// beside the store runs with the same.
+inline constexpr int kStoreCacheKiB = sqlite::kCacheKiB;
+
+// The plain programs' SQL names the store's table and columns as the store's
+// schema does (runtime/store/sqlite/schema.h): schemaSql() puts them in for
+// {rec} (the table), {ptr} (the record pointer) and {p} (its virtual copy that
+// ends the index of a key with duplicates); col() is a field's column.
+inline std::string schemaSql(std::string sql) {
+  const std::pair<std::string_view, std::string> names[] = {{"{rec}", sqlite::table()},
+                                                            {"{ptr}", sqlite::kPointerColumn},
+                                                            {"{p}", sqlite::kDuplicatePointerColumn}};
+  for (const auto &[mark, name] : names)
+    for (std::size_t at = sql.find(mark); at != std::string::npos; at = sql.find(mark, at + name.size()))
+      sql.replace(at, mark.size(), name);
+  return sql;
+}
+inline std::string col(std::string_view field) { return sqlite::column(field); }
 
 [[noreturn]] inline void failHard(const std::string &what) {
   std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what.c_str());

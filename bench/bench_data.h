@@ -65,14 +65,14 @@ inline std::int64_t freshPatientId() {
 // ---------------------------------------------------------------------------------
 // The bare baseline: one connection, prepared statements, no store in between.
 
-inline constexpr const char *kColumns =
-    "ptr,\"PAT_ID\",\"ACCT_ID\",\"DOC_ID\",\"INS_CODE\",\"DATE\",\"TYPE\","
-    "\"TRAN\",\"STATUS\",\"AMOUNT\",\"DESCR\"";
-inline constexpr const char *kInsert =
+inline const std::string kColumns = schemaSql(
+    "{ptr},\"PAT_ID\",\"ACCT_ID\",\"DOC_ID\",\"INS_CODE\",\"DATE\",\"TYPE\","
+    "\"TRAN\",\"STATUS\",\"AMOUNT\",\"DESCR\"");
+inline const std::string kInsert = schemaSql(
     "INSERT INTO "
-    "\"rec\"(\"PAT_ID\",\"ACCT_ID\",\"DOC_ID\",\"INS_CODE\",\"DATE\",\"TYPE\","
+    "{rec}(\"PAT_ID\",\"ACCT_ID\",\"DOC_ID\",\"INS_CODE\",\"DATE\",\"TYPE\","
     "\"TRAN\",\"STATUS\","
-    "\"AMOUNT\",\"DESCR\") VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)";
+    "\"AMOUNT\",\"DESCR\") VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
 
 // Opened like the store opens its files: journal TRUNCATE, synchronous FULL, the
 // store's page cache.

@@ -156,25 +156,26 @@ BareRun bareBillAll(const std::string& dir, long perCommit, BareWrites writes) {
   }
   sqlite3_stmt *next, *account, *putAccount, *patient, *putPatient, *billed;
   if (full) {
-    next = b.prepare(selectSql<Transact>("main") + " WHERE ptr>?1 ORDER BY ptr LIMIT 1");
+    next = b.prepare(selectSql<Transact>("main") + schemaSql(" WHERE {ptr}>?1 ORDER BY {ptr} LIMIT 1"));
     account = b.prepare(selectSql<Account>("acc") + " WHERE \"ACCT_ID\"=?1");
     putAccount = b.prepare(updateSql<Account>("acc"));
     patient = b.prepare(selectSql<Patient>("pat") + " WHERE \"PAT_ID\"=?1");
     putPatient = b.prepare(updateSql<Patient>("pat"));
     billed = b.prepare(updateSql<Transact>("main"));
   } else {
-    next = b.prepare(
-        "SELECT ptr,\"ACCT_ID\",\"PAT_ID\",\"DOC_ID\",\"DATE\",\"TYPE\",\"STATUS\",\"AMOUNT\" FROM main.\"rec\" "
-        "WHERE ptr>?1 ORDER BY ptr LIMIT 1");
-    account = b.prepare("SELECT ptr,\"CHARGES\",\"PAYMENTS\",\"LAST\",\"FIRST\" FROM acc.\"rec\" WHERE \"ACCT_ID\"=?1");
-    putAccount = b.prepare("UPDATE acc.\"rec\" SET \"CHARGES\"=?1,\"PAYMENTS\"=?2 WHERE ptr=?3");
-    patient = b.prepare("SELECT ptr,\"APPT_DATE\" FROM pat.\"rec\" WHERE \"PAT_ID\"=?1");
-    putPatient = b.prepare("UPDATE pat.\"rec\" SET \"LAST_APPT\"=?1,\"APPT_DATE\"=?2 WHERE ptr=?3");
-    billed = b.prepare("UPDATE main.\"rec\" SET \"STATUS\"='*' WHERE ptr=?1");
+    next = b.prepare(schemaSql(
+        "SELECT {ptr},\"ACCT_ID\",\"PAT_ID\",\"DOC_ID\",\"DATE\",\"TYPE\",\"STATUS\",\"AMOUNT\" FROM main.{rec} "
+        "WHERE {ptr}>?1 ORDER BY {ptr} LIMIT 1"));
+    account = b.prepare(
+        schemaSql("SELECT {ptr},\"CHARGES\",\"PAYMENTS\",\"LAST\",\"FIRST\" FROM acc.{rec} WHERE \"ACCT_ID\"=?1"));
+    putAccount = b.prepare(schemaSql("UPDATE acc.{rec} SET \"CHARGES\"=?1,\"PAYMENTS\"=?2 WHERE {ptr}=?3"));
+    patient = b.prepare(schemaSql("SELECT {ptr},\"APPT_DATE\" FROM pat.{rec} WHERE \"PAT_ID\"=?1"));
+    putPatient = b.prepare(schemaSql("UPDATE pat.{rec} SET \"LAST_APPT\"=?1,\"APPT_DATE\"=?2 WHERE {ptr}=?3"));
+    billed = b.prepare(schemaSql("UPDATE main.{rec} SET \"STATUS\"='*' WHERE {ptr}=?1"));
   }
-  sqlite3_stmt* journal = b.prepare(
-      "INSERT INTO exp.\"rec\"(\"DOC_ID\",\"DATE\",\"TYPE\",\"EXPENSE\",\"AMOUNT\",\"DESCR\") "
-      "VALUES(?1,?2,?3,?4,?5,?6)");
+  sqlite3_stmt* journal =
+      b.prepare(schemaSql("INSERT INTO exp.{rec}(\"DOC_ID\",\"DATE\",\"TYPE\",\"EXPENSE\",\"AMOUNT\",\"DESCR\") "
+                          "VALUES(?1,?2,?3,?4,?5,?6)"));
   sqlite3_stmt* begin = b.prepare("BEGIN IMMEDIATE");
   sqlite3_stmt* commit = b.prepare("COMMIT");
 
@@ -396,8 +397,8 @@ class BarePending {
  public:
   explicit BarePending(const std::string& path) : sql_(path) {
     sql_.exec("PRAGMA cache_size=-" + std::to_string(kStoreCacheKiB));
-    select_ = sql_.prepare(
-        "SELECT ptr,\"STATUS\",\"ACCT_ID\",\"DATE\" FROM \"rec\" WHERE \"STATUS\"=' ' ORDER BY \"ACCT_ID\",\"DATE\"");
+    select_ = sql_.prepare(schemaSql(
+        "SELECT {ptr},\"STATUS\",\"ACCT_ID\",\"DATE\" FROM {rec} WHERE \"STATUS\"=' ' ORDER BY \"ACCT_ID\",\"DATE\""));
   }
   std::size_t fill() {
     entries_.clear();

@@ -52,7 +52,7 @@ struct Office {
   int days = 365;
 };
 
-inline std::string quotedName(const std::string& n) { return "\"" + n + "\""; }
+inline std::string quotedName(const std::string& n) { return col(n); }
 
 // ---------------------------------------------------------------------------------
 // Bulk insert of generated records of one layout, bound the way the store binds.
@@ -71,7 +71,7 @@ std::string insertSql() {
     cols += "," + quotedName(l.memo->name);
     vals += ",?" + std::to_string(at);
   }
-  return "INSERT INTO \"rec\"(" + cols + ") VALUES(" + vals + ")";
+  return "INSERT INTO " + sqlite::table() + "(" + cols + ") VALUES(" + vals + ")";
 }
 
 template <class R>
@@ -107,7 +107,8 @@ std::string updateSql(const std::string& schema) {
     sets += "," + quotedName(l.memo->name) + "=?" + std::to_string(at);
     ++at;
   }
-  return "UPDATE " + schema + ".\"rec\" SET " + sets + " WHERE ptr=?" + std::to_string(at);
+  return "UPDATE " + sqlite::table(schema) + " SET " + sets + " WHERE " + sqlite::kPointerColumn + "=?" +
+         std::to_string(at);
 }
 
 template <class R>
@@ -119,10 +120,10 @@ int columnCount() {
 template <class R>
 std::string selectSql(const std::string& schema) {
   const Layout& l = R::layout();
-  std::string cols = "ptr";
+  std::string cols = sqlite::kPointerColumn;
   for (const FieldDesc& f : l.fields) cols += "," + quotedName(f.name);
   if (l.memo) cols += "," + quotedName(l.memo->name);
-  return "SELECT " + cols + " FROM " + schema + ".\"rec\"";
+  return "SELECT " + cols + " FROM " + sqlite::table(schema);
 }
 
 // Copies a row selected with selectSql into rec; returns its pointer.
@@ -273,17 +274,17 @@ inline Books readBooks(const std::string& dir) {
   Books b;
   {
     Sql s(dir + "/ACCOUNT.DAT");
-    b.charges = s.integer("SELECT sum(\"CHARGES\") FROM \"rec\"");
-    b.paymentCents = s.integer("SELECT sum(\"PAYMENTS\") FROM \"rec\"");
+    b.charges = s.integer(schemaSql("SELECT sum(\"CHARGES\") FROM {rec}"));
+    b.paymentCents = s.integer(schemaSql("SELECT sum(\"PAYMENTS\") FROM {rec}"));
   }
   {
     Sql s(dir + "/TRANSACT.DAT");
-    b.billed = s.integer("SELECT count(*) FROM \"rec\" WHERE \"STATUS\"='*'");
-    b.pending = s.integer("SELECT count(*) FROM \"rec\" WHERE \"STATUS\"=' '");
+    b.billed = s.integer(schemaSql("SELECT count(*) FROM {rec} WHERE \"STATUS\"='*'"));
+    b.pending = s.integer(schemaSql("SELECT count(*) FROM {rec} WHERE \"STATUS\"=' '"));
   }
   {
     Sql s(dir + "/EXPENSE.DAT");
-    b.journal = s.integer("SELECT count(*) FROM \"rec\"");
+    b.journal = s.integer(schemaSql("SELECT count(*) FROM {rec}"));
   }
   return b;
 }
@@ -293,7 +294,7 @@ inline Books readBooks(const std::string& dir) {
 inline Books expectedBooks(const std::string& dir) {
   Books b;
   Sql s(dir + "/TRANSACT.DAT");
-  const std::string pending = " FROM \"rec\" WHERE \"STATUS\"=' '";
+  const std::string pending = schemaSql(" FROM {rec} WHERE \"STATUS\"=' '");
   b.charges = s.integer("SELECT sum(\"AMOUNT\"/100)" + pending + " AND \"TYPE\"='C'");
   b.paymentCents = s.integer("SELECT sum(CASE \"TYPE\" WHEN 'P' THEN \"AMOUNT\" ELSE -\"AMOUNT\" END)" + pending +
                              " AND \"TYPE\" IN ('P','A')");

@@ -150,8 +150,8 @@ class Office {
     if (acc::openFiles() == StartUp::Failed) failHard("the accounts program's files do not open");
     bare_ = std::make_unique<Bare>(dir_ + "/TRANSACT.DAT");
     rows_ = bare_->prepare(std::string("SELECT ") + kColumns +
-                           " FROM \"rec\" WHERE \"ACCT_ID\"=?1 AND \"DATE\">=?2 AND \"DATE\"<=?3"
-                           " ORDER BY \"ACCT_ID\",\"DATE\",\"STATUS\",p");
+                           schemaSql(" FROM {rec} WHERE \"ACCT_ID\"=?1 AND \"DATE\">=?2 AND \"DATE\"<=?3"
+                                     " ORDER BY \"ACCT_ID\",\"DATE\",\"STATUS\",{p}"));
     used_ = true;
   }
   const std::string& path() const { return dir_; }

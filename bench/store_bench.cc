@@ -34,9 +34,9 @@ constexpr int kBatch = 1000;           // adds in one transaction
 constexpr int kBatches = 10;           // transactions of kBatch adds timed
 constexpr std::size_t kProbes = 4096;  // random key values for the seeks
 
-const std::string kOrder = "\"STATUS\",\"ACCT_ID\",\"DATE\",p";
-const std::string kOrderDesc = "\"STATUS\" DESC,\"ACCT_ID\" DESC,\"DATE\" DESC,p DESC";
-const std::string kSelect = std::string("SELECT ") + kColumns + " FROM \"rec\"";
+const std::string kOrder = schemaSql("\"STATUS\",\"ACCT_ID\",\"DATE\",{p}");
+const std::string kOrderDesc = schemaSql("\"STATUS\" DESC,\"ACCT_ID\" DESC,\"DATE\" DESC,{p} DESC");
+const std::string kSelect = "SELECT " + kColumns + " FROM " + sqlite::table();
 
 // A key value of TRA_BILL_KEY to seek to.
 struct Probe {
@@ -62,11 +62,11 @@ struct Sized {
     nextGe =
         bare->prepare(kSelect + " WHERE (\"STATUS\",\"ACCT_ID\",\"DATE\")>=(?1,?2,?3) ORDER BY " + kOrder + " LIMIT 1");
     atOffset = bare->prepare(kSelect + " ORDER BY " + kOrder + " LIMIT 1 OFFSET ?1");
-    countLt = bare->prepare("SELECT count(*) FROM \"rec\" WHERE (" + kOrder + ")<(?1,?2,?3,?4)");
-    const std::string count = "(SELECT count(*) FROM \"rec\" WHERE ";
+    countLt = bare->prepare("SELECT count(*) FROM " + sqlite::table() + " WHERE (" + kOrder + ")<(?1,?2,?3,?4)");
+    const std::string count = "(SELECT count(*) FROM " + sqlite::table() + " WHERE ";
     countSplit = bare->prepare("SELECT " + count + "\"STATUS\"<?1)+" + count + "\"STATUS\"=?1 AND \"ACCT_ID\"<?2)+" +
                                count + "\"STATUS\"=?1 AND \"ACCT_ID\"=?2 AND \"DATE\"<?3)+" + count +
-                               "\"STATUS\"=?1 AND \"ACCT_ID\"=?2 AND \"DATE\"=?3 AND p<?4)");
+                               schemaSql("\"STATUS\"=?1 AND \"ACCT_ID\"=?2 AND \"DATE\"=?3 AND {p}<?4)"));
     insert = bare->prepare(kInsert);
     beginImmediate = bare->prepare("BEGIN IMMEDIATE");
     commit = bare->prepare("COMMIT");

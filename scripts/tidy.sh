@@ -17,13 +17,9 @@ fi
 # The checkout's path as a regular expression (its metacharacters escaped).
 rootRe="$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')"
 product='(runtime|shared|accounts|billing|agenda|definitions|tools)'
-# TEMPORARY: runtime/store/store.cc and runtime/store/snapshot_copy.cc are being
-# split into new files on another branch; their findings are fixed after that
-# merge, and this exclusion goes then.
-skip='(?!runtime/store/(store|snapshot_copy)\.cc$)'
 status=0
 run-clang-tidy -p "$dir" -j "${KVT_JOBS:-$(nproc)}" -quiet -header-filter="^$rootRe/$product/" \
-  "^$rootRe/$skip$product/" >"$dir/tidy.log" 2>&1 || status=$?
+  "^$rootRe/$product/" >"$dir/tidy.log" 2>&1 || status=$?
 # The report without the colours, each file's command line and the compiler's
 # counts of warnings it left out (those of the system headers).
 sed 's/\x1b\[[0-9;]*m//g' "$dir/tidy.log" |

@@ -2,7 +2,6 @@
 #include "runtime/store/snapshot_copy.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,18 +13,16 @@
 
 #include "runtime/base/fd_io.h"
 #include "runtime/base/own_file.h"
+#include "runtime/store/backend.h"
 
 namespace kvt {
 
 struct SnapshotCopy::Source {
   std::string path;
-  sqlite3* db = nullptr;
-  bool copied = false;  // in this snapshot, and given back
+  std::unique_ptr<backend::SnapshotSource> db;  // the backend's connection to it
+  bool copied = false;                          // in this snapshot, and given back
   void giveBack() {
-    if (db && sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-  }
-  ~Source() {
-    if (db) sqlite3_close_v2(db);
+    if (db) db->giveBack();
   }
 };
 
@@ -88,19 +85,15 @@ void SnapshotCopy::giveBack() {
 Status SnapshotCopy::begin(std::chrono::milliseconds patience) {
   if (held_) return Status(kIoError, "File System Error: a snapshot begun twice");
   for (auto& s : sources_) {
-    if (s->db) continue;
+    if (s->db) continue;  // opened before (also when that failed)
     struct stat st;
     if (stat(s->path.c_str(), &st) != 0) {
       int e = errno;
       return e == ENOENT ? Status(kFileNotFound, std::string(errorName(kFileNotFound)) + ": " + s->path)
                          : fileError(kAccessDenied, "read", s->path, e);
     }
-    // Read and write: a hot journal left by a station that died inside its commit
-    // is rolled back when the lock is taken, and that writes the file.
-    int rc = sqlite3_open_v2(s->path.c_str(), &s->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK)
-      return Status(kAccessDenied, "File System Error: cannot open " + s->path + ": " + sqlite3_errstr(rc));
-    sqlite3_extended_result_codes(s->db, 1);
+    s->db = backend::newSnapshotSource(s->path);
+    if (Status opened = s->db->open(); !opened) return opened;
   }
   std::minstd_rand rng(static_cast<unsigned>(getpid()) ^
                        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -108,26 +101,22 @@ Status SnapshotCopy::begin(std::chrono::milliseconds patience) {
   attempts_ = 0;
   for (;;) {
     ++attempts_;
-    int rc = SQLITE_OK;
+    using Lock = backend::SnapshotSource::Lock;
+    Lock lock = Lock::Taken;
+    std::string why;
+    bool notAStoreFile = false;
     std::size_t at = 0;
-    for (; at < sources_.size() && rc == SQLITE_OK; ++at) {
-      sqlite3* db = sources_[at]->db;
-      rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-      // The first read takes the shared lock (there is no busy handler: a lock
-      // not granted at once is SQLITE_BUSY).
-      if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
-    }
-    if (rc == SQLITE_OK) {
+    for (; at < sources_.size() && lock == Lock::Taken; ++at) lock = sources_[at]->db->lock(&why, &notAStoreFile);
+    if (lock == Lock::Taken) {
       for (auto& s : sources_) s->copied = false;
       held_ = true;
       since_ = std::chrono::steady_clock::now();
       return Status::OK();
     }
     const std::string path = sources_[at - 1]->path;
-    const std::string why = sqlite3_errmsg(sources_[at - 1]->db);
     giveBack();
-    if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) {
-      if ((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT)
+    if (lock == Lock::Failed) {
+      if (notAStoreFile)
         return Status(kBadFile, std::string(errorName(kBadFile)) + ": " + path + " (not an SQLite file: " + why + ")");
       return Status(kIoError, "File System Error: " + path + ": " + why);
     }
@@ -158,26 +147,9 @@ Status SnapshotCopy::copyTo(std::size_t i, const std::string& destination, Metho
   if (method == Method::OnlineBackup) {
     ::close(out);
     out = -1;
-    sqlite3* dst = nullptr;
-    int rc = sqlite3_open_v2(destination.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc == SQLITE_OK)
-      rc = sqlite3_exec(dst, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) {
-      // Inside the source's open read transaction: the backup keeps it (and the lock).
-      sqlite3_backup* b = sqlite3_backup_init(dst, "main", s.db, "main");
-      if (!b) {
-        rc = sqlite3_errcode(dst);
-      } else {
-        rc = sqlite3_backup_step(b, -1);
-        int done = sqlite3_backup_finish(b);
-        if (rc == SQLITE_DONE) rc = done;
-      }
-    }
-    std::string why = dst ? sqlite3_errmsg(dst) : sqlite3_errstr(rc);
-    if (dst) sqlite3_close_v2(dst);
-    if (rc != SQLITE_OK) {
+    if (Status copied = s.db->backupTo(destination); !copied) {
       ::unlink(destination.c_str());
-      return Status(kIoError, "File System Error: cannot copy " + s.path + " to " + destination + ": " + why);
+      return copied;
     }
     out = ::open(destination.c_str(), O_RDONLY | O_CLOEXEC);  // to force it to disk in end()
     if (out < 0) return fileError(kIoError, "open", destination, errno);
@@ -190,26 +162,17 @@ Status SnapshotCopy::copyTo(std::size_t i, const std::string& destination, Metho
     return Status::OK();
   }
 
-  sqlite3_file* file = nullptr;
-  if (sqlite3_file_control(s.db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-    return abandon(Status(kIoError, "File System Error: no open file behind " + s.path));
-  sqlite3_int64 size = 0;
-  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
-    return abandon(Status(kIoError, "File System Error: cannot read the size of " + s.path));
-  std::vector<char> buf(kChunk);
-  for (sqlite3_int64 at = 0; at < size;) {
-    const int n = static_cast<int>(std::min<sqlite3_int64>(kChunk, size - at));
-    if (file->pMethods->xRead(file, buf.data(), n, at) != SQLITE_OK)
-      return abandon(Status(kIoError, "File System Error: cannot read " + s.path));
-    // The header's read and write versions: 2 is WAL (note 6).
-    if (at == 0 && n >= 20 && (buf[18] == 2 || buf[19] == 2))
-      return abandon(Status(kBadFile, std::string(errorName(kBadFile)) + ": " + s.path +
-                                          " (in WAL mode, which the suite never uses; open it once with a program"
-                                          " of the suite, which puts it back to a rollback journal)"));
-    if (int e = writeAll(out, buf.data(), static_cast<std::size_t>(n)); e != 0)
-      return abandon(fileError(kIoError, "write", destination, e));
-    at += n;
-  }
+  struct Sink {
+    int out;
+    const std::string& destination;
+    static Status write(void* context, const char* data, std::size_t n) {
+      auto* sink = static_cast<Sink*>(context);
+      if (int e = writeAll(sink->out, data, n); e != 0) return fileError(kIoError, "write", sink->destination, e);
+      return Status::OK();
+    }
+  } sink{out, destination};
+  std::int64_t size = 0;
+  if (Status read = s.db->readBytes(kChunk, &Sink::write, &sink, &size); !read) return abandon(read);
   bytes_ += size;
   copies_.push_back(out);
   copyNames_.push_back(destination);
@@ -231,20 +194,7 @@ Status SnapshotCopy::end() {
 }
 
 Status quickCheck(const std::string& path) {
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  std::string problems;
-  if (rc == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(3)", -1, &st, nullptr);
-    while (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-      std::string line = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-      if (line != "ok") problems += (problems.empty() ? "" : "; ") + line;
-    }
-    if (rc == SQLITE_OK) rc = sqlite3_finalize(st);
-  }
-  if (rc != SQLITE_OK) problems = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  sqlite3_close_v2(db);
+  const std::string problems = backend::soundnessProblems(path);
   if (problems.empty()) return Status::OK();
   return Status(kBadFile, std::string(errorName(kBadFile)) + ": " + path + " (not a sound database: " + problems + ")");
 }

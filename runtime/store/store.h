@@ -2,9 +2,9 @@
 // keyed file of that exact name in the current directory, read and written one
 // record at a time through the program's record buffer. This header is the whole
 // contract; how the records are kept (one SQLite database per file: one table,
-// one index per key) is store.cc's business, and nothing of it shows here, so
-// that another backend can stand behind the same interface. Nothing above this
-// module uses SQL.
+// one index per key) is the backend's business (backend.h, runtime/store/sqlite/),
+// and nothing of it shows here, so that another backend can stand behind the
+// same interface. Nothing above this module uses SQL.
 //
 // Invariants and contracts:
 //  1. Key order is the key's components in order, then the record pointer as the
