@@ -109,7 +109,7 @@ struct RecordFile::Impl {
 
   Status openFile(std::string_view password, bool withPassword, bool readOnly = false);
   Status create();
-  void close();
+  void close() noexcept;
 
   Status takeRow(std::int64_t ptr);
   Status getByPointer(RecPtr pointer);
@@ -175,7 +175,7 @@ Status RecordFile::Impl::create() {
   return openFile({}, false);
 }
 
-void RecordFile::Impl::close() {
+void RecordFile::Impl::close() noexcept {
   if (state == State::Closed) return;
   // A transaction this file takes part in ends here, for all its files.
   if (txn) txn->rollback();
@@ -375,7 +375,9 @@ void BulkLoad::abandon() {
 RecordFile::RecordFile(const Layout& layout, void* buffer)
     : layout_(layout), buffer_(buffer), impl_(std::make_unique<Impl>(layout, buffer)) {}
 
-RecordFile::~RecordFile() { close(); }
+// Closing at destruction skips close()'s checks of misuse: no scan of the file
+// can be running while the file itself goes.
+RecordFile::~RecordFile() { impl_->close(); }
 
 RecordFile::State RecordFile::state() const { return impl_->state; }
 

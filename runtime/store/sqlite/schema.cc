@@ -30,7 +30,7 @@ std::vector<std::string> indexColumns(const Layout& l, int order) {
     const FieldDesc& f = l.fields[static_cast<std::size_t>(fi)];
     cols.push_back(column(f) + (k.nocase && f.isText() ? " COLLATE NOCASE" : ""));
   }
-  if (!k.unique) cols.push_back(kDuplicatePointerColumn);
+  if (!k.unique) cols.emplace_back(kDuplicatePointerColumn);
   return cols;
 }
 

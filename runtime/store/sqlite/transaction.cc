@@ -66,6 +66,7 @@ std::vector<std::unique_ptr<Group>>& gGroups = *new std::vector<std::unique_ptr<
 
 backend::Transaction* SqliteFile::transaction(const std::vector<backend::File*>& files, Status* error) {
   std::vector<SqliteFile*> members;
+  members.reserve(files.size());
   for (backend::File* f : files) members.push_back(static_cast<SqliteFile*>(f));
   for (auto& g : gGroups)
     if (g->members == members) return g.get();
