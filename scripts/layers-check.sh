@@ -8,7 +8,10 @@
 #   tools/admin/       base, store, the records library and itself
 #   tools/print/       base and print
 #   a program's folder runtime/, shared/ and its own folder
-# Names each include that breaks the rule; exit status 1 when there is one.
+# and that each outside library is included by its own part only: SQLite by the
+# store's SQLite backend (runtime/store/sqlite/), curses by runtime/screen/,
+# cairo and fontconfig by runtime/print/ (tests and benchmarks may use any).
+# Names each include that breaks a rule; exit status 1 when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,8 +43,27 @@ while IFS= read -r f; do
     fi
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$f")
 done < <(git ls-files -- '*.cc' '*.h')
+
+libraryOwner() {
+  case "$1" in
+    sqlite3.h) echo 'runtime/store/sqlite/' ;;
+    curses.h | ncurses.h | ncursesw/* | term.h) echo 'runtime/screen/' ;;
+    cairo* | cairo/* | fontconfig/* | ft2build.h) echo 'runtime/print/' ;;
+    *) echo '' ;;
+  esac
+}
+while IFS= read -r f; do
+  case "$f" in tests/* | bench/*) continue ;; esac
+  while IFS= read -r inc; do
+    owner="$(libraryOwner "$inc")"
+    if [ -n "$owner" ] && [[ "$f" != "$owner"* ]]; then
+      echo "layers-check: $f includes <$inc>, which only $owner may use"
+      bad=1
+    fi
+  done < <(sed -n 's/^#include <\([^>]*\)>.*/\1/p' "$f")
+done < <(git ls-files -- '*.cc' '*.h')
 if [ "$bad" -ne 0 ]; then
-  echo "layers-check: a part includes a part above it or beside it" >&2
+  echo "layers-check: some includes break the layers (above)" >&2
   exit 1
 fi
-echo "layers-check: every include is of a part below"
+echo "layers-check: every include is of a part below, and each outside library is used by its own part"
