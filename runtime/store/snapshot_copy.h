@@ -95,8 +95,8 @@ class SnapshotCopy {
   std::int64_t bytes_ = 0;
 };
 
-// PRAGMA quick_check of an SQLite file: OK, or error 46 with the first problems
-// found (a copy whose pages do not make a sound database).
+// The backend's soundness check of a store file (its pages, its indexes): OK, or
+// error 46 with the first problems found (a copy that is not a sound file).
 Status quickCheck(const std::string& path);
 
 // fsync of a file, or of a directory (its entries: new names, renames).
