@@ -18,6 +18,17 @@ cd "$(dirname "$0")/.."
 root="$(pwd)"
 jobs="${KVT_JOBS:-$(nproc)}"
 failed=()
+
+# Shows the sanitizer reports left in a folder, and fails the run when there is one.
+reportLogs() {
+  local dir="$1" what="$2"
+  [ -n "$(ls -A "$dir")" ] || return 0
+  for f in "$dir"/*; do
+    echo "=== $f"
+    cat "$f"
+  done
+  failed+=("$what ($(ls "$dir" | wc -l) in $dir)")
+}
 bash scripts/deps.sh --tests
 
 # The format check covers every tracked *.cc and *.h file.
@@ -42,13 +53,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan"
 # The key monkey runs about five times slower sanitized: a fifth of its keys.
 export KVT_MONKEY_KEYS="${KVT_MONKEY_KEYS:-20000}"
 (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900) || failed+=("sanitizer tests")
-if [ -n "$(ls -A "$logs")" ]; then
-  for f in "$logs"/*; do
-    echo "=== $f"
-    cat "$f"
-  done
-  failed+=("sanitizer reports ($(ls "$logs" | wc -l) in $logs)")
-fi
+reportLogs "$logs" "sanitizer reports"
 
 # ThreadSanitizer stops a process at its first report, and its reports go to
 # files in build-tsan/sanitizer-logs as above.
@@ -60,13 +65,7 @@ mkdir -p "$tsanLogs"
   export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:log_path=$tsanLogs/tsan"
   cd build-tsan && ctest --output-on-failure -j "$jobs" --timeout 900
 ) || failed+=("thread-sanitizer tests")
-if [ -n "$(ls -A "$tsanLogs")" ]; then
-  for f in "$tsanLogs"/*; do
-    echo "=== $f"
-    cat "$f"
-  done
-  failed+=("thread-sanitizer reports ($(ls "$tsanLogs" | wc -l) in $tsanLogs)")
-fi
+reportLogs "$tsanLogs" "thread-sanitizer reports"
 
 if [ ${#failed[@]} -gt 0 ]; then
   printf 'FAILED: %s\n' "${failed[@]}" >&2
