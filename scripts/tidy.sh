@@ -18,7 +18,10 @@ fi
 rootRe="$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')"
 product='(runtime|shared|accounts|billing|agenda|definitions|tools)'
 status=0
+# The build's flags are g++'s: clang is told to pass over the warning options it
+# does not know (-Wno-restrict), which -Werror would make errors.
 run-clang-tidy -p "$dir" -j "${KVT_JOBS:-$(nproc)}" -quiet -header-filter="^$rootRe/$product/" \
+  -extra-arg=-Wno-unknown-warning-option \
   "^$rootRe/$product/" >"$dir/tidy.log" 2>&1 || status=$?
 # The report without the colours, each file's command line and the compiler's
 # counts of warnings it left out (those of the system headers).

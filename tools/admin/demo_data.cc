@@ -45,7 +45,6 @@ class Rng {
 
 constexpr std::uint64_t kSeed = 19620314;
 constexpr std::int64_t kPhoneBase = 2175550100;  // (217) 555-01xx, numbers kept for fiction
-constexpr int kOfficePhone = 42;                 // (217) 555-0142
 
 Date day(int y, int m, int d) { return *dayNumber(y, m, d); }
 
