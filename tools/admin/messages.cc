@@ -36,8 +36,7 @@ const char* nextStep(const Status& s) {
       return "the file is protected by another installation's owner password: put back this office's copy with "
              "kvt-admin restore from a backup";
     case kFileExists: return "move the file aside first, or choose another name";
-    case kIoError:
-      return "check the disk's free space and the permissions of the office directory, then try again";
+    case kIoError: return "check the disk's free space and the permissions of the office directory, then try again";
     default: return "run kvt-admin check to see the state of the office's files";
   }
 }
