@@ -38,6 +38,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Full-screen text-mode programs for the office staff (accounts, billing,\n definitions, agenda, and their menu) over one shared office directory,\n with the administration tool kvt-admin and the printout renderer kvt-print.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The programs are built with debugging information; the package carries them stripped.
+set(CPACK_STRIP_FILES ON)
 # The libraries the programs link are found by dpkg-shlibdeps where it is
 # installed; the font the printouts are drawn in is no library, so it is named.
 find_program(KVT_DPKG_SHLIBDEPS dpkg-shlibdeps)
