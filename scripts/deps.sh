@@ -11,7 +11,7 @@ set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config libsqlite3-dev libncurses-dev libcairo2-dev fonts-dejavu-core)
 optional=()
 if [ "${1:-}" = "--tests" ]; then
-  pkgs+=(clang-format clang-tidy googletest libgtest-dev libbenchmark-dev tmux sqlite3 poppler-utils)
+  pkgs+=(clang-format clang-tidy googletest libgtest-dev libbenchmark-dev tmux sqlite3 poppler-utils groff-base)
   optional=(cups-daemon cups-client iaxmodem)
 elif [ -n "${1:-}" ]; then
   echo "usage: scripts/deps.sh [--tests]" >&2

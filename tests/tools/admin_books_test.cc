@@ -301,7 +301,7 @@ TEST(AdminDemoTest, RefusesADirectoryWithOfficeFilesAndWrongCalls) {
   fs::create_directory("busy");
   std::ofstream("busy/account.dat") << "x";
   Result r = admin({"demo", "busy"});
-  EXPECT_EQ(r.rc, 2);
+  EXPECT_EQ(r.rc, 1);
   EXPECT_NE(lineWith(r.err, {"account.dat"}), "") << r.err;
   EXPECT_EQ(readFile("busy/account.dat"), "x");
   EXPECT_FALSE(fs::exists("busy/PATIENT.DAT"));
@@ -319,14 +319,14 @@ TEST(AdminDemoTest, RefusesADirectoryWithOfficeFilesAndWrongCalls) {
 TEST(AdminCheckTest, AMissingOrForeignFileStopsTheCheck) {
   TempDir dir;
   Result missing = admin({"check"});
-  EXPECT_EQ(missing.rc, 2);
+  EXPECT_EQ(missing.rc, 1);
   EXPECT_NE(lineWith(missing.err, {"ACCOUNT.DAT"}), "") << missing.err;
 
   ASSERT_EQ(admin({"init"}).rc, 0);
   fs::remove("TRANSACT.DAT");
   std::ofstream("TRANSACT.DAT") << "not a data file";
   Result foreign = admin({"check"});
-  EXPECT_EQ(foreign.rc, 2);
+  EXPECT_EQ(foreign.rc, 1);
   EXPECT_NE(lineWith(foreign.err, {"TRANSACT.DAT"}), "") << foreign.err;
   EXPECT_EQ(foreign.out, "") << "nothing is reported before every file is open";
 }

@@ -61,6 +61,7 @@
 #include "tools/admin/field_text.h"
 #include "tools/admin/import_domain.h"
 #include "tools/admin/leftovers.h"
+#include "tools/admin/messages.h"
 #include "tools/admin/opening.h"
 #include "tools/admin/working_dir.h"
 
@@ -677,12 +678,10 @@ Status snapshotInto(const std::string& dir) {
 
 namespace {
 
-int checkFiles(std::ostream& out, std::ostream& err, bool readOnly) {
+// office: the directory a failure names (the files may be copies of its own).
+int checkFiles(std::ostream& out, std::ostream& err, bool readOnly, const std::string& office = "") {
   Checker checker(&out, readOnly);
-  if (Status s = checker.run(); !s) {
-    err << "kvt-admin: check: " << s.text() << "\n";
-    return 2;
-  }
+  if (Status s = checker.run(); !s) return failed(err, "check", s, office);
   checker.summary();
   return checker.problems() > 0 ? 1 : 0;
 }
@@ -714,18 +713,14 @@ int cmdCheck(const Args& args, std::ostream& out, std::ostream& err) {
     // reading only, so none of them can change; stations billing meanwhile may
     // make a posting look half done.
     err << "kvt-admin: check: the office directory cannot be written; its files are read in place, read-only\n";
-    return checkFiles(out, err, true);
+    return checkFiles(out, err, true, office);
   }
   if (Status s = snapshotInto(copies.path()); !s) {
-    if (s.code() == kFileBusy) {
-      err << "kvt-admin: check: " << s.text() << "\n";
-      return 2;
-    }
-    return checkInPlace(out, err);
+    if (s.isBusy()) return failed(err, "check", s, office);
+    return checkFiles(out, err, false, office);
   }
   WorkingDirectory inside(copies.path(), ec);
-  if (ec) return checkInPlace(out, err);
-  return checkInPlace(out, err);
+  return checkFiles(out, err, false, office);
 }
 
 // ---------------------------------------------------------------------------------

@@ -57,21 +57,21 @@ int cmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
     if (p == p.parent_path()) break;
   }
   fs::create_directories(dir, ec);
-  if (ec) return fail(err, 2, "cannot create " + dir.string() + ": " + ec.message());
+  if (ec) return fail(err, 1, "cannot create " + dir.string() + ": " + ec.message());
   for (const fs::path& p : made) fs::permissions(p, fs::perms(0770), fs::perm_options::replace, ec);
-  if (ec) return fail(err, 2, "cannot set the permissions of " + dir.string() + ": " + ec.message());
-  if (!fs::is_directory(dir, ec)) return fail(err, 2, dir.string() + " is not a directory");
+  if (ec) return fail(err, 1, "cannot set the permissions of " + dir.string() + ": " + ec.message());
+  if (!fs::is_directory(dir, ec)) return fail(err, 1, dir.string() + " is not a directory");
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     if (isOfficeFile(it->path()))
-      return fail(err, 2,
+      return fail(err, 1,
                   dir.string() + " already holds " + it->path().filename().string() +
                       "; a demo office needs a directory without data or settings files");
   }
-  if (ec) return fail(err, 2, "cannot read " + dir.string() + ": " + ec.message());
+  if (ec) return fail(err, 1, "cannot read " + dir.string() + ": " + ec.message());
   const fs::path where = fs::absolute(dir, ec).lexically_normal();
 
   WorkingDirectory inside(dir, ec);
-  if (ec) return fail(err, 2, "cannot enter " + dir.string() + ": " + ec.message());
+  if (ec) return fail(err, 1, "cannot enter " + dir.string() + ": " + ec.message());
   std::ostringstream initOut;
   if (cmdInit({}, initOut, err) != 0) return fail(err, 1, "could not create the files of " + where.string());
 

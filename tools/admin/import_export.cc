@@ -47,6 +47,7 @@
 #include "tools/admin/csv.h"
 #include "tools/admin/field_text.h"
 #include "tools/admin/import_domain.h"
+#include "tools/admin/messages.h"
 #include "tools/admin/office_files.h"
 #include "tools/admin/opening.h"
 
@@ -584,10 +585,7 @@ int cmdExport(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 1) {
     Status s = exportTo(*l, out, [] { return true; });
     out.flush();
-    if (!s) {
-      err << "kvt-admin: " << s.text() << "\n";
-      return 1;
-    }
+    if (!s) return failed(err, "export", s);
     return out ? 0 : 1;
   }
   const std::string& path = args[1];
@@ -618,10 +616,7 @@ int cmdExport(const Args& args, std::ostream& out, std::ostream& err) {
   int writeError = buf ? buf->error() : 0;
   if (fd >= 0 && ::close(fd) != 0 && writeError == 0) writeError = errno;
   if (fd >= 0 && (!s || writeError != 0) && made) ::unlink(path.c_str());
-  if (!s) {
-    err << "kvt-admin: " << s.text() << "\n";
-    return 1;
-  }
+  if (!s) return failed(err, "export", s);
   if (openError == ELOOP) {
     err << "kvt-admin: " << path << ": " << kSymlinkRefusal << "\n";
     return 1;

@@ -14,6 +14,7 @@
 #include "runtime/store/store.h"
 #include "shared/records/all.h"
 #include "tools/admin/commands.h"
+#include "tools/admin/messages.h"
 
 namespace kvt::admin {
 namespace {
@@ -83,7 +84,7 @@ int cmdInit(const Args& args, std::ostream& out, std::ostream& err) {
       case Outcome::Present: ++present; break;
       case Outcome::Unusable:
         ++unusable;
-        err << "kvt-admin: init: " << l->fileName << " left as it is: " << r.status.text() << "\n";
+        err << "kvt-admin: init: " << l->fileName << " left as it is: " << failureText(r.status, "") << "\n";
         break;
     }
   }

@@ -5,6 +5,7 @@
 #include "runtime/store/restore_swap.h"
 #include "tools/admin/backup_files.h"
 #include "tools/admin/commands.h"
+#include "tools/admin/messages.h"
 
 namespace kvt::admin {
 namespace {
@@ -17,7 +18,9 @@ const char kUsage[] =
     "       kvt-admin demo DIR\n"
     "       kvt-admin backup DEST [--replace]\n"
     "       kvt-admin restore SRC [--force]\n"
-    "Works on the data and settings files of the current directory.\n";
+    "       kvt-admin help | --help | --version\n"
+    "Works on the data and settings files of the current directory; COMMAND --help tells more.\n"
+    "Exit status: 0 done, 1 failed, 2 called wrong.\n";
 
 }  // namespace
 
@@ -37,10 +40,8 @@ int run(const Args& argv, std::ostream& out, std::ostream& err) {
     std::string recovered;
     if (Status s = takeOfficeRecovering(office, OfficeLock::Mode::Shared, &recovered, ".",
                                         faultPoint("KVT_TEST_RECOVERY_STOP_AFTER"));
-        !s) {
-      err << "kvt-admin: " << cmd << ": " << s.text() << "\n";
-      return 1;
-    }
+        !s)
+      return failed(err, cmd, s);
     if (!recovered.empty()) err << "kvt-admin: " << cmd << ": " << recovered << "\n";
   }
   if (cmd == "init") return cmdInit(rest, out, err);

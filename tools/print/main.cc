@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/base/version.h"
 #include "runtime/print/escp.h"
 #include "runtime/print/page_render.h"
 
@@ -95,6 +96,7 @@ bool writeFile(const std::string& path, std::string_view bytes, std::string* why
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (kvt::asksVersion(argc, argv)) return kvt::printVersion("kvt-print", KVT_VERSION);
   std::string input = "-", output, pngDir;
   std::optional<std::string> pageSize;
   double dpi = 100;
