@@ -165,11 +165,11 @@ TEST(DemoDatesTest, WithoutTodayTheClocksDayCounts) {
 
 TEST(DemoDatesTest, AWrongTodayIsRefusedAndMakesNothing) {
   TempDir dir;
-  for (const Args& args : {Args{"demo", "x", "--today"}, Args{"demo", "x", "--today", "2027-02-29"},
-                           Args{"demo", "x", "--today", "tomorrow"}, Args{"demo", "x", "--today", "1999-12-31"},
-                           Args{"demo", "x", "--today", "2099-01-01"},
-                           Args{"demo", "x", "--today", "2027-01-04", "--today", "2027-01-05"},
-                           Args{"demo", "--today", "2027-01-04"}}) {
+  for (const Args& args :
+       {Args{"demo", "x", "--today"}, Args{"demo", "x", "--today", "2027-02-29"},
+        Args{"demo", "x", "--today", "tomorrow"}, Args{"demo", "x", "--today", "1999-12-31"},
+        Args{"demo", "x", "--today", "2099-01-01"}, Args{"demo", "x", "--today", "2027-01-04", "--today", "2027-01-05"},
+        Args{"demo", "--today", "2027-01-04"}}) {
     SCOPED_TRACE(args.back());
     Result r = admin(args);
     EXPECT_EQ(r.rc, 2);

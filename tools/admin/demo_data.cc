@@ -89,7 +89,7 @@ class DateMove {
     const Date friday = officeDayBefore(d);
     return officeDayOf(officeDayNumber(friday) + shift_) + (d - friday);
   }
-  Date calendarDate(Date d) const { return d == 0 ? 0 : d + (base_ - drawnBase()); }
+  Date otherDate(Date d) const { return d == 0 ? 0 : d + (base_ - drawnBase()); }
 
  private:
   Date base_;
@@ -347,7 +347,7 @@ void Office::moveDates(const DateMove& move) {
   for (Family& f : families_)
     for (Member& m : f.members) {
       Patient& p = m.rec;
-      p.DOB = move.calendarDate(p.DOB);
+      p.DOB = move.otherDate(p.DOB);
       p.LAST_APPT = move.officeDate(p.LAST_APPT);
       p.APPT_DATE = move.officeDate(p.APPT_DATE);
     }
