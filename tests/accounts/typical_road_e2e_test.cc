@@ -32,9 +32,22 @@ using testing::TmuxSession;
 
 const std::string kBin = KVT_BIN_DIR;
 
-// The receipt's from date, typed and as kvt-admin exports dates: late enough that
-// the account has billed payments before it, so that the range start counts.
-const std::string kFromTyped = "06/01/26", kFromIso = "2026-06-01";
+// The receipt's from date, the first of the month six months back: late enough in
+// the demo's year up to yesterday that the account has billed payments before it,
+// so that the range start counts.
+Date receiptFrom() {
+  CalendarDate d = calendarDate(clock::today());
+  d.month -= 6;
+  if (d.month < 1) d.month += 12, --d.year;
+  return *dayNumber(d.year, d.month, 1);
+}
+
+// A date as typed in a date field: mm/dd/yy.
+std::string typed(Date day) {
+  const CalendarDate d = calendarDate(day);
+  const auto twoDigits = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+  return twoDigits(d.month) + "/" + twoDigits(d.day) + "/" + twoDigits(d.year % 100);
+}
 
 // The lines of an invoice message memo (five of 72 characters), without their
 // trailing blanks; blank lines left out.
@@ -58,14 +71,15 @@ TEST(TypicalRoadEndToEnd, APaymentPostedAndBilledIsTotalledOnTheAccountsReceipt)
 
   // The account: one with billed payments before and after the from date, and
   // adjustments (still pending) for the receipt to take off its total.
+  const std::string fromTyped = typed(receiptFrom()), fromIso = isoDate(receiptFrom());
   const testing::Export accounts = testing::exportFile("ACCOUNT.DAT");
   const testing::Export before = testing::exportFile("TRANSACT.DAT");
   std::map<std::string, std::string> account;
   for (const auto& a : accounts.rows) {
     bool earlier = false, later = false, pendingAdjustment = false;
     for (const auto& r : before.where("ACCT_ID", a.at("ACCT_ID"))) {
-      earlier |= r.at("TYPE") == "P" && r.at("STATUS") == "*" && r.at("DATE") < kFromIso;
-      later |= r.at("TYPE") == "P" && r.at("STATUS") == "*" && r.at("DATE") >= kFromIso;
+      earlier |= r.at("TYPE") == "P" && r.at("STATUS") == "*" && r.at("DATE") < fromIso;
+      later |= r.at("TYPE") == "P" && r.at("STATUS") == "*" && r.at("DATE") >= fromIso;
       pendingAdjustment |= r.at("TYPE") == "A" && r.at("STATUS").empty();
     }
     if (earlier && later && pendingAdjustment) {
@@ -135,7 +149,7 @@ TEST(TypicalRoadEndToEnd, APaymentPostedAndBilledIsTotalledOnTheAccountsReceipt)
     return t.row(12).find("From Date: " + firstOfMonthText) != std::string::npos &&
            t.row(13).find("To Date  : " + todayText) != std::string::npos;
   })) << t.captureText();
-  t.sendText(kFromTyped);
+  t.sendText(fromTyped);
   t.sendKeys({"Enter", "Enter"});
 
   // The messages in code order: HOLIDAY, then INSURED, picked with Enter.
@@ -171,7 +185,7 @@ TEST(TypicalRoadEndToEnd, APaymentPostedAndBilledIsTotalledOnTheAccountsReceipt)
   const auto after = testing::exportFile("TRANSACT.DAT").where("ACCT_ID", acct);
   std::string start;
   for (const auto& r : after)
-    if (r.at("STATUS") == "*" && r.at("DATE") >= kFromIso && r.at("DATE") <= toIso &&
+    if (r.at("STATUS") == "*" && r.at("DATE") >= fromIso && r.at("DATE") <= toIso &&
         (start.empty() || r.at("DATE") < start))
       start = r.at("DATE");
   ASSERT_FALSE(start.empty());

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "monkey/monkey.h"
 #include "runtime/base/clock.h"
 #include "runtime/screen/chain.h"
 #include "runtime/store/store.h"
@@ -34,7 +35,7 @@ std::string renewOffice() {
     if (name.ends_with(".DAT") || name.ends_with(".SET") || name.ends_with("-journal")) old.push_back(e.path());
   }
   for (const fs::path& p : old) fs::remove(p);
-  return admin("demo .", &out);
+  return admin(std::string("demo . --today ") + kDemoDay, &out);
 }
 
 bool anyPending(RecordFile& transactions, Transact& tra) {

@@ -66,6 +66,9 @@ struct Program {
 };
 
 inline constexpr std::uint64_t kDefaultSeed = 20261222;
+// The demo office the monkey works on is made as of this day (kvt-admin demo
+// --today): its activity ends on 30 November 2026, before the monkey's clock starts.
+inline constexpr char kDemoDay[] = "2026-12-01";
 inline constexpr long kDefaultKeys = 100000;
 inline constexpr int kDefaultHangSeconds = 5;
 inline constexpr int kLastKeys = 50;

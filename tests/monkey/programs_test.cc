@@ -111,7 +111,7 @@ TEST_P(ProgramMonkey, TakesTheKeysAndLeavesBooksThatAgree) {
   const Program& program = GetParam();
   testing::TempDir dir(officeParent());
   std::string made;
-  ASSERT_EQ(testing::runAdmin("demo .", &made), 0) << made;
+  ASSERT_EQ(testing::runAdmin(std::string("demo . --today ") + kDemoDay, &made), 0) << made;
 
   Options options = optionsFromEnvironment();
   options.office = dir.path();

@@ -278,8 +278,9 @@ TEST(AdminDemoTest, MakesAnOfficeThatPassesItsCheck) {
 
 TEST(AdminDemoTest, IsTheSameOfficeEveryTime) {
   TempDir dir;
-  ASSERT_EQ(admin({"demo", "one"}).rc, 0);
-  ASSERT_EQ(admin({"demo", "two"}).rc, 0);
+  // Made for one day: the demo's dates follow the day it is made.
+  ASSERT_EQ(admin({"demo", "one", "--today", "2027-03-01"}).rc, 0);
+  ASSERT_EQ(admin({"demo", "two", "--today", "2027-03-01"}).rc, 0);
   auto contents = [](const char* where) {
     fs::current_path(where);
     std::vector<std::vector<std::uint8_t>> images;

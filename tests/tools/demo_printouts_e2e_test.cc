@@ -108,8 +108,19 @@ TEST(DemoPrintoutsEndToEnd, TheLabelReceiptAndLedgerCardAsPdfs) {
   fs::create_directory(dir.file("pdfs"));
   fs::current_path(dir.file("office"));
 
-  // The account: one of a unique last name with payments billed this year.
-  const std::string year = std::to_string(calendarDate(clock::today()).year);
+  // The account: one of a unique last name with payments billed since the from
+  // date, the first of the month three months back (the demo's activity runs up
+  // to yesterday, billed up to a few weeks ago).
+  CalendarDate from = calendarDate(clock::today());
+  from.month -= 3;
+  if (from.month < 1) from.month += 12, --from.year;
+  from.day = 1;
+  const std::string fromIso = isoDate(*dayNumber(from.year, from.month, from.day));
+  const auto twoDigits = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+  const std::string fromTyped = twoDigits(from.month) + "/01/" + twoDigits(from.year % 100);
+  // The year of a printed date on or after it: the from date's or today's.
+  const std::string year =
+      "(" + std::to_string(from.year) + "|" + std::to_string(calendarDate(clock::today()).year) + ")";
   const testing::Export accounts = testing::exportFile("ACCOUNT.DAT");
   const testing::Export transactions = testing::exportFile("TRANSACT.DAT");
   std::map<std::string, std::string> account;
@@ -119,7 +130,7 @@ TEST(DemoPrintoutsEndToEnd, TheLabelReceiptAndLedgerCardAsPdfs) {
     descriptions.clear();
     bool paid = false;
     for (const auto& r : transactions.where("ACCT_ID", a.at("ACCT_ID"))) {
-      paid |= r.at("TYPE") == "P" && r.at("STATUS") == "*" && r.at("DATE").rfind(year, 0) == 0;
+      paid |= r.at("TYPE") == "P" && r.at("STATUS") == "*" && r.at("DATE") >= fromIso;
       if (r.at("TYPE") == "P" || r.at("TYPE") == "A") descriptions.push_back(r.at("DESCR"));
     }
     if (paid && !a.at("ADDRESS").empty()) {
@@ -127,12 +138,11 @@ TEST(DemoPrintoutsEndToEnd, TheLabelReceiptAndLedgerCardAsPdfs) {
       break;
     }
   }
-  if (account.empty()) GTEST_SKIP() << "no demo account has payments billed in " << year;
+  ASSERT_FALSE(account.empty()) << "no demo account has payments billed since " << fromIso;
   const std::string acct = account.at("ACCT_ID");
   const std::string number = acct.substr(0, 3) + "-" + acct.substr(3, 2) + "-" + acct.substr(5);
   const std::string logo1 = testing::exportFile("LOGO.SET").rows.at(0).at("LOGO1");
   const std::string printed = Picture::longDate().format(clock::today());
-  const std::string fromTyped = "01/01/" + year.substr(2);
 
   TmuxSession t;
   t.start("KVT_PRINTER=" + testing::shellQuote("pdf:" + dir.file("pdfs")) + " " +
@@ -154,7 +164,7 @@ TEST(DemoPrintoutsEndToEnd, TheLabelReceiptAndLedgerCardAsPdfs) {
   t.sendKey("F5");
   ASSERT_TRUE(printedCount(1)) << t.captureText();
 
-  // F4: the receipt from the first of the year, with the first message.
+  // F4: the receipt from the from date, with the first message.
   t.sendKey("F4");
   ASSERT_TRUE(t.waitFor("From Date:")) << t.captureText();
   t.sendText(fromTyped);
@@ -163,7 +173,7 @@ TEST(DemoPrintoutsEndToEnd, TheLabelReceiptAndLedgerCardAsPdfs) {
   t.sendKey("Enter");
   ASSERT_TRUE(printedCount(2)) << t.captureText();
 
-  // Enter: the account's form; F4 its ledger from the first of the year; F4 prints it.
+  // Enter: the account's form; F4 its ledger from the from date; F4 prints it.
   ASSERT_TRUE(TmuxSession::waitUntil([&] { return t.row(24).find("Rcpt") != std::string::npos; })) << t.captureText();
   t.sendKey("Enter");
   ASSERT_TRUE(t.waitFor("F4 Account Ledger")) << t.captureText();

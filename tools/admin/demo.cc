@@ -1,15 +1,18 @@
-// kvt-admin demo DIR: makes a demo office in DIR (created with its parents when
-// missing): the files of init, filled with the office of demo_data.h, and then
+// kvt-admin demo DIR [--today YYYY-MM-DD]: makes a demo office in DIR (created with
+// its parents when missing): the files of init, filled with the office of
+// demo_data.h as of today (the clock's, or the day --today names), and then
 // checked. DIR, when made, is for the owner and the group only. DIR must not hold any data or settings file yet, so an
 // office in use is never mixed with demo records. The working directory is DIR while the office is made and is put back
 // afterwards.
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "runtime/base/clock.h"
 #include "runtime/base/date.h"
 #include "tools/admin/commands.h"
 #include "tools/admin/demo_agenda.h"
@@ -22,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kUsage[] = "usage: kvt-admin demo DIR\n";
+const char kUsage[] = "usage: kvt-admin demo DIR [--today YYYY-MM-DD]\n";
 
 // A data or settings file by its extension, in any letter case.
 bool isOfficeFile(const fs::path& p) {
@@ -40,14 +43,43 @@ int fail(std::ostream& err, int code, const std::string& why) {
 
 int cmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    out << kUsage << "Makes a demo office (doctors, accounts, patients, a year of transactions) in DIR.\n";
+    out << kUsage
+        << "Makes a demo office (doctors, accounts, patients, a year of transactions up to yesterday) in DIR.\n"
+        << "--today dates the office as if made on that day.\n";
     return 0;
   }
-  if (args.size() != 1 || args[0].empty()) {
+  std::string dirArg;
+  std::optional<Date> today;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--today") {
+      if (today || i + 1 == args.size()) {
+        err << "kvt-admin: demo: --today takes one date\n" << kUsage;
+        return 2;
+      }
+      today = parseIsoDate(args[++i]);
+      if (!today || *today < demoFirstDay() || *today > demoLastDay()) {
+        err << "kvt-admin: demo: --today '" << args[i] << "' is no date from " << isoDate(demoFirstDay()) << " to "
+            << isoDate(demoLastDay()) << "\n"
+            << kUsage;
+        return 2;
+      }
+    } else if (dirArg.empty() && !args[i].empty()) {
+      dirArg = args[i];
+    } else {
+      err << "kvt-admin: demo takes one directory\n" << kUsage;
+      return 2;
+    }
+  }
+  if (dirArg.empty()) {
     err << "kvt-admin: demo takes one directory\n" << kUsage;
     return 2;
   }
-  const fs::path dir = args[0];
+  if (!today) {
+    today = clock::today();
+    if (*today < demoFirstDay() || *today > demoLastDay())
+      return fail(err, 2, "today's date " + isoDate(*today) + " is outside the days a demo can be made for");
+  }
+  const fs::path dir = dirArg;
   std::error_code ec;
   // The directories made for the office are the owner's and the group's only,
   // whatever the umask, as the office's files are.
@@ -77,7 +109,7 @@ int cmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
 
   DemoCounts n;
   try {
-    if (Status s = fillDemoOffice(&n); !s) return fail(err, 1, s.text());
+    if (Status s = fillDemoOffice(*today, &n); !s) return fail(err, 1, s.text());
     if (Status s = fillDemoDefinitions(out); !s) return fail(err, 1, s.text());
   } catch (const DecimalRangeError& e) {
     return fail(err, 1, std::string("a demo amount out of range: ") + e.what());
@@ -92,7 +124,7 @@ int cmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
   out << "demo: office in " << where.string() << "\n"
       << "demo: " << n.doctors << " doctors, " << n.companies << " insurance companies besides 000 NONE, " << n.messages
       << " invoice messages, " << n.accounts << " accounts, " << n.patients << " patients, " << n.transactions
-      << " transactions, " << n.journalEntries << " journal entries up to " << isoDate(demoBaseDate()) << "\n"
+      << " transactions, " << n.journalEntries << " journal entries up to " << isoDate(demoBaseDate(*today)) << "\n"
       << report.str();
   return 0;
 }

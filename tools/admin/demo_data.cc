@@ -1,6 +1,7 @@
 // The demo office's records (see demo_data.h). Families, visits and payments are
-// drawn from small tables with a fixed-seed generator; nothing depends on the
-// clock or on the library's random distributions, so every run writes the same.
+// drawn from small tables with a fixed-seed generator, as of a fixed base day;
+// nothing depends on the clock or on the library's random distributions, so every
+// run draws the same office, whose dates then move to the day it is made for.
 #include "tools/admin/demo_data.h"
 
 #include <algorithm>
@@ -58,6 +59,42 @@ Date officeDayBefore(Date d) {
   int w = weekday(d);
   return w == 6 ? d - 1 : w == 0 ? d - 2 : d;
 }
+
+// The day the office is drawn as of, a Monday: the base day of a demo made on
+// 1 December 2026, whose dates stay as drawn.
+Date drawnBase() { return day(2026, 11, 30); }
+
+// The number of an office day counted from day 1 (a Monday): five a week.
+// A Saturday or a Sunday has the number of the Friday before.
+std::int64_t officeDayNumber(Date d) {
+  const std::int64_t since = std::int64_t{officeDayBefore(d)} - 1;
+  const std::int64_t weeks = since >= 0 ? since / 7 : (since - 6) / 7;
+  return weeks * 5 + (since - weeks * 7);
+}
+Date officeDayOf(std::int64_t n) {
+  const std::int64_t weeks = n >= 0 ? n / 5 : (n - 4) / 5;
+  return static_cast<Date>(1 + weeks * 7 + (n - weeks * 5));
+}
+
+// Moves the drawn office's dates to a demo whose base day is `base`: an office day
+// to the office day as many office days from `base` as it was from the drawn base
+// (a weekend day keeps its distance from the Friday before), any other date such
+// as a birth date by the days the base moved. Both keep every order, so billing's
+// order, the transactions' numbers and the weekday rules hold as drawn.
+class DateMove {
+ public:
+  explicit DateMove(Date base) : base_(base), shift_(officeDayNumber(base) - officeDayNumber(drawnBase())) {}
+  Date officeDate(Date d) const {
+    if (d == 0) return 0;
+    const Date friday = officeDayBefore(d);
+    return officeDayOf(officeDayNumber(friday) + shift_) + (d - friday);
+  }
+  Date otherDate(Date d) const { return d == 0 ? 0 : d + (base_ - drawnBase()); }
+
+ private:
+  Date base_;
+  std::int64_t shift_;
+};
 
 // ---------------------------------------------------------------------------------
 // Reference records.
@@ -252,6 +289,7 @@ class Office {
   explicit Office(Date base) : base_(base), rng_(kSeed) {}
 
   void build();
+  void moveDates(const DateMove& move);
   const std::vector<Family>& families() const { return families_; }
   const std::vector<Transact>& transactions() const { return transactions_; }
 
@@ -303,6 +341,17 @@ void Office::build() {
     return std::make_tuple(a.DATE, a.ACCT_ID.raw(), a.PAT_ID.raw(), a.TYPE[0] != 'C', a.TYPE[0], a.TRAN) <
            std::make_tuple(b.DATE, b.ACCT_ID.raw(), b.PAT_ID.raw(), b.TYPE[0] != 'C', b.TYPE[0], b.TRAN);
   });
+}
+
+void Office::moveDates(const DateMove& move) {
+  for (Family& f : families_)
+    for (Member& m : f.members) {
+      Patient& p = m.rec;
+      p.DOB = move.otherDate(p.DOB);
+      p.LAST_APPT = move.officeDate(p.LAST_APPT);
+      p.APPT_DATE = move.officeDate(p.APPT_DATE);
+    }
+  for (Transact& t : transactions_) t.DATE = move.officeDate(t.DATE);
 }
 
 Family Office::makeFamily(const char* last, std::int64_t acctId, int phone) {
@@ -570,12 +619,15 @@ Status writeSettings() {
 
 }  // namespace
 
-Date demoBaseDate() { return day(2026, 11, 30); }
+Date demoBaseDate(Date today) { return officeDayBefore(today - 1); }
+Date demoFirstDay() { return day(2000, 1, 1); }
+Date demoLastDay() { return day(2098, 12, 31); }
 
-Status fillDemoOffice(DemoCounts* counts) {
+Status fillDemoOffice(Date today, DemoCounts* counts) {
   *counts = {};
-  Office office(demoBaseDate());
+  Office office(drawnBase());
   office.build();
+  office.moveDates(DateMove(demoBaseDate(today)));
 
   // Bill the billed ones by the books' rules: account totals, visits, journal.
   std::vector<Family> families = office.families();

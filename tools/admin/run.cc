@@ -15,7 +15,7 @@ const char kUsage[] =
     "       kvt-admin import FILE CSV\n"
     "       kvt-admin export FILE [CSV]\n"
     "       kvt-admin check\n"
-    "       kvt-admin demo DIR\n"
+    "       kvt-admin demo DIR [--today YYYY-MM-DD]\n"
     "       kvt-admin backup DEST [--replace]\n"
     "       kvt-admin restore SRC [--force]\n"
     "       kvt-admin help | --help | --version\n"
