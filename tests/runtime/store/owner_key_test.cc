@@ -136,7 +136,7 @@ TEST(Pbkdf2Sha256Test, GivesTheKeysStoredFilesHold) {
   }
 }
 
-// The salt and key a file's meta table holds.
+// A value of a data file's meta table (its owner salt or key), as bytes.
 std::vector<std::uint8_t> metaBlob(const std::string& file, const char* name) {
   sqlite3* db = nullptr;
   std::vector<std::uint8_t> out;
