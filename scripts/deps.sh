@@ -8,7 +8,7 @@
 # real raw queue or dial a modem (they skip without them), so a failure to install
 # them is a warning, not an error.
 set -euo pipefail
-pkgs=(g++ cmake ninja-build pkg-config libsqlite3-dev libncurses-dev libcairo2-dev fonts-dejavu-core)
+pkgs=(g++ cmake ninja-build pkg-config libsqlite3-dev libssl-dev libncurses-dev libcairo2-dev fonts-dejavu-core)
 optional=()
 if [ "${1:-}" = "--tests" ]; then
   pkgs+=(clang-format clang-tidy googletest libgtest-dev libbenchmark-dev tmux sqlite3 poppler-utils groff-base)

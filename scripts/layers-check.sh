@@ -49,6 +49,7 @@ libraryOwner() {
     sqlite3.h) echo 'runtime/store/sqlite/' ;;
     curses.h | ncurses.h | ncursesw/* | term.h) echo 'runtime/screen/' ;;
     cairo* | cairo/* | fontconfig/* | ft2build.h) echo 'runtime/print/' ;;
+    openssl/*) echo 'runtime/store/' ;;
     *) echo '' ;;
   esac
 }

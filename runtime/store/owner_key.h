@@ -1,8 +1,9 @@
 // Owner keys of protected files: the store keeps a salted key derived from the
 // owner password (PBKDF2-HMAC-SHA-256), never the password itself. This module
-// holds the standard algorithms (FIPS 180-4 SHA-256, RFC 2104 HMAC, RFC 8018
-// PBKDF2), a source of random salt, and a comparison whose time does not depend
-// on where two keys differ.
+// gives SHA-256, HMAC-SHA-256 and PBKDF2-HMAC-SHA-256 through libcrypto, a
+// source of random salt, and a comparison whose time does not depend on where
+// two keys differ. A key derived from the same password, salt and iterations is
+// the same byte for byte whatever the release that wrote the file.
 #pragma once
 
 #include <array>
@@ -19,6 +20,7 @@ using Digest = std::array<std::uint8_t, 32>;
 // Iterations of PBKDF2 for an owner key.
 inline constexpr int kOwnerKeyIterations = 20000;
 
+// Each throws std::runtime_error when libcrypto fails (it has no memory to give).
 Digest sha256(const void* data, std::size_t length);
 Digest hmacSha256(const void* key, std::size_t keyLength, const void* data, std::size_t length);
 // The first 32 bytes of PBKDF2-HMAC-SHA-256. REQUIRES: iterations >= 1.

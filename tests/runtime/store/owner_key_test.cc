@@ -1,14 +1,22 @@
 #include "runtime/store/owner_key.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "runtime/store/store.h"
+#include "shared/records/logo_set.h"
+#include "testing/temp_dir.h"
 
 namespace kvt {
 namespace {
 
-std::string hex(const Digest& d) {
+std::string hex(std::span<const std::uint8_t> d) {
   static const char* digits = "0123456789abcdef";
   std::string s;
   for (std::uint8_t b : d) {
@@ -19,6 +27,13 @@ std::string hex(const Digest& d) {
 }
 
 std::vector<std::uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::vector<std::uint8_t> unhex(const std::string& h) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i + 1 < h.size(); i += 2)
+    out.push_back(static_cast<std::uint8_t>(std::stoi(h.substr(i, 2), nullptr, 16)));
+  return out;
+}
 
 TEST(Sha256Test, PublishedVectorsAndPaddingBoundaries) {
   struct Case {
@@ -77,12 +92,95 @@ TEST(Pbkdf2Sha256Test, KnownVectors) {
       {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096,
        "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1"},
       {std::string(100, 'x'), "salt", 2, "d43a18cd77bafc1a4b0c6025dbbf29c7e6d67acce6ad02a736d4a3003b6a3c26"},
+      // The two cases of RFC 7914, section 11 (their first 32 bytes).
+      {"passwd", "salt", 1, "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"},
+      {"Password", "NaCl", 80000, "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> salt = bytes(c.salt);
     EXPECT_EQ(hex(pbkdf2Sha256(c.password, salt.data(), salt.size(), c.iterations)), c.key)
         << c.password << " / " << c.salt << " / " << c.iterations;
   }
+}
+
+// The keys that protected files written by earlier releases store (their own
+// SHA-256, HMAC and PBKDF2) for these passwords and salts: the derivation must
+// give them byte for byte, or those files no longer open.
+TEST(Pbkdf2Sha256Test, GivesTheKeysStoredFilesHold) {
+  const std::string counting = "000102030405060708090a0b0c0d0e0f";
+  struct Case {
+    std::string what, password, saltHex;
+    int iterations;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"the delivered default", "PLOVIKR", counting, kOwnerKeyIterations,
+       "151bf7587c863dd2b6bbd94c77f358181e2136ba3a34a8034058562e27105cc2"},
+      {"a platform setting", "s3cret-word", counting, kOwnerKeyIterations,
+       "1120ac7d1daf1da97bf86eb48a4b5ca7ca958540381a10bcfbb669ce50aa8c22"},
+      {"UTF-8, longer than a block",
+       "M\xc3\xbcller-Praxis 2024 with a password longer than one sixty-four byte block of SHA",
+       "fffefdfcfbfaf9f8f7f6f5f4f3f2f1f0", kOwnerKeyIterations,
+       "711b54145e00223a988256516ecf5d72dd69fc77719aaf436987e3a31ff9ee10"},
+      {"an empty password", "", counting, kOwnerKeyIterations,
+       "6ca10d0059c8a99264d69f5bd863f209bbf5401b8a4adacb5f4f1903c6503f27"},
+      // A damaged file without salt is refused as before, not failed otherwise.
+      {"no salt", "PLOVIKR", "", kOwnerKeyIterations,
+       "9f07fe8832913892cfc0b37c498efa3a9fa18b22de48ca5c2bb0c1d8904b24e3"},
+      {"one round", "PLOVIKR", "78", 1, "e19553a1932cb1898db5f7fc47b8dcb7874712c0a3e82ea7405a77f5805a55b8"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> salt = unhex(c.saltHex);
+    EXPECT_EQ(hex(pbkdf2Sha256(c.password, salt.empty() ? nullptr : salt.data(), salt.size(), c.iterations)), c.key)
+        << c.what;
+  }
+}
+
+// A value of a data file's meta table (its owner salt or key), as bytes.
+std::vector<std::uint8_t> metaBlob(const std::string& file, const char* name) {
+  sqlite3* db = nullptr;
+  std::vector<std::uint8_t> out;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM kvt_meta WHERE name = ?1", -1, &st, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+      if (sqlite3_step(st) == SQLITE_ROW) {
+        auto p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, 0));
+        out.assign(p, p + sqlite3_column_bytes(st, 0));
+      }
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close_v2(db);
+  return out;
+}
+
+// fixtures/LOGO.SET was written by an earlier release (its own SHA-256, HMAC and
+// PBKDF2) with the delivered default owner password and one letterhead record.
+TEST(OwnerKeyFileTest, AFileWrittenByAnEarlierReleaseOpens) {
+  testing::TempDir dir;
+  namespace fs = std::filesystem;
+  fs::copy_file(KVT_SOURCE_DIR "/tests/runtime/store/fixtures/LOGO.SET", dir.file("LOGO.SET"));
+  fs::permissions(dir.file("LOGO.SET"), fs::perms::owner_read | fs::perms::owner_write);
+  unsetenv("KVT_OWNER_PASSWORD");
+
+  // Its key is the derivation of its salt from the default password.
+  std::vector<std::uint8_t> salt = metaBlob("LOGO.SET", "owner_salt");
+  EXPECT_EQ(hex(salt), "8627b6d7ec0689c691228d95077e0a05");
+  EXPECT_EQ(hex(pbkdf2Sha256("PLOVIKR", salt.data(), salt.size(), kOwnerKeyIterations)),
+            hex(metaBlob("LOGO.SET", "owner_key")));
+
+  LogoSet LOGO;
+  RecordFile LOGOSET(LOGO);
+  Status s = LOGOSET.open();
+  ASSERT_TRUE(s) << s.text();
+  ASSERT_TRUE(LOGOSET.getByPointer(1));
+  EXPECT_EQ(LOGO.LOGO1.trimmed(), "Dr. Ada Fixture");
+  EXPECT_EQ(LOGO.LOGO4.trimmed(), "555-0100");
+  EXPECT_EQ(LOGO.DAY_INCR, 15);
+  LOGOSET.close();
+  for (const char* wrong : {"plovikr", "PLOVIKR ", ""})
+    EXPECT_TRUE(LOGOSET.open(wrong).isBadPassword()) << "'" << wrong << "'";
 }
 
 TEST(RandomSaltTest, GivesTheLengthAskedAndDiffersEachTime) {
