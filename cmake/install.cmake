@@ -48,7 +48,7 @@ if(KVT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fontconfig, fonts-dejavu-core")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6, libstdc++6, libsqlite3-0, libncursesw6, libtinfo6, libcairo2, fontconfig, fonts-dejavu-core")
+      "libc6, libstdc++6, libsqlite3-0, libssl3, libncursesw6, libtinfo6, libcairo2, fontconfig, fonts-dejavu-core")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client, poppler-utils")
 include(CPack)
