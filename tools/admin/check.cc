@@ -58,6 +58,7 @@
 #include "shared/records/transact.h"
 #include "tools/admin/books_check.h"
 #include "tools/admin/commands.h"
+#include "tools/admin/office_dir.h"
 #include "tools/admin/field_text.h"
 #include "tools/admin/import_domain.h"
 #include "tools/admin/leftovers.h"
@@ -705,6 +706,7 @@ int cmdCheck(const Args& args, std::ostream& out, std::ostream& err) {
   }
   std::error_code ec;
   const std::string office = fs::current_path(ec).string();
+  warnNetworkDirectory(".", "check", err);
   removeAbandoned(
       office, [](const std::string& n) { return madeFrom(n, ".kvt-check"); }, "check", err);
   OwnedDir copies;  // removed when the check ends; a killed check's is removed by the next

@@ -10,11 +10,11 @@ namespace kvt::admin {
 namespace {
 
 const char kUsage[] =
-    "usage: kvt-admin init\n"
+    "usage: kvt-admin init [--group NAME]\n"
     "       kvt-admin import FILE CSV\n"
     "       kvt-admin export FILE [CSV]\n"
     "       kvt-admin check\n"
-    "       kvt-admin demo DIR\n"
+    "       kvt-admin demo DIR [--group NAME]\n"
     "       kvt-admin backup DEST [--replace]\n"
     "       kvt-admin restore SRC [--force]\n"
     "Works on the data and settings files of the current directory.\n";
