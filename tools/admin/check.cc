@@ -58,10 +58,10 @@
 #include "shared/records/transact.h"
 #include "tools/admin/books_check.h"
 #include "tools/admin/commands.h"
-#include "tools/admin/office_dir.h"
 #include "tools/admin/field_text.h"
 #include "tools/admin/import_domain.h"
 #include "tools/admin/leftovers.h"
+#include "tools/admin/office_dir.h"
 #include "tools/admin/opening.h"
 #include "tools/admin/working_dir.h"
 
