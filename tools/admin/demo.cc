@@ -64,7 +64,7 @@ int cmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
     }
   }
   if (usage || dirName.empty()) {
-    err << "kvt-admin: demo takes one directory and --group NAME\n" << kUsage;
+    err << "kvt-admin: demo takes one directory (and --group NAME)\n" << kUsage;
     return 2;
   }
   gid_t gid = 0;
