@@ -62,6 +62,7 @@
 #include "tools/admin/import_domain.h"
 #include "tools/admin/leftovers.h"
 #include "tools/admin/messages.h"
+#include "tools/admin/office_dir.h"
 #include "tools/admin/opening.h"
 #include "tools/admin/working_dir.h"
 
@@ -704,6 +705,7 @@ int cmdCheck(const Args& args, std::ostream& out, std::ostream& err) {
   }
   std::error_code ec;
   const std::string office = fs::current_path(ec).string();
+  warnNetworkDirectory(".", "check", err);
   removeAbandoned(
       office, [](const std::string& n) { return madeFrom(n, ".kvt-check"); }, "check", err);
   OwnedDir copies;  // removed when the check ends; a killed check's is removed by the next

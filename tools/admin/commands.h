@@ -12,6 +12,9 @@ namespace kvt::admin {
 using Args = std::vector<std::string>;
 
 int cmdInit(const Args& args, std::ostream& out, std::ostream& err);
+// cmdInit's work: group empty for none (office_dir.h); warnings false when the
+// caller (demo) gave the directory's warnings itself.
+int initOffice(const std::string& group, bool warnings, std::ostream& out, std::ostream& err);
 int cmdImport(const Args& args, std::ostream& out, std::ostream& err);
 int cmdExport(const Args& args, std::ostream& out, std::ostream& err);
 int cmdCheck(const Args& args, std::ostream& out, std::ostream& err);

@@ -4,6 +4,12 @@
 // checked. DIR, when made, is for the owner and the group only. DIR must not hold any data or settings file yet, so an
 // office in use is never mixed with demo records. The working directory is DIR while the office is made and is put back
 // afterwards.
+//
+// With --group NAME (refused, with nothing made, for a group that does not exist
+// or is not the user's) the directories made get that group, DIR gets it with mode
+// 2770 (setgid), and so does every file of the office (init --group). Without it,
+// a DIR that existed and is writable by its group without the setgid bit is warned
+// about; the directories demo makes itself are the user's.
 #include <cctype>
 #include <filesystem>
 #include <optional>
@@ -18,6 +24,7 @@
 #include "tools/admin/demo_agenda.h"
 #include "tools/admin/demo_data.h"
 #include "tools/admin/demo_definitions.h"
+#include "tools/admin/office_dir.h"
 #include "tools/admin/working_dir.h"
 
 namespace kvt::admin {
@@ -25,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kUsage[] = "usage: kvt-admin demo DIR [--today YYYY-MM-DD]\n";
+const char kUsage[] = "usage: kvt-admin demo DIR [--today YYYY-MM-DD] [--group NAME]\n";
 
 // A data or settings file by its extension, in any letter case.
 bool isOfficeFile(const fs::path& p) {
@@ -45,11 +52,13 @@ int cmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     out << kUsage
         << "Makes a demo office (doctors, accounts, patients, a year of transactions up to yesterday) in DIR.\n"
-        << "--today dates the office as if made on that day.\n";
+        << "--today dates the office as if made on that day.\n"
+        << "--group NAME gives DIR the group NAME and mode 2770 (setgid), and the office's files the group.\n";
     return 0;
   }
-  std::string dirArg;
+  std::string dirArg, group;
   std::optional<Date> today;
+  bool grouped = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--today") {
       if (today || i + 1 == args.size()) {
@@ -63,6 +72,13 @@ int cmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
             << kUsage;
         return 2;
       }
+    } else if (args[i] == "--group") {
+      if (grouped || i + 1 == args.size()) {
+        err << "kvt-admin: demo: --group takes one group name\n" << kUsage;
+        return 2;
+      }
+      group = args[++i];
+      grouped = true;
     } else if (dirArg.empty() && !args[i].empty()) {
       dirArg = args[i];
     } else {
@@ -79,6 +95,9 @@ int cmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
     if (*today < demoFirstDay() || *today > demoLastDay())
       return fail(err, 2, "today's date " + isoDate(*today) + " is outside the days a demo can be made for");
   }
+  gid_t gid = 0;
+  std::string why;
+  if (grouped && !findOfficeGroup(group, &gid, &why)) return fail(err, 2, why + "; nothing was made");
   const fs::path dir = dirArg;
   std::error_code ec;
   // The directories made for the office are the owner's and the group's only,
@@ -90,8 +109,12 @@ int cmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
   }
   fs::create_directories(dir, ec);
   if (ec) return fail(err, 1, "cannot create " + dir.string() + ": " + ec.message());
-  for (const fs::path& p : made) fs::permissions(p, fs::perms(0770), fs::perm_options::replace, ec);
-  if (ec) return fail(err, 1, "cannot set the permissions of " + dir.string() + ": " + ec.message());
+  for (const fs::path& p : made) {
+    fs::permissions(p, fs::perms(0770), fs::perm_options::replace, ec);
+    if (ec) return fail(err, 1, "cannot set the permissions of " + p.string() + ": " + ec.message());
+    // The group's users must reach DIR through the directories made for it.
+    if (grouped && p != dir && !giveFileGroup(p.string(), gid, &why)) return fail(err, 1, why);
+  }
   if (!fs::is_directory(dir, ec)) return fail(err, 1, dir.string() + " is not a directory");
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     if (isOfficeFile(it->path()))
@@ -100,12 +123,16 @@ int cmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
                       "; a demo office needs a directory without data or settings files");
   }
   if (ec) return fail(err, 1, "cannot read " + dir.string() + ": " + ec.message());
+  if (grouped && !shareOfficeDirectory(dir.string(), gid, &why)) return fail(err, 1, why);
+  if (!grouped && made.empty()) warnUnsharedGroup(dir.string(), "demo", err);
+  warnNetworkDirectory(dir.string(), "demo", err);
   const fs::path where = fs::absolute(dir, ec).lexically_normal();
 
   WorkingDirectory inside(dir, ec);
   if (ec) return fail(err, 1, "cannot enter " + dir.string() + ": " + ec.message());
   std::ostringstream initOut;
-  if (cmdInit({}, initOut, err) != 0) return fail(err, 1, "could not create the files of " + where.string());
+  if (initOffice(group, false, initOut, err) != 0)
+    return fail(err, 1, "could not create the files of " + where.string());
 
   DemoCounts n;
   try {
@@ -121,8 +148,9 @@ int cmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
     err << report.str();
     return fail(err, 1, "the demo office's books do not agree (see above)");
   }
-  out << "demo: office in " << where.string() << "\n"
-      << "demo: " << n.doctors << " doctors, " << n.companies << " insurance companies besides 000 NONE, " << n.messages
+  out << "demo: office in " << where.string() << "\n";
+  if (grouped) out << "demo: the office has the group " << group << ", its directory mode 2770 (setgid)\n";
+  out << "demo: " << n.doctors << " doctors, " << n.companies << " insurance companies besides 000 NONE, " << n.messages
       << " invoice messages, " << n.accounts << " accounts, " << n.patients << " patients, " << n.transactions
       << " transactions, " << n.journalEntries << " journal entries up to " << isoDate(demoBaseDate(*today)) << "\n"
       << report.str();

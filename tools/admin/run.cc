@@ -11,11 +11,11 @@ namespace kvt::admin {
 namespace {
 
 const char kUsage[] =
-    "usage: kvt-admin init\n"
+    "usage: kvt-admin init [--group NAME]\n"
     "       kvt-admin import FILE CSV\n"
     "       kvt-admin export FILE [CSV]\n"
     "       kvt-admin check\n"
-    "       kvt-admin demo DIR [--today YYYY-MM-DD]\n"
+    "       kvt-admin demo DIR [--today YYYY-MM-DD] [--group NAME]\n"
     "       kvt-admin backup DEST [--replace]\n"
     "       kvt-admin restore SRC [--force]\n"
     "       kvt-admin help | --help | --version\n"
