@@ -557,7 +557,7 @@ TEST(ImportExportTest, WrongCallsExplainThemselvesWithStatusTwo) {
     Result res = admin(args);
     EXPECT_EQ(res.rc, 2);
     EXPECT_NE(res.err.find(message), std::string::npos) << res.err;
-    EXPECT_NE(res.err.find("usage: kvt-admin export FILE [CSV]"), std::string::npos);
+    EXPECT_NE(res.err.find("usage: kvt-admin export [--bytes | --bom] FILE [CSV]"), std::string::npos);
   }
   EXPECT_EQ(readFile("ACCOUNT.DAT"), before);
   Result help = admin({"import", "--help"});
