@@ -174,14 +174,18 @@ TEST(ImportExportTest, ExportWritesHeaderAndValuesAsPlainText) {
   std::vector<Rec> recs{r};
   store(l, recs);
 
+  // UTF-8 by default (code-page 0xE9 is the Greek capital theta); --bytes as bytes.
+  const std::string header =
+      "FIRST,LAST,SEX,DOB,ACCT_ID,ADDRESS,CITY,STATE,ZIP,ZIP4,PHON_HOME,PHON_WORK,EMPLOYMENT,RELATIVE,"
+      "PHON_REL,REFER_NAME,REFER_ADDR,LAST_APPT,HABIT1,HABIT2,HABIT3,FAMILY,ALERGY_GEN,ALERGY_MED,"
+      "APPT_DATE,PAT_ID,OBSERV\r\n"
+      "Ann,O\\x5CNeil,,1960-01-01,123456789,\" 12 Elm St, Apt \"\"B\"\"\",,,2134,0,-5,0,,,0,,,,,,,";
   Result res = admin({"export", "patient.dat"});
   ASSERT_EQ(res.rc, 0) << res.err;
-  EXPECT_EQ(res.out,
-            "FIRST,LAST,SEX,DOB,ACCT_ID,ADDRESS,CITY,STATE,ZIP,ZIP4,PHON_HOME,PHON_WORK,EMPLOYMENT,RELATIVE,"
-            "PHON_REL,REFER_NAME,REFER_ADDR,LAST_APPT,HABIT1,HABIT2,HABIT3,FAMILY,ALERGY_GEN,ALERGY_MED,"
-            "APPT_DATE,PAT_ID,OBSERV\r\n"
-            "Ann,O\\x5CNeil,,1960-01-01,123456789,\" 12 Elm St, Apt \"\"B\"\"\",,,2134,0,-5,0,,,0,,,,,,,"
-            "caf\\xE9\\x09,,,,1234567890,x\\x0D\\x0Ay\r\n");
+  EXPECT_EQ(res.out, header + "caf\xCE\x98" "\\x09,,,,1234567890,x\\x0D\\x0Ay\r\n");
+  res = admin({"export", "--bytes", "patient.dat"});
+  ASSERT_EQ(res.rc, 0) << res.err;
+  EXPECT_EQ(res.out, header + "caf\\xE9\\x09,,,,1234567890,x\\x0D\\x0Ay\r\n");
 
   // Decimals keep exactly their decimals.
   const Layout& t = Transact::layout();

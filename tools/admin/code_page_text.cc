@@ -10,8 +10,7 @@
 namespace kvt::admin {
 namespace {
 
-// Bytes that are written as themselves: printable ASCII, tab, LF, CR and NUL.
-bool asItself(unsigned char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r' || c == 0; }
+bool asItself(unsigned char c) { return c < 0x80; }
 
 const std::array<std::string, 256>& utf8Forms() {
   static const auto forms = [] {
@@ -29,10 +28,7 @@ const std::array<std::string, 256>& utf8Forms() {
 const std::unordered_map<char32_t, char>& bytesOf() {
   static const auto table = [] {
     std::unordered_map<char32_t, char> m;
-    for (int b = 255; b >= 0; --b) {
-      const char32_t cp = glyph::unicodeOf(static_cast<glyph::Glyph>(b));
-      if (cp >= 0x80) m[cp] = static_cast<char>(b);
-    }
+    for (int b = 0x80; b <= 0xFF; ++b) m[glyph::unicodeOf(static_cast<glyph::Glyph>(b))] = static_cast<char>(b);
     return m;
   }();
   return table;

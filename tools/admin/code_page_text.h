@@ -4,16 +4,16 @@
 // spreadsheet as it shows on screen.
 //
 // Promises:
-//  - to UTF-8: every byte has one form, and UTF-8 back gives the same byte.
-//    Printable ASCII, tab, line feed and carriage return (a memo's line breaks)
-//    and NUL (whose picture is a blank) are themselves; the other controls and
-//    0x7F are the pictures the screen shows for them; 0x80-0xFF their characters.
-//  - from UTF-8: ASCII is itself; any other character the table holds is its byte
-//    (the control pictures included). A character the code page lacks, and bytes
-//    that are not UTF-8, are problems named by line and column (both from 1, the
-//    column counted in characters); each becomes '?' and decoding goes on, so
-//    that every one is found in one pass. A byte-order mark at the very start is
-//    skipped. A text may arrive in pieces cut anywhere, even inside a character.
+//  - to UTF-8: ASCII (0x00-0x7F) is itself, 0x80-0xFF the characters the screen
+//    shows for them; UTF-8 back gives the same bytes. (A CSV writes the controls
+//    and the backslash as \xHH before this, field_text.h.)
+//  - from UTF-8: ASCII is itself; a character of a byte 0x80-0xFF is that byte. A
+//    character the code page lacks (the screen's pictures of control bytes too:
+//    a text never holds them so), and bytes that are not UTF-8, are problems named
+//    by line and column (both from 1, the column counted in characters); each
+//    becomes '?' and decoding goes on, so that every one is found in one pass. A
+//    byte-order mark at the very start is skipped. A text may arrive in pieces
+//    cut anywhere, even inside a character.
 #pragma once
 
 #include <functional>

@@ -31,7 +31,7 @@ std::string shownText(std::string_view t, TextForm form) {
     const std::string_view b(&c, 1);
     if (c == '\\') out += c;
     else if (form == TextForm::Plain && static_cast<unsigned char>(c) >= 0x80) appendUtf8(out, b);
-    else out += escapeBytes(b);
+    else out += escapeBytes(b, form);
   }
   return t.size() > kShownBytes ? out + "..." : out;
 }
@@ -80,12 +80,11 @@ bool hasFourDigitYear(Date d) {
 
 // Decodes text and checks its length against width (trailing blanks aside).
 bool decodeText(std::string_view text, std::size_t width, TextForm form, std::string* bytes, std::string* reason) {
-  if (form == TextForm::Plain) bytes->assign(text);
-  else if (!unescapeBytes(text, bytes, reason)) return false;
+  if (!unescapeBytes(text, bytes, reason, form)) return false;
   std::string_view t = trimRight(*bytes);
   if (t.size() > width) {
-    *reason = "\"" + (form == TextForm::Plain ? shownText(t, form) : shownStart(t)) + "\" is " +
-              std::to_string(t.size()) + " characters, the field holds " + std::to_string(width);
+    *reason = "\"" + shownStart(t, form) + "\" is " + std::to_string(t.size()) + " characters, the field holds " +
+              std::to_string(width);
     return false;
   }
   bytes->resize(t.size());
@@ -94,17 +93,20 @@ bool decodeText(std::string_view text, std::size_t width, TextForm form, std::st
 
 }  // namespace
 
-std::string shownStart(std::string_view bytes) {
-  return bytes.size() > kShownBytes ? escapeBytes(bytes.substr(0, kShownBytes)) + "..." : escapeBytes(bytes);
+std::string shownStart(std::string_view bytes, TextForm form) {
+  std::string out = escapeBytes(bytes.substr(0, kShownBytes), form);
+  if (form == TextForm::Plain) out = utf8Text(out);
+  return bytes.size() > kShownBytes ? out + "..." : out;
 }
 
-std::string escapeBytes(std::string_view bytes) {
+std::string escapeBytes(std::string_view bytes, TextForm form) {
   static const char kHex[] = "0123456789ABCDEF";
+  const unsigned char last = form == TextForm::Plain ? 0xFF : 0x7E;  // the last byte written as it is
   std::string out;
   out.reserve(bytes.size());
   for (char ch : bytes) {
     auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c > 0x7E || c == '\\') {
+    if (c < 0x20 || c > last || c == 0x7F || c == '\\') {
       out += "\\x";
       out += kHex[c >> 4];
       out += kHex[c & 0xF];
@@ -115,7 +117,7 @@ std::string escapeBytes(std::string_view bytes) {
   return out;
 }
 
-bool unescapeBytes(std::string_view text, std::string* bytes, std::string* reason) {
+bool unescapeBytes(std::string_view text, std::string* bytes, std::string* reason, TextForm form) {
   bytes->clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\\') {
@@ -131,7 +133,7 @@ bool unescapeBytes(std::string_view text, std::string* bytes, std::string* reaso
         continue;
       }
     }
-    *reason = "backslash not followed by xHH in \"" + shownText(text, TextForm::Escaped) + "\"";
+    *reason = "backslash not followed by xHH in \"" + shownText(text, form) + "\"";
     return false;
   }
   return true;
@@ -141,7 +143,7 @@ std::string fieldText(const FieldDesc& f, const void* rec, TextForm form) {
   switch (f.kind) {
     case FieldKind::Str: {
       const std::string_view t = trimRight(f.getText(rec));
-      return form == TextForm::Plain ? std::string(t) : escapeBytes(t);
+      return escapeBytes(t, form);
     }
     case FieldKind::Decimal: return scaledText(f.getInt(rec), f.decDigits);
     case FieldKind::Date: {
@@ -155,7 +157,7 @@ std::string fieldText(const FieldDesc& f, const void* rec, TextForm form) {
 
 std::string memoText(const MemoDesc& m, const void* rec, TextForm form) {
   const std::string_view t = trimRight(m.getText(rec));
-  return form == TextForm::Plain ? std::string(t) : escapeBytes(t);
+  return escapeBytes(t, form);
 }
 
 bool setFieldText(const FieldDesc& f, void* rec, std::string_view text, std::string* reason, TextForm form) {

@@ -320,9 +320,7 @@ bool Importer::readHeader(CsvReader& reader) {
   for (const std::string& name : header.fields) {
     auto it = std::find(names.begin(), names.end(), name);
     if (it == names.end()) {
-      problem(header.line, "unknown column \"" +
-                               (form_ == TextForm::Plain ? utf8Text(name.substr(0, kShownBytes)) : shownStart(name)) +
-                               "\"");
+      problem(header.line, "unknown column \"" + shownStart(name, form_) + "\"");
       continue;
     }
     std::size_t i = static_cast<std::size_t>(it - names.begin());
