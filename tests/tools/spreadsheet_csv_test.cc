@@ -77,7 +77,9 @@ TEST(CodePageTextTest, EveryByteGoesToUtf8AndBackAsItself) {
 }
 
 TEST(CodePageTextTest, TextCutAnywhereDecodesTheSame) {
-  const std::string text = kBom + "a\xC3\xA9\xE2\x82\xAC\n\xF0\x9F\x98\x80" "b\xC3\xB1";
+  const std::string text = kBom +
+                           "a\xC3\xA9\xE2\x82\xAC\n\xF0\x9F\x98\x80"
+                           "b\xC3\xB1";
   const Decoded whole = decode({text});
   EXPECT_EQ(whole.text, "a\x82?\n?b\xA4");
   ASSERT_EQ(whole.problems.size(), 2u);
@@ -98,20 +100,31 @@ TEST(CodePageTextTest, WhatTheCodePageCannotHoldIsNamedByLineAndColumn) {
     std::vector<std::string> problems;
   } cases[] = {
       {"euro sign", "ab\nc\xE2\x82\xAC", "ab\nc?", {"2:2: \"\xE2\x82\xAC\" (U+20AC) is not in code page 437"}},
-      {"a control byte's screen picture", "\xE2\x98\xBA", "?", {"1:1: \"\xE2\x98\xBA\" (U+263A) is not in code page 437"}},
-      {"Latin-1 byte", "Jos\xE9 x",
+      {"a control byte's screen picture",
+       "\xE2\x98\xBA",
+       "?",
+       {"1:1: \"\xE2\x98\xBA\" (U+263A) is not in code page 437"}},
+      {"Latin-1 byte",
+       "Jos\xE9 x",
        "Jos? x",
        {"1:4: byte 0xE9 is not UTF-8 (import --bytes reads a file of code-page bytes)"}},
-      {"code page 437 byte after an accented letter", "\xC3\xA9\x82",
+      {"code page 437 byte after an accented letter",
+       "\xC3\xA9\x82",
        "\x82?",
        {"1:2: byte 0x82 is not UTF-8 (import --bytes reads a file of code-page bytes)"}},
-      {"overlong form of a slash", "\xC0\xAF", "??",
+      {"overlong form of a slash",
+       "\xC0\xAF",
+       "??",
        {"1:1: byte 0xC0 is not UTF-8 (import --bytes reads a file of code-page bytes)",
         "1:2: byte 0xAF is not UTF-8 (import --bytes reads a file of code-page bytes)"}},
       {"surrogate", "\xED\xA0\x80", "???", {}},
-      {"cut off at the end", "ok\xE2\x82", "ok?",
+      {"cut off at the end",
+       "ok\xE2\x82",
+       "ok?",
        {"1:3: byte 0xE2 is not UTF-8 (import --bytes reads a file of code-page bytes)"}},
-      {"byte-order mark only at the start", kBom + "a" + kBom, "a?",
+      {"byte-order mark only at the start",
+       kBom + "a" + kBom,
+       "a?",
        {"1:2: \"\xEF\xBB\xBF\" (U+FEFF) is not in code page 437"}},
   };
   for (const auto& c : cases) {
@@ -169,7 +182,8 @@ TEST(SpreadsheetCsvTest, SpreadsheetFilesImportAsTheCodePagesBytes) {
     // And out again as UTF-8, the memo's line break as escapes.
     const Result out = admin({"export", "AGENDA.DAT"});
     ASSERT_EQ(out.rc, 0) << out.err;
-    EXPECT_NE(out.out.find("\r\n" + jose + "\"Says \"\"hola\"\"\\x0D\\x0Aby phone\"\r\n"), std::string::npos) << out.out;
+    EXPECT_NE(out.out.find("\r\n" + jose + "\"Says \"\"hola\"\"\\x0D\\x0Aby phone\"\r\n"), std::string::npos)
+        << out.out;
   }
 }
 
@@ -210,7 +224,8 @@ TEST(SpreadsheetCsvTest, ExportImportExportGivesTheSameBytes) {
 TEST(SpreadsheetCsvTest, CharactersOutsideTheCodePageAreRefusedByLineAndColumn) {
   TempDir dir;
   ASSERT_EQ(admin({"init"}).rc, 0);
-  writeFile("sheet.csv", kHeader + "\r\nAnn,Lee,,,,,,,,0,0,,0,0,,costs 5 \xE2\x82\xAC\r\nBo,Kim\xE9,,,,,,,,0,0,,0,0,,\r\n");
+  writeFile("sheet.csv",
+            kHeader + "\r\nAnn,Lee,,,,,,,,0,0,,0,0,,costs 5 \xE2\x82\xAC\r\nBo,Kim\xE9,,,,,,,,0,0,,0,0,,\r\n");
   const Result res = admin({"import", "AGENDA.DAT", "sheet.csv"});
   EXPECT_EQ(res.rc, 1);
   EXPECT_EQ(res.err,

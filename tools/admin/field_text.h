@@ -32,8 +32,7 @@ std::string escapeBytes(std::string_view bytes, TextForm form = TextForm::Escape
 inline constexpr std::size_t kShownBytes = 40;
 std::string shownStart(std::string_view bytes, TextForm form = TextForm::Escaped);
 // false, with the reason, when a backslash does not start \xHH.
-bool unescapeBytes(std::string_view text, std::string* bytes, std::string* reason,
-                   TextForm form = TextForm::Escaped);
+bool unescapeBytes(std::string_view text, std::string* bytes, std::string* reason, TextForm form = TextForm::Escaped);
 
 std::string fieldText(const FieldDesc& f, const void* rec, TextForm form = TextForm::Escaped);
 std::string memoText(const MemoDesc& m, const void* rec, TextForm form = TextForm::Escaped);

@@ -6,9 +6,8 @@
 namespace kvt::admin {
 
 void ProblemList::keepFirst() {
-  std::sort(kept_.begin(), kept_.end(), [](const Problem& a, const Problem& b) {
-    return a.line != b.line ? a.line < b.line : a.order < b.order;
-  });
+  std::sort(kept_.begin(), kept_.end(),
+            [](const Problem& a, const Problem& b) { return a.line != b.line ? a.line < b.line : a.order < b.order; });
   if (kept_.size() > kShown) kept_.resize(kShown);
 }
 
