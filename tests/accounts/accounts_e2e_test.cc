@@ -229,7 +229,7 @@ TEST_F(AccountsEndToEnd, EscCtrlCAndTheFirstKeyOfAFormLoseNothing) {
   EXPECT_TRUE(t.alive());
   const testing::Export after = exportAccounts();
   int cafe = 0;
-  for (const auto& r : after.rows) cafe += r.at("FIRST") == "Caf\\x82";
+  for (const auto& r : after.rows) cafe += r.at("FIRST") == "Caf\xc3\xa9";
   EXPECT_EQ(cafe, 1);
   EXPECT_EQ(after.rows.size(), demo.rows.size());
 }

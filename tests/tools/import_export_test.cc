@@ -174,14 +174,20 @@ TEST(ImportExportTest, ExportWritesHeaderAndValuesAsPlainText) {
   std::vector<Rec> recs{r};
   store(l, recs);
 
+  // UTF-8 by default (code-page 0xE9 is the Greek capital theta); --bytes as bytes.
+  const std::string header =
+      "FIRST,LAST,SEX,DOB,ACCT_ID,ADDRESS,CITY,STATE,ZIP,ZIP4,PHON_HOME,PHON_WORK,EMPLOYMENT,RELATIVE,"
+      "PHON_REL,REFER_NAME,REFER_ADDR,LAST_APPT,HABIT1,HABIT2,HABIT3,FAMILY,ALERGY_GEN,ALERGY_MED,"
+      "APPT_DATE,PAT_ID,OBSERV\r\n"
+      "Ann,O\\x5CNeil,,1960-01-01,123456789,\" 12 Elm St, Apt \"\"B\"\"\",,,2134,0,-5,0,,,0,,,,,,,";
   Result res = admin({"export", "patient.dat"});
   ASSERT_EQ(res.rc, 0) << res.err;
-  EXPECT_EQ(res.out,
-            "FIRST,LAST,SEX,DOB,ACCT_ID,ADDRESS,CITY,STATE,ZIP,ZIP4,PHON_HOME,PHON_WORK,EMPLOYMENT,RELATIVE,"
-            "PHON_REL,REFER_NAME,REFER_ADDR,LAST_APPT,HABIT1,HABIT2,HABIT3,FAMILY,ALERGY_GEN,ALERGY_MED,"
-            "APPT_DATE,PAT_ID,OBSERV\r\n"
-            "Ann,O\\x5CNeil,,1960-01-01,123456789,\" 12 Elm St, Apt \"\"B\"\"\",,,2134,0,-5,0,,,0,,,,,,,"
-            "caf\\xE9\\x09,,,,1234567890,x\\x0D\\x0Ay\r\n");
+  EXPECT_EQ(res.out, header +
+                         "caf\xCE\x98"
+                         "\\x09,,,,1234567890,x\\x0D\\x0Ay\r\n");
+  res = admin({"export", "--bytes", "patient.dat"});
+  ASSERT_EQ(res.rc, 0) << res.err;
+  EXPECT_EQ(res.out, header + "caf\\xE9\\x09,,,,1234567890,x\\x0D\\x0Ay\r\n");
 
   // Decimals keep exactly their decimals.
   const Layout& t = Transact::layout();
@@ -195,33 +201,38 @@ TEST(ImportExportTest, ExportWritesHeaderAndValuesAsPlainText) {
 }
 
 TEST(ImportExportTest, EveryFileSurvivesExportImportExport) {
-  for (const Layout* l : allLayouts()) {
-    SCOPED_TRACE(l->fileName);
-    std::vector<Rec> recs;
-    recs.push_back(filled(*l, 0));
-    if (!l->keys.empty()) recs.push_back(filled(*l, 1));  // settings files hold one record
-    std::string first;
-    {
-      TempDir source;
-      store(*l, recs);
-      Result res = admin({"export", l->fileName});
+  for (const Layout* l : allLayouts())
+    for (const bool bytes : {false, true}) {
+      SCOPED_TRACE(l->fileName + (bytes ? " --bytes" : ""));
+      auto call = [&](Args args) {
+        if (bytes) args.insert(args.begin() + 1, "--bytes");
+        return admin(args);
+      };
+      std::vector<Rec> recs;
+      recs.push_back(filled(*l, 0));
+      if (!l->keys.empty()) recs.push_back(filled(*l, 1));  // settings files hold one record
+      std::string first;
+      {
+        TempDir source;
+        store(*l, recs);
+        Result res = call({"export", l->fileName});
+        ASSERT_EQ(res.rc, 0) << res.err;
+        first = res.out;
+      }
+      TempDir target;
+      writeFile("in.csv", first);
+      Result res = call({"import", l->fileName, "in.csv"});
       ASSERT_EQ(res.rc, 0) << res.err;
-      first = res.out;
+      res = call({"export", l->fileName});
+      ASSERT_EQ(res.rc, 0) << res.err;
+      EXPECT_EQ(res.out, first);
+      std::vector<Rec> back = load(*l);
+      ASSERT_EQ(back.size(), recs.size());
+      for (std::size_t i = 0; i < recs.size(); ++i) EXPECT_TRUE(l->equal(back[i].data(), recs[i].data())) << i;
+      if (l->memo) {
+        EXPECT_NE(first.find("with a comma\\x0Asecond"), std::string::npos);
+      }
     }
-    TempDir target;
-    writeFile("in.csv", first);
-    Result res = admin({"import", l->fileName, "in.csv"});
-    ASSERT_EQ(res.rc, 0) << res.err;
-    res = admin({"export", l->fileName});
-    ASSERT_EQ(res.rc, 0) << res.err;
-    EXPECT_EQ(res.out, first);
-    std::vector<Rec> back = load(*l);
-    ASSERT_EQ(back.size(), recs.size());
-    for (std::size_t i = 0; i < recs.size(); ++i) EXPECT_TRUE(l->equal(back[i].data(), recs[i].data())) << i;
-    if (l->memo) {
-      EXPECT_NE(first.find("with a comma\\x0Asecond"), std::string::npos);
-    }
-  }
 }
 
 TEST(ImportExportTest, ImportAddsAfterTheRecordsThere) {
@@ -557,7 +568,7 @@ TEST(ImportExportTest, WrongCallsExplainThemselvesWithStatusTwo) {
     Result res = admin(args);
     EXPECT_EQ(res.rc, 2);
     EXPECT_NE(res.err.find(message), std::string::npos) << res.err;
-    EXPECT_NE(res.err.find("usage: kvt-admin export FILE [CSV]"), std::string::npos);
+    EXPECT_NE(res.err.find("usage: kvt-admin export [--bytes | --bom] FILE [CSV]"), std::string::npos);
   }
   EXPECT_EQ(readFile("ACCOUNT.DAT"), before);
   Result help = admin({"import", "--help"});

@@ -42,6 +42,16 @@ CsvReader::Parse CsvReader::fail(int line, const std::string& what) {
   return Parse::Error;
 }
 
+CsvReader::CsvReader(std::string_view text, Utf8Decoder* decoder) : decoder_(decoder) {
+  if (decoder_) {
+    decoder_->decode(text, buffer_);
+    decoder_->finish(buffer_);
+    text_ = buffer_;
+  } else {
+    text_ = text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
+  }
+}
+
 void CsvReader::refill() {
   if (!in_ || end_) {
     end_ = true;
@@ -49,12 +59,25 @@ void CsvReader::refill() {
   }
   buffer_.erase(0, pos_);
   pos_ = 0;
-  const std::size_t kept = buffer_.size();
-  buffer_.resize(kept + kChunk);
-  in_->read(buffer_.data() + kept, static_cast<std::streamsize>(kChunk));
-  const auto got = static_cast<std::size_t>(in_->gcount());
-  buffer_.resize(kept + got);
-  if (got == 0 || in_->eof() || in_->bad()) end_ = true;
+  std::size_t got;
+  if (decoder_) {
+    raw_.resize(kChunk);
+    in_->read(raw_.data(), static_cast<std::streamsize>(kChunk));
+    got = static_cast<std::size_t>(in_->gcount());
+    decoder_->decode(std::string_view(raw_.data(), got), buffer_);
+  } else {
+    const std::size_t kept = buffer_.size();
+    buffer_.resize(kept + kChunk);
+    in_->read(buffer_.data() + kept, static_cast<std::streamsize>(kChunk));
+    got = static_cast<std::size_t>(in_->gcount());
+    buffer_.resize(kept + got);
+    if (!started_ && std::string_view(buffer_).starts_with(kByteOrderMark)) buffer_.erase(0, kByteOrderMark.size());
+  }
+  started_ = true;
+  if (got == 0 || in_->eof() || in_->bad()) {
+    end_ = true;
+    if (decoder_) decoder_->finish(buffer_);
+  }
   text_ = buffer_;
 }
 

@@ -9,7 +9,10 @@
 // quote, and a quote left open at the end are errors. Lines are counted as physical
 // lines from 1, so a quoted field that spans lines counts each of them.
 // A reader over a stream reads it a chunk at a time: it holds the record being
-// read and at most a chunk beyond it, however long the text.
+// read and at most a chunk beyond it, however long the text. A byte-order mark at
+// the start of the text is no part of it. Given a decoder, the reader takes UTF-8
+// and reads the code-page text the decoder makes of it (code_page_text.h), which
+// reports its own problems; the CSV's syntax is ASCII, the same in both.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tools/admin/code_page_text.h"
 
 namespace kvt::admin {
 
@@ -34,10 +39,10 @@ struct CsvRow {
 class CsvReader {
  public:
   // The whole text, which must outlive the reader.
-  explicit CsvReader(std::string_view text) : text_(text) {}
-  // Reads in as far as the records need; in must outlive the reader. A stream that
-  // fails to read (not its end) is an error at the line reached.
-  explicit CsvReader(std::istream& in) : in_(&in), end_(false) {}
+  explicit CsvReader(std::string_view text, Utf8Decoder* decoder = nullptr);
+  // Reads in as far as the records need; in (and decoder) must outlive the reader.
+  // A stream that fails to read (not its end) is an error at the line reached.
+  explicit CsvReader(std::istream& in, Utf8Decoder* decoder = nullptr) : in_(&in), decoder_(decoder), end_(false) {}
 
   // Reads the next record into row; false at the end of the text or on an error
   // (then failed() is true, error() says what and errorLine() where).
@@ -57,6 +62,9 @@ class CsvReader {
   Parse fail(int line, const std::string& what);
 
   std::istream* in_ = nullptr;
+  Utf8Decoder* decoder_ = nullptr;
+  std::string raw_;        // the chunk read, before decoding
+  bool started_ = false;   // the start of the stream has been read
   std::string buffer_;     // a stream's text not yet read as records
   std::string_view text_;  // the text at hand: all of it, or buffer_
   bool end_ = true;        // nothing follows text_

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "runtime/base/date.h"
+#include "tools/admin/code_page_text.h"
 
 namespace kvt::admin {
 namespace {
@@ -21,11 +22,17 @@ int hexDigit(char c) {
   return -1;
 }
 
-// A CSV text as messages show it: bytes outside printable ASCII as \xHH, the rest
-// (backslashes too) as written; a long one by its start (shownStart).
-std::string shownText(std::string_view t) {
+// A CSV text as messages show it: Escaped, bytes outside printable ASCII as \xHH;
+// Plain, those above it in UTF-8 and controls as \xHH; the rest (backslashes too)
+// as written; a long one by its start (shownStart).
+std::string shownText(std::string_view t, TextForm form) {
   std::string out;
-  for (char c : t.substr(0, kShownBytes)) out += c == '\\' ? std::string(1, c) : escapeBytes(std::string_view(&c, 1));
+  for (char c : t.substr(0, kShownBytes)) {
+    const std::string_view b(&c, 1);
+    if (c == '\\') out += c;
+    else if (form == TextForm::Plain && static_cast<unsigned char>(c) >= 0x80) appendUtf8(out, b);
+    else out += escapeBytes(b, form);
+  }
   return t.size() > kShownBytes ? out + "..." : out;
 }
 
@@ -72,11 +79,11 @@ bool hasFourDigitYear(Date d) {
 }
 
 // Decodes text and checks its length against width (trailing blanks aside).
-bool decodeText(std::string_view text, std::size_t width, std::string* bytes, std::string* reason) {
-  if (!unescapeBytes(text, bytes, reason)) return false;
+bool decodeText(std::string_view text, std::size_t width, TextForm form, std::string* bytes, std::string* reason) {
+  if (!unescapeBytes(text, bytes, reason, form)) return false;
   std::string_view t = trimRight(*bytes);
   if (t.size() > width) {
-    *reason = "\"" + shownStart(t) + "\" is " + std::to_string(t.size()) + " characters, the field holds " +
+    *reason = "\"" + shownStart(t, form) + "\" is " + std::to_string(t.size()) + " characters, the field holds " +
               std::to_string(width);
     return false;
   }
@@ -86,17 +93,20 @@ bool decodeText(std::string_view text, std::size_t width, std::string* bytes, st
 
 }  // namespace
 
-std::string shownStart(std::string_view bytes) {
-  return bytes.size() > kShownBytes ? escapeBytes(bytes.substr(0, kShownBytes)) + "..." : escapeBytes(bytes);
+std::string shownStart(std::string_view bytes, TextForm form) {
+  std::string out = escapeBytes(bytes.substr(0, kShownBytes), form);
+  if (form == TextForm::Plain) out = utf8Text(out);
+  return bytes.size() > kShownBytes ? out + "..." : out;
 }
 
-std::string escapeBytes(std::string_view bytes) {
+std::string escapeBytes(std::string_view bytes, TextForm form) {
   static const char kHex[] = "0123456789ABCDEF";
+  const unsigned char last = form == TextForm::Plain ? 0xFF : 0x7E;  // the last byte written as it is
   std::string out;
   out.reserve(bytes.size());
   for (char ch : bytes) {
     auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c > 0x7E || c == '\\') {
+    if (c < 0x20 || c > last || c == 0x7F || c == '\\') {
       out += "\\x";
       out += kHex[c >> 4];
       out += kHex[c & 0xF];
@@ -107,7 +117,7 @@ std::string escapeBytes(std::string_view bytes) {
   return out;
 }
 
-bool unescapeBytes(std::string_view text, std::string* bytes, std::string* reason) {
+bool unescapeBytes(std::string_view text, std::string* bytes, std::string* reason, TextForm form) {
   bytes->clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\\') {
@@ -123,15 +133,18 @@ bool unescapeBytes(std::string_view text, std::string* bytes, std::string* reaso
         continue;
       }
     }
-    *reason = "backslash not followed by xHH in \"" + shownText(text) + "\"";
+    *reason = "backslash not followed by xHH in \"" + shownText(text, form) + "\"";
     return false;
   }
   return true;
 }
 
-std::string fieldText(const FieldDesc& f, const void* rec) {
+std::string fieldText(const FieldDesc& f, const void* rec, TextForm form) {
   switch (f.kind) {
-    case FieldKind::Str: return escapeBytes(trimRight(f.getText(rec)));
+    case FieldKind::Str: {
+      const std::string_view t = trimRight(f.getText(rec));
+      return escapeBytes(t, form);
+    }
     case FieldKind::Decimal: return scaledText(f.getInt(rec), f.decDigits);
     case FieldKind::Date: {
       Date d = static_cast<Date>(f.getInt(rec));
@@ -142,16 +155,19 @@ std::string fieldText(const FieldDesc& f, const void* rec) {
   }
 }
 
-std::string memoText(const MemoDesc& m, const void* rec) { return escapeBytes(trimRight(m.getText(rec))); }
+std::string memoText(const MemoDesc& m, const void* rec, TextForm form) {
+  const std::string_view t = trimRight(m.getText(rec));
+  return escapeBytes(t, form);
+}
 
-bool setFieldText(const FieldDesc& f, void* rec, std::string_view text, std::string* reason) {
-  std::string shown = shownText(text);
+bool setFieldText(const FieldDesc& f, void* rec, std::string_view text, std::string* reason, TextForm form) {
   if (f.kind == FieldKind::Str) {
     std::string bytes;
-    if (!decodeText(text, f.width, &bytes, reason)) return false;
+    if (!decodeText(text, f.width, form, &bytes, reason)) return false;
     f.setText(rec, bytes);
     return true;
   }
+  const std::string shown = shownText(text, form);
   std::int64_t v = 0;
   if (f.kind == FieldKind::Date && !text.empty()) {
     if (auto d = parseIsoDate(text)) {
@@ -179,9 +195,9 @@ bool setFieldText(const FieldDesc& f, void* rec, std::string_view text, std::str
   return true;
 }
 
-bool setMemoText(const MemoDesc& m, void* rec, std::string_view text, std::string* reason) {
+bool setMemoText(const MemoDesc& m, void* rec, std::string_view text, std::string* reason, TextForm form) {
   std::string bytes;
-  if (!decodeText(text, m.length, &bytes, reason)) return false;
+  if (!decodeText(text, m.length, form, &bytes, reason)) return false;
   m.setText(rec, bytes);
   return true;
 }

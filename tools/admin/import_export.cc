@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -43,6 +44,7 @@
 #include "runtime/store/store.h"
 #include "shared/records/all.h"
 #include "tools/admin/books_check.h"
+#include "tools/admin/code_page_text.h"
 #include "tools/admin/commands.h"
 #include "tools/admin/csv.h"
 #include "tools/admin/field_text.h"
@@ -50,22 +52,29 @@
 #include "tools/admin/messages.h"
 #include "tools/admin/office_files.h"
 #include "tools/admin/opening.h"
+#include "tools/admin/problem_list.h"
 
 namespace kvt::admin {
 namespace {
 
 const char kUsage[] =
-    "usage: kvt-admin export FILE [CSV]\n"
-    "       kvt-admin import FILE CSV\n";
+    "usage: kvt-admin export [--bytes | --bom] FILE [CSV]\n"
+    "       kvt-admin import [--bytes] FILE CSV\n";
 
 const char kHelp[] =
     "export writes the records of FILE in record order as CSV, to the file CSV or to\n"
-    "standard output. import adds the rows of CSV to FILE (created when missing): its\n"
-    "header row names every field and the memo exactly once each, in any order; every\n"
-    "row is checked first, and then all rows are written or none. The settings files\n"
-    "LOGO.SET, PRINT.SET and COMM.SET take exactly one row, which replaces their\n"
-    "settings record (the programs read only that one). Bytes outside printable ASCII and\n"
-    "the backslash are written \\xHH; dates are yyyy-mm-dd, empty for none.\n"
+    "standard output (also for CSV -). import adds the rows of CSV (- for standard\n"
+    "input) to FILE (created when missing): its header row names every field and the\n"
+    "memo exactly once each, in any order; every row is checked first, and then all\n"
+    "rows are written or none. The settings files LOGO.SET, PRINT.SET and COMM.SET take\n"
+    "exactly one row, which replaces their settings record (the programs read only that\n"
+    "one). Dates are yyyy-mm-dd, empty for none; control bytes and the backslash are\n"
+    "written \\xHH. The CSV is UTF-8, its texts converted to and from the suite's code\n"
+    "page 437; an import refuses a character the code page lacks, and takes a\n"
+    "byte-order mark at the start. export --bom begins the CSV with one, for\n"
+    "spreadsheets that take UTF-8 only so. --bytes: the CSV holds the code page's bytes,\n"
+    "every byte outside printable ASCII written \\xHH. A refused import prints its\n"
+    "first 20 problems and the count of the rest.\n"
     "An import of ACCOUNT.DAT keeps the ACC:CHARGES and ACC:PAYMENTS of accounts that\n"
     "bring totals along as their opening balances, in kvt-admin's own OPENING.DAT, which\n"
     "check adds to the billed transactions and export shows.\n"
@@ -149,36 +158,54 @@ std::vector<std::string> columnNames(const Layout& l) {
 // ---------------------------------------------------------------------------------
 // Export.
 
-// Appends the CSV record of rec.
-void appendRow(std::string& out, const Layout& l, const void* rec) {
+// How the CSV holds texts: UTF-8 (the default) or code-page bytes with \xHH
+// escapes (--bytes); export may begin a UTF-8 CSV with a byte-order mark (--bom).
+struct CsvForm {
+  TextForm text = TextForm::Plain;
+  bool byteOrderMark = false;
+};
+
+// Appends the CSV record of rec in code-page bytes.
+void appendRecord(std::string& out, const Layout& l, const void* rec, TextForm form) {
   const bool alone = l.fields.size() + (l.memo ? 1 : 0) == 1;
   bool first = true;
   for (const FieldDesc& f : l.fields) {
     if (!first) out += ',';
     first = false;
-    appendCsvField(out, fieldText(f, rec), alone);
+    appendCsvField(out, fieldText(f, rec, form), alone);
   }
   if (l.memo) {
     if (!first) out += ',';
-    appendCsvField(out, memoText(*l.memo, rec), alone);
+    appendCsvField(out, memoText(*l.memo, rec, form), alone);
   }
   out += "\r\n";
+}
+
+// Appends the CSV record of rec as the CSV holds it; scratch is the caller's, to
+// keep its memory from row to row.
+void appendRow(std::string& out, const Layout& l, const void* rec, TextForm form, std::string& scratch) {
+  if (form == TextForm::Escaped) return appendRecord(out, l, rec, form);
+  scratch.clear();
+  appendRecord(scratch, l, rec, form);
+  appendUtf8(out, scratch);
 }
 
 // Writes the file's records to out as they are read, in pieces of about a chunk.
 // opened() runs once the file is open, before anything is written; false from it
 // ends the export (with an OK status: the caller reports why).
 template <class Opened>
-Status exportTo(const Layout& l, std::ostream& out, Opened opened) {
+Status exportTo(const Layout& l, const CsvForm& form, std::ostream& out, Opened opened) {
   AnyRecord rec(l);
-  std::string text = csvRecord(columnNames(l));
+  std::string text = form.byteOrderMark ? std::string(kByteOrderMark) : std::string();
+  text += csvRecord(columnNames(l));
+  std::string scratch;
   if (l.byteFile) {
     ByteFile file;
     Status s = file.open(l.fileName);
     if (s) s = file.readRecord(l, rec.data());
     if (!s) return s;
     if (!opened()) return Status::OK();
-    appendRow(text, l, rec.data());
+    appendRow(text, l, rec.data(), form.text, scratch);
     out << text;
     return Status::OK();
   }
@@ -191,7 +218,7 @@ Status exportTo(const Layout& l, std::ostream& out, Opened opened) {
   for (;;) {
     s = file.next();
     if (!s) break;
-    appendRow(text, l, rec.data());
+    appendRow(text, l, rec.data(), form.text, scratch);
     if (text.size() >= CsvReader::kChunk) {
       out.write(text.data(), static_cast<std::streamsize>(text.size()));
       text.clear();
@@ -234,8 +261,8 @@ class LineMap {
 
 class Importer {
  public:
-  Importer(const Layout& l, std::string csvName, std::ostream& err)
-      : l_(l), csvName_(std::move(csvName)), err_(err), row_(l), buffer_(l) {}
+  Importer(const Layout& l, TextForm form, std::string csvName, std::ostream& err)
+      : l_(l), form_(form), csvName_(std::move(csvName)), err_(err), row_(l), buffer_(l) {}
 
   int run(std::istream& csv);
 
@@ -244,7 +271,7 @@ class Importer {
   // (record 1); an import replaces it rather than adding a second one nobody reads.
   enum class Way { Bulk, Adds, Settings };
 
-  void problem(int line, std::string what) { problems_.emplace_back(line, std::move(what)); }
+  void problem(int line, std::string what) { problems_.add(line, 0, std::move(what)); }
   bool readHeader(CsvReader& reader);
   Status openFile();
   Status beginWrites();
@@ -260,6 +287,7 @@ class Importer {
   int failed();
 
   const Layout& l_;
+  TextForm form_;
   std::string csvName_;
   std::ostream& err_;
   std::vector<int> target_;  // per CSV column: the field index, or fields.size() for the memo
@@ -276,7 +304,7 @@ class Importer {
   long alreadyThere_ = 0;               // rows the file held already, field for field
   std::unordered_set<RecPtr> matched_;  // the records there that rows were taken as
   LineMap lines_;
-  std::vector<std::pair<int, std::string>> problems_;
+  ProblemList problems_;
   OpeningImport opening_;                    // accounts' totals kept as opening balances (opening.h)
   std::unique_ptr<ImportBooksCheck> books_;  // an import into the books (books_check.h)
 };
@@ -290,12 +318,10 @@ bool Importer::readHeader(CsvReader& reader) {
   }
   const std::vector<std::string> names = columnNames(l_);
   std::vector<bool> seen(names.size(), false);
-  std::string& first = header.fields[0];
-  if (first.rfind("\xEF\xBB\xBF", 0) == 0) first.erase(0, 3);  // a spreadsheet's byte order mark
   for (const std::string& name : header.fields) {
     auto it = std::find(names.begin(), names.end(), name);
     if (it == names.end()) {
-      problem(header.line, "unknown column \"" + shownStart(name) + "\"");
+      problem(header.line, "unknown column \"" + shownStart(name, form_) + "\"");
       continue;
     }
     std::size_t i = static_cast<std::size_t>(it - names.begin());
@@ -319,8 +345,8 @@ bool Importer::rowRecord(const CsvRow& csv) {
   for (std::size_t c = 0; c < csv.fields.size(); ++c) {
     const std::size_t t = static_cast<std::size_t>(target_[c]);
     std::string reason;
-    bool ok = t < l_.fields.size() ? setFieldText(l_.fields[t], row_.data(), csv.fields[c], &reason)
-                                   : setMemoText(*l_.memo, row_.data(), csv.fields[c], &reason);
+    bool ok = t < l_.fields.size() ? setFieldText(l_.fields[t], row_.data(), csv.fields[c], &reason, form_)
+                                   : setMemoText(*l_.memo, row_.data(), csv.fields[c], &reason, form_);
     if (ok && t < l_.fields.size() && l_.fields[t].kind == FieldKind::Date && !csv.fields[c].empty())
       ok = dateInDomain(static_cast<Date>(l_.fields[t].getInt(row_.data())), csv.fields[c], &reason);
     if (!ok) {
@@ -429,9 +455,9 @@ void Importer::writeRow(int line) {
       ++alreadyThere_;
       return;
     }
-    const std::size_t before = problems_.size();
+    const long before = problems_.count();
     checkUniqueKeys(line);
-    if (problems_.size() != before) return;
+    if (problems_.count() != before) return;
   }
   std::memcpy(buffer_.data(), row_.data(), l_.structSize);
   Status s = way_ == Way::Bulk ? load_->add() : replaced_ ? file_->put() : file_->add();
@@ -540,18 +566,14 @@ int Importer::failed() {
     std::filesystem::remove(l_.fileName, ec);
     std::filesystem::remove(l_.fileName + "-journal", ec);
   }
-  std::stable_sort(problems_.begin(), problems_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [line, what] : problems_) {
-    err_ << csvName_;
-    if (line > 0) err_ << ":" << line;
-    err_ << ": " << what << "\n";
-  }
+  problems_.print(err_, csvName_);
   err_ << "kvt-admin: nothing imported; " << l_.fileName << (created_ ? " not created" : " left unchanged") << "\n";
   return 1;
 }
 
 int Importer::run(std::istream& csv) {
-  CsvReader reader(csv);
+  Utf8Decoder decoder([this](int line, int column, const std::string& what) { problems_.add(line, column, what); });
+  CsvReader reader(csv, form_ == TextForm::Plain ? &decoder : nullptr);
   if (!readHeader(reader)) return failed();
   if (l_.byteFile) return writeByteFile(reader);
   if (Status s = openFile(); !s) {
@@ -572,18 +594,42 @@ int Importer::run(std::istream& csv) {
   return endWrites();
 }
 
+// Takes the options (--bytes; for export --bom too) out of args; "-" is no option.
+// false, with why, for an option unknown or out of place.
+bool takeOptions(Args& args, bool exporting, CsvForm* form, std::string* why) {
+  Args words;
+  for (const std::string& a : args) {
+    if (a.size() < 2 || a[0] != '-') words.push_back(a);
+    else if (a == "--bytes") form->text = TextForm::Escaped;
+    else if (a == "--bom" && exporting) form->byteOrderMark = true;
+    else {
+      *why = "unknown option '" + a + "'";
+      return false;
+    }
+  }
+  if (form->byteOrderMark && form->text == TextForm::Escaped) {
+    *why = "--bom is for a UTF-8 CSV, not with --bytes";
+    return false;
+  }
+  args = std::move(words);
+  return true;
+}
+
 }  // namespace
 
-int cmdExport(const Args& args, std::ostream& out, std::ostream& err) {
-  if (isHelp(args)) {
+int cmdExport(const Args& given, std::ostream& out, std::ostream& err) {
+  if (isHelp(given)) {
     out << kUsage << kHelp;
     return 0;
   }
+  Args args = given;
+  CsvForm form;
+  if (std::string why; !takeOptions(args, true, &form, &why)) return wrongCall(err, why);
   if (args.empty() || args.size() > 2) return wrongCall(err, "export takes FILE and an optional CSV");
   const Layout* l = findLayout(args[0], err);
   if (!l) return 2;
-  if (args.size() == 1) {
-    Status s = exportTo(*l, out, [] { return true; });
+  if (args.size() == 1 || args[1] == "-") {
+    Status s = exportTo(*l, form, out, [] { return true; });
     out.flush();
     if (!s) return failed(err, "export", s);
     return out ? 0 : 1;
@@ -601,7 +647,7 @@ int cmdExport(const Args& args, std::ostream& out, std::ostream& err) {
   bool made = false;
   std::unique_ptr<FdStreamBuf> buf;
   std::ostream csv(nullptr);
-  Status s = exportTo(*l, csv, [&] {
+  Status s = exportTo(*l, form, csv, [&] {
     struct stat st;
     made = ::lstat(path.c_str(), &st) != 0;
     fd = openCsvFile(path);
@@ -628,22 +674,26 @@ int cmdExport(const Args& args, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int cmdImport(const Args& args, std::ostream& out, std::ostream& err) {
-  if (isHelp(args)) {
+int cmdImport(const Args& given, std::ostream& out, std::ostream& err) {
+  if (isHelp(given)) {
     out << kUsage << kHelp;
     return 0;
   }
+  Args args = given;
+  CsvForm form;
+  if (std::string why; !takeOptions(args, false, &form, &why)) return wrongCall(err, why);
   if (args.size() != 2) return wrongCall(err, "import takes FILE and CSV");
   const Layout* l = findLayout(args[0], err);
   if (!l) return 2;
   if (isAdminFile(*l))
     return wrongCall(err, l->fileName + " is written by kvt-admin itself (an import of ACCOUNT.DAT keeps the totals)");
+  if (args[1] == "-") return Importer(*l, form.text, "standard input", err).run(std::cin);
   std::ifstream in(args[1], std::ios::binary);
   if (!in) {
     err << "kvt-admin: cannot read " << args[1] << ": " << std::strerror(errno) << "\n";
     return 1;
   }
-  return Importer(*l, args[1], err).run(in);
+  return Importer(*l, form.text, args[1], err).run(in);
 }
 
 }  // namespace kvt::admin
