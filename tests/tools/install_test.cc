@@ -180,10 +180,20 @@ TEST(CompletionTest, CompletesCommandsOptionsAndFileNames) {
   if (runCommand("command -v bash >/dev/null") != 0) GTEST_SKIP() << "bash is not installed";
   testing::TempDir dir;
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"kvt-admin ex", "export\n"},           {"kvt-admin re", "restore\n"},
-      {"kvt-admin --v", "--version\n"},       {"kvt-admin backup --r", "--replace\n"},
-      {"kvt-admin restore --f", "--force\n"}, {"kvt-admin import ACC", "ACCOUNT.DAT\n"},
-      {"kvt-admin export LO", "LOGO.SET\n"},  {"kvt-admin check x", "\n"},
+      {"kvt-admin ex", "export\n"},
+      {"kvt-admin re", "restore\n"},
+      {"kvt-admin --v", "--version\n"},
+      {"kvt-admin backup --r", "--replace\n"},
+      {"kvt-admin restore --f", "--force\n"},
+      {"kvt-admin import ACC", "ACCOUNT.DAT\n"},
+      {"kvt-admin export LO", "LOGO.SET\n"},
+      {"kvt-admin check x", "\n"},
+      // Options before FILE do not count as arguments; each command offers its own.
+      {"kvt-admin import --bytes ACC", "ACCOUNT.DAT\n"},
+      {"kvt-admin export --b", "--bytes\n--bom\n"},
+      {"kvt-admin demo --t", "--today\n"},
+      {"kvt-admin init --g", "--group\n"},
+      {"kvt-admin demo --today 2027-01-04 x --g", "--group\n"},
   };
   for (const auto& [words, expected] : cases) EXPECT_EQ(completions(words), expected) << words;
 }

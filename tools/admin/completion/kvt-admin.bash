@@ -16,26 +16,48 @@ _kvt_admin() {
     return 0
   fi
   local cmd="${COMP_WORDS[1]}"
+  local prev="${COMP_WORDS[COMP_CWORD - 1]}"
+  # The value of an option that takes one.
+  case "$prev" in
+    --group)
+      mapfile -t COMPREPLY < <(compgen -g -- "$cur")
+      return 0
+      ;;
+    --today) return 0 ;;
+  esac
   if [[ "$cur" == -* ]]; then
     local options="--help"
     case "$cmd" in
+      init) options="--group --help" ;;
+      import) options="--bytes --help" ;;
+      export) options="--bytes --bom --help" ;;
+      demo) options="--today --group --help" ;;
       backup) options="--replace --help" ;;
       restore) options="--force --help" ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     return 0
   fi
+  # Which argument this is, the options and their values not counted.
+  local n=0 i
+  for ((i = 2; i < COMP_CWORD; i++)); do
+    case "${COMP_WORDS[i]}" in
+      --group | --today) ((i++)) ;;
+      -*) ;;
+      *) ((n++)) ;;
+    esac
+  done
   case "$cmd" in
     import | export)
-      if [ "$COMP_CWORD" -eq 2 ]; then
+      if [ "$n" -eq 0 ]; then
         mapfile -t COMPREPLY < <(compgen -W "$_kvt_admin_files" -- "$cur")
-      elif [ "$COMP_CWORD" -eq 3 ]; then
+      elif [ "$n" -eq 1 ]; then
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       fi
       ;;
     demo | backup | restore)
-      if [ "$COMP_CWORD" -eq 2 ]; then
+      if [ "$n" -eq 0 ]; then
         compopt -o dirnames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       fi
