@@ -30,7 +30,7 @@ void ACC_LBL() {
   const std::string margin(4, ' ');
   const Report::Section label = {
       margin + labelName(ACC), margin + std::string(ACC.ADDRESS.view()), margin + labelCity(ACC), "", "", ""};
-  printOut([&label](PrintJob& job) { job.open(0).print(label); });
+  printOut(printer::Kind::Label, [&label](PrintJob& job) { job.open(0).print(label); });
 }
 
 }  // namespace kvt::acc

@@ -139,7 +139,7 @@ void ACLG_LPT() {
     ~Keep() { ACC = saved; }
   } keep;
   Damaged skipped;
-  printOut([&skipped](PrintJob& job) {
+  printOut(printer::Kind::Ledger, [&skipped](PrintJob& job) {
     const PrintSettings settings = readPrintSettings(PRINT_SET, LOGO_SET);
     const Date printed = clock::today();
     const Decimal<11, 0> account = currentAccount;

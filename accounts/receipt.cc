@@ -149,7 +149,7 @@ void RECEIPT() {
   MSG_SEL();
   if (selectionCancelled == 1) return;
   Damaged damaged;
-  printOut([&](PrintJob& job) {
+  printOut(printer::Kind::Receipt, [&](PrintJob& job) {
     const PrintSettings settings = readPrintSettings(PRINT_SET, LOGO_SET);
     const Window printing = sortingDataWindow();
     // A code no longer on file prints the message the buffer holds.

@@ -106,8 +106,8 @@ Report& openFramed(PrintJob& job, bool header) {
   return report;
 }
 
-void printOne(const std::string& block) {
-  printOut([&block](PrintJob& job) { openFramed(job, true).print({block}); });
+void printOne(printer::Kind kind, const std::string& block) {
+  printOut(kind, [&block](PrintJob& job) { openFramed(job, true).print({block}); });
 }
 
 void printSelection(Printout kind) {
@@ -118,7 +118,8 @@ void printSelection(Printout kind) {
   Damaged damaged;
   Found found = nextSelected(damaged);
   if (found == Found::Stopped) return;  // stopped before anything was printed
-  printOut([&found, &damaged, kind](PrintJob& job) {
+  const printer::Kind printed = kind == Printout::Envelopes ? printer::Kind::Envelope : printer::Kind::Label;
+  printOut(printed, [&found, &damaged, kind](PrintJob& job) {
     Report& report = openFramed(job, kind == Printout::Envelopes);
     const bool any = found == Found::Contact;
     if (kind == Printout::Labels && any) report.print(kNul);
@@ -138,8 +139,8 @@ void AGD_ENVS() { printSelection(Printout::Envelopes); }
 
 void AGD_LBLS() { printSelection(Printout::Labels); }
 
-void AGD_ENVL() { printOne(envelopeOf(addressOf(CLT, true), 40)); }
+void AGD_ENVL() { printOne(printer::Kind::Envelope, envelopeOf(addressOf(CLT, true), 40)); }
 
-void AGD_LBL() { printOne(labelOf(addressOf(CLT, false))); }
+void AGD_LBL() { printOne(printer::Kind::Label, labelOf(addressOf(CLT, false))); }
 
 }  // namespace kvt::agd

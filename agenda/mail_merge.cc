@@ -188,7 +188,7 @@ void MAIL_MERGE() {
   const std::int64_t size = sizeOf(fullName());
   const bool single = singleLetter == kSingleLetter;
   Damaged damaged;
-  printOut([&](PrintJob& job) {
+  printOut(printer::Kind::Letter, [&](PrintJob& job) {
     Window working(24, 1, 1, Screen::kCols, attrs::Message);
     showWorking();
     console::present();  // seen while the letters print, not at the next wait

@@ -232,7 +232,7 @@ void printLines(Report& report, const PrintSet::CodeGroup& c, const std::vector<
 
 void BIL_LPT() {
   SBILL_DAT.clear();
-  printOut([](PrintJob& job) {
+  printOut(printer::Kind::Superbill, [](PrintJob& job) {
     PrintSettings settings = readPrintSettings(PRINT_SET, LOGO_SET);
     Window notice = sortingDataWindow();
     for (Str<68>* line : {&LOGO.LOGO1, &LOGO.LOGO2, &LOGO.LOGO3, &LOGO.LOGO4}) *line = centred(line->trimmed(), 68);

@@ -76,7 +76,7 @@ std::string printedDate(Date d) { return Picture::longDate().format(d); }
 
 Report& PrintJob::open(int declaredLength, std::string lineEnd) {
   if (report_) throw std::logic_error("a printout is opened once");
-  return report_.emplace(printer::current(), declaredLength, std::move(lineEnd));
+  return report_.emplace(printer::current(), declaredLength, std::move(lineEnd), kind_);
 }
 
 Window sortingDataWindow() {
@@ -90,10 +90,10 @@ Window sortingDataWindow() {
   return w;
 }
 
-void printOut(const std::function<void(PrintJob&)>& compose) {
+void printOut(printer::Kind kind, const std::function<void(PrintJob&)>& compose) {
   PRNREADY();
   try {
-    PrintJob job;
+    PrintJob job(kind);
     compose(job);
     if (job.report_) job.report_->close();
   } catch (const printer::Error& e) {

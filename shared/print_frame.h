@@ -4,7 +4,7 @@
 // date, and the one step that checks the printer, prints and tells a failure.
 // A printing procedure composes its lines; the frame does the rest:
 //
-//   printOut([&](PrintJob& job) {
+//   printOut(printer::Kind::Ledger, [&](PrintJob& job) {
 //     const PrintSettings settings = readPrintSettings(PRINT_SET, LOGO_SET);
 //     Report& report = job.open(42);
 //     report.setHeader([settings](int page) { return pageTop(settings, kTop, today, page); });
@@ -18,7 +18,8 @@
 //     things up, open windows, tell the user something and return without
 //     opening the printout: then nothing is sent to the printer.
 //  3. job.open() opens the printout: a report (report.h) on the program's
-//     printer (printer::current()). After compose returns, an opened report is
+//     printer (printer::current()), as a printout of the kind printOut was
+//     given (a PDF's pages and file name follow it, printer.h). After compose returns, an opened report is
 //     closed: its footer ends the last page and the printer's job ends. The
 //     close may compose a page (one with no detail, report.h rule 4), so the
 //     header and footer composers hold copies, not references to compose's locals.
@@ -89,8 +90,9 @@ class PrintJob {
   bool opened() const { return report_.has_value(); }
 
  private:
-  friend void printOut(const std::function<void(PrintJob&)>& compose);
-  PrintJob() = default;
+  friend void printOut(printer::Kind kind, const std::function<void(PrintJob&)>& compose);
+  explicit PrintJob(printer::Kind kind) : kind_(kind) {}
+  printer::Kind kind_;
   std::optional<Report> report_;
 };
 
@@ -100,7 +102,8 @@ class PrintJob {
 // comes back as it was when the window goes.
 Window sortingDataWindow();
 
-// Checks the printer, composes and prints, tells a failure (rules 1 to 4).
-void printOut(const std::function<void(PrintJob&)>& compose);
+// Checks the printer, composes and prints a printout of the kind given, tells a
+// failure (rules 1 to 4).
+void printOut(printer::Kind kind, const std::function<void(PrintJob&)>& compose);
 
 }  // namespace kvt

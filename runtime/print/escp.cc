@@ -39,34 +39,68 @@ enum : unsigned char {
 // A parameter that the printer takes as a binary value or as its digit.
 int flag(unsigned char b) { return b >= '0' && b <= '9' ? b - '0' : b; }
 
-// A sheet of the given size in points.
-Paper paperOf(std::string name, double widthPoints, double heightPoints) {
+// A sheet of the given size in points, the printable area at (left, top) on
+// it, and the default form length.
+Paper paperOf(std::string name, double widthPoints, double heightPoints, int left, int top, int formLength) {
   Paper p;
   p.name = std::move(name);
   p.points[0] = widthPoints;
   p.points[1] = heightPoints;
   p.width = int(std::lround(widthPoints * kUnitsPerInch / 72));
   p.height = int(std::lround(heightPoints * kUnitsPerInch / 72));
-  const int width = p.width, height = p.height;
   p.printWidth = kPrintWidth;
-  p.left = (width - kPrintWidth) / 2;
-  p.top = kQuarterInch;
-  p.formLength = height - 2 * kQuarterInch;
+  p.left = left;
+  p.top = top;
+  p.formLength = formLength;
   return p;
+}
+
+// A sheet fed through the tractor or the friction feed: the printable area
+// centred across it, a quarter inch from its top, the form a quarter inch short
+// of its bottom.
+Paper sheetOf(std::string name, double widthPoints, double heightPoints) {
+  const int width = int(std::lround(widthPoints * kUnitsPerInch / 72));
+  const int height = int(std::lround(heightPoints * kUnitsPerInch / 72));
+  return paperOf(std::move(name), widthPoints, heightPoints, (width - kPrintWidth) / 2, kQuarterInch,
+                 height - 2 * kQuarterInch);
 }
 
 }  // namespace
 
-Paper Paper::letter() { return paperOf("letter", 8.5 * 72, 11 * 72); }
+Paper Paper::letter() { return sheetOf("letter", 8.5 * 72, 11 * 72); }
 
-Paper Paper::a4() { return paperOf("a4", 210 / 25.4 * 72, 297 / 25.4 * 72); }
+Paper Paper::a4() { return sheetOf("a4", 210 / 25.4 * 72, 297 / 25.4 * 72); }
+
+Paper Paper::envelope() {
+  const int height = kUnitsPerInch * 33 / 8;
+  return paperOf("envelope", 9.5 * 72, 4.125 * 72, kQuarterInch, kQuarterInch, height - 2 * kQuarterInch);
+}
+
+Paper Paper::label() { return paperOf("label", 4 * 72, 1 * 72, 0, 0, kUnitsPerInch); }
+
+namespace {
+
+std::string lowered(std::string_view text) {
+  std::string name;
+  for (char c : text) name += char(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+}  // namespace
 
 std::optional<Paper> paperNamed(std::string_view setting) {
-  std::string name;
-  for (char c : setting) name += char(std::tolower(static_cast<unsigned char>(c)));
+  const std::string name = lowered(setting);
   if (name.empty() || name == "letter") return Paper::letter();
   if (name == "a4") return Paper::a4();
   return std::nullopt;
+}
+
+std::optional<Paper> pageNamed(std::string_view name) {
+  const std::string lower = lowered(name);
+  if (lower == "envelope") return Paper::envelope();
+  if (lower == "label") return Paper::label();
+  if (lower.empty()) return std::nullopt;
+  return paperNamed(lower);
 }
 
 struct Interpreter::State {

@@ -4,13 +4,25 @@
 //
 // Units and the page (every position is in units of 1/1080 inch, a unit that
 // every ESC/P step is a whole number of: 1/60, 1/72, 1/120, 1/180, 1/216, 1/360):
-//  1. The printable area is 8 inches wide (80 columns at 10 characters per inch),
-//     centred on the paper, and starts a quarter inch below the paper's top edge.
-//     Positions are from its top-left corner: x to the right, y down, y being the
-//     top of the printed line.
+//  1. The printable area is 8 inches wide (80 columns at 10 characters per inch).
+//     On a sheet (US Letter, A4) it is centred across the paper and starts a
+//     quarter inch below the paper's top edge. Positions are from its top-left
+//     corner: x to the right, y down, y being the top of the printed line.
 //  2. The form length (where a page ends without a form feed) is the paper's
 //     height less a quarter inch at the top and at the bottom: 63 lines of 1/6
 //     inch on US Letter, 67 on A4. ESC C sets a shorter one; never a longer one.
+//  3. A #10 envelope (9.5 x 4.125 inches) is fed landscape, its long edge across
+//     the carriage and against the left paper guide as a Letter sheet is: the
+//     printable area starts a quarter inch from its left edge and from its top,
+//     as on Letter, so that text sits where it does on a Letter sheet relative
+//     to the top-left corner. Its form length is 3.625 inches (21 lines).
+//  4. A label is one label of continuous 4-inch address labels at 1-inch pitch:
+//     the suite's label layouts print six lines of 1/6 inch per label (1 inch)
+//     and at most 39 columns at 10 characters per inch (the account label's four
+//     blanks and 35-column name). The page is the label, 4 x 1 inches, the
+//     printable area at its top-left corner; the form length is the label's inch,
+//     so that the next label's lines start the next page. Text past the label's
+//     right edge is not on the page, as it is off the label.
 //
 // What the bytes do (the printer's state at the start of a stream: 10 cpi, 1/6
 // inch line spacing, black, no attribute, margins at 0 and 8 inches):
@@ -97,22 +109,28 @@ struct Page {
 
 // A sheet of paper and where the printable area sits on it.
 struct Paper {
-  std::string name;  // "letter" or "a4"
+  std::string name;  // "letter", "a4", "envelope" or "label"
   int width = 0;     // of the sheet, in units (A4 to the nearest unit)
   int height = 0;
   double points[2] = {0, 0};  // of the sheet exactly, in 1/72 inch: width, height
   int left = 0;               // the printable area's offset on the sheet
   int top = 0;
   int printWidth = 0;  // 8 inches
-  int formLength = 0;  // the default form length (rule 2 of the page)
+  int formLength = 0;  // the default form length (rules 2 to 4 of the page)
 
   static Paper letter();
   static Paper a4();
+  static Paper envelope();  // #10, landscape (rule 3 of the page)
+  static Paper label();     // 4 x 1 inches (rule 4 of the page)
 };
 
 // The paper a setting names: "letter" or "a4" in any case; an empty setting is
 // letter. Anything else has no paper.
 std::optional<Paper> paperNamed(std::string_view setting);
+
+// The page a name gives: "envelope", "label", "letter" or "a4", in any case.
+// Anything else, the empty name too, has no page.
+std::optional<Paper> pageNamed(std::string_view name);
 
 struct Document {
   Paper paper;

@@ -3,8 +3,9 @@
 // monospaced font when it is missing).
 //
 // How a page looks:
-//  1. The sheet is the document's paper (US Letter or A4), white; the printable
-//     area sits on it as escp.h rule 1 of the page says.
+//  1. The page is the document's paper (US Letter, A4, a #10 envelope or a
+//     label), white; the printable area sits on it as escp.h rules 1, 3 and 4 of
+//     the page say.
 //  2. A character is the code-page-437 glyph of its byte (box lines, shades and
 //     blocks included), scaled to its width: the font's advance is stretched or
 //     narrowed to 1/10, 1/12, 1/15, 1/17.14 or 1/20 inch (twice that in double

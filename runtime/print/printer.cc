@@ -494,14 +494,15 @@ std::string programName() {
   return name;
 }
 
-// "20261130-142501-KVT_ACC": the program clock's date and time, and the program.
-std::string printoutStem() {
+// "KVT_ACC-receipt-20261130-142501": the program, the printout's kind and the
+// program clock's date and time.
+std::string printoutStem(Kind kind) {
   const clock::Moment now = clock::now();
   const CalendarDate d = calendarDate(now.day);
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", d.year % 10000, d.month, d.day, now.seconds / 3600,
                 now.seconds / 60 % 60, now.seconds % 60);
-  return std::string(stamp) + "-" + programName();
+  return programName() + "-" + std::string(kindName(kind)) + "-" + stamp;
 }
 
 std::optional<escp::Paper> settingPaper() {
@@ -536,12 +537,19 @@ class PdfSink final : public Sink {
     return {};
   }
 
-  void open() override {
+  void open() override { openAs(Kind::Printout); }
+
+  // An envelope and a label have pages of their own; every other printout the
+  // paper of the setting, which is checked for each kind alike, as status() does.
+  void openAs(Kind kind) override {
     if (interpreter_) throw Error(name_ + ": already open");
     if (dir_.empty()) throw Error(name_ + ": no folder after 'pdf:'");
-    const std::optional<escp::Paper> paper = settingPaper();
+    std::optional<escp::Paper> paper = settingPaper();
     if (!paper) throw Error(name_ + ": KVT_PAGE_SIZE names no paper (letter or a4)");
+    if (kind == Kind::Envelope) paper = escp::Paper::envelope();
+    if (kind == Kind::Label) paper = escp::Paper::label();
     interpreter_ = std::make_unique<escp::Interpreter>(*paper);
+    kind_ = kind;
     size_ = 0;
   }
 
@@ -579,7 +587,7 @@ class PdfSink final : public Sink {
       const int err = errno;
       throw Error(name_ + ": " + (isSymbolicLink(dir_) ? std::string(kSymlinkRefusal) : errnoText(err)));
     }
-    const std::string stem = printoutStem();
+    const std::string stem = printoutStem(kind_);
     OwnFile f;
     std::string name;
     for (int n = 1; !f && n <= kMaxNameTries; ++n) {
@@ -607,6 +615,7 @@ class PdfSink final : public Sink {
   std::string dir_;
   std::string name_;
   std::unique_ptr<escp::Interpreter> interpreter_;  // while a printout is open
+  Kind kind_ = Kind::Printout;                      // of the open printout
   std::size_t size_ = 0;
 };
 
@@ -617,7 +626,22 @@ std::unique_ptr<Sink>& currentSlot() {
 
 }  // namespace
 
+std::string_view kindName(Kind kind) {
+  switch (kind) {
+    case Kind::Printout: return "printout";
+    case Kind::Receipt: return "receipt";
+    case Kind::Ledger: return "ledger";
+    case Kind::Label: return "label";
+    case Kind::Envelope: return "envelope";
+    case Kind::Letter: return "letter";
+    case Kind::Superbill: return "superbill";
+  }
+  return "printout";
+}
+
 Sink::~Sink() = default;
+
+void Sink::openAs(Kind) { open(); }
 
 std::unique_ptr<Sink> sinkFor(std::string_view setting) {
   if (setting.empty()) return std::make_unique<FileSink>(kDefaultFile);

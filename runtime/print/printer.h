@@ -14,15 +14,17 @@
 //     command fails, the last line it wrote is part of the error text. The command
 //     starts with SIGPIPE at its default action whatever this program does with it.
 //  3. "pdf:DIR": each printout becomes one PDF file in the folder DIR, drawn from
-//     its printer-language bytes (escp.h, page_render.h) on the paper KVT_PAGE_SIZE
-//     names ("letter", the default, or "a4"). The bytes are read as they are
-//     written and the pages drawn when the printout is closed. The file is
-//     DIR/<yyyymmdd>-<hhmmss>-<program>.pdf (the program clock's time and the
-//     running program's name, never anything printed), with "-2", "-3", ...
-//     before ".pdf" when the name is taken; it is created new (never over a file
-//     or through a symbolic link that is there), mode 0660, in the folder DIR
-//     itself: a symbolic link at DIR is refused. A printout of more than 64 MiB
-//     is refused.
+//     its printer-language bytes (escp.h, page_render.h). The pages follow the
+//     printout's kind (Kind below, given to openAs()): an envelope on #10
+//     envelope pages, a label one label a page at the label's size, every other
+//     kind on the paper KVT_PAGE_SIZE names ("letter", the default, or "a4").
+//     The bytes are read as they are written and the pages drawn when the
+//     printout is closed. The file is DIR/<program>-<kind>-<yyyymmdd>-<hhmmss>.pdf
+//     (the running program's name, the kind's word, the program clock's time;
+//     never anything printed), with "-2", "-3", ... before ".pdf" when the name
+//     is taken; it is created new (never over a file or through a symbolic link
+//     that is there), mode 0660, in the folder DIR itself: a symbolic link at DIR
+//     is refused. A printout of more than 64 MiB is refused.
 //  4. Any other text is a path. A character device there is a device printer
 //     (written with write(2), its status read through the parallel-port status
 //     query); anything else is a file the bytes are appended to, created 0660 (the
@@ -38,7 +40,9 @@
 //
 // Contracts:
 //  1. status() never prints, never starts the command and never creates a file.
-//  2. open() starts one printout, close() ends it; write() only between the two.
+//  2. open() (or openAs()) starts one printout, close() ends it; write() only
+//     between the two. The kind openAs() is given changes only the PDF sink's
+//     pages and file name: every other sink prints every kind's bytes alike.
 //     open(), write() and close() throw Error when they fail; what() names the sink
 //     and the reason. open() of an open sink and write() of a closed one throw too.
 //  3. write() writes every byte before it returns (partial writes and EINTR are
@@ -74,12 +78,24 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a printout is: the suite's printouts each name theirs. Printout is the
+// kind of bytes that say nothing of what they are.
+enum class Kind { Printout, Receipt, Ledger, Label, Envelope, Letter, Superbill };
+
+// The kind's word in a PDF file's name: "printout", "receipt", "ledger",
+// "label", "envelope", "letter", "superbill".
+std::string_view kindName(Kind kind);
+
 class Sink {
  public:
   virtual ~Sink();
   // Asks without printing (contract 1).
   virtual Status status() = 0;
+  // A printout of the kind Printout.
   virtual void open() = 0;
+  // A printout of the given kind; a sink that does not tell kinds apart opens as
+  // open() does.
+  virtual void openAs(Kind kind);
   virtual void write(std::string_view bytes) = 0;
   virtual void close() = 0;
 };

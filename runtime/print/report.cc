@@ -6,11 +6,11 @@
 
 namespace kvt {
 
-Report::Report(printer::Sink& sink, int declaredLength, std::string lineEnd)
+Report::Report(printer::Sink& sink, int declaredLength, std::string lineEnd, printer::Kind kind)
     : sink_(sink), length_(declaredLength), lineEnd_(std::move(lineEnd)) {
   if (length_ < 0) throw std::invalid_argument("report length " + std::to_string(length_) + " is negative");
   if (length_ > 0 && lineEnd_.empty()) throw std::invalid_argument("a paged report needs a line end");
-  sink_.open();
+  sink_.openAs(kind);
 }
 
 Report::~Report() {

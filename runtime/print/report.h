@@ -58,10 +58,12 @@ class Report {
   // The byte that ends every page of a paged report (rule 2).
   static constexpr char kFormFeed = '\f';
 
-  // Opens the sink, which must outlive the report.
+  // Opens the sink for a printout of the kind given (printer::Sink::openAs),
+  // which must outlive the report.
   // REQUIRES: declaredLength >= 0; a paged report (declaredLength > 0) needs a
   // non-empty line end, since its pages are measured in lines.
-  Report(printer::Sink& sink, int declaredLength, std::string lineEnd = "\r\n");
+  Report(printer::Sink& sink, int declaredLength, std::string lineEnd = "\r\n",
+         printer::Kind kind = printer::Kind::Printout);
   ~Report();
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;

@@ -3,9 +3,12 @@
 // with their headers and footers, the chosen message; and what keeps it from
 // printing or stops it.
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "printouts_fixture.h"
+#include "testing/tmux.h"
 
 namespace kvt::acc {
 namespace {
@@ -63,6 +66,33 @@ TEST_F(Receipt, ListsFromTheFirstBilledPaymentOnTwoPagesWithTheMessage) {
   io->keys({Key::F2, Key::Down, Key::Enter});
   runReceipt();
   EXPECT_EQ(testing::readFile("unmarked.out"), unmarked(golden("receipt.txt")));
+}
+
+// On the pdf: printer the receipt is a file named for a receipt, on Letter pages.
+TEST_F(Receipt, OnThePdfPrinterTheReceiptIsNamedAReceipt) {
+  if (testing::runCommand("command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null") != 0)
+    GTEST_SKIP() << "pdftotext and pdfinfo are missing (poppler-utils)";
+  unsetenv("KVT_PAGE_SIZE");
+  addQuinn();
+  addMessage("THANKS", "Thank you for your payment.");
+  billed(kQuinn, day(2026, 3, 2), "P", 1, 2000, "Copay, cash");
+  fromDate = day(2026, 3, 1);
+  toDate = day(2026, 3, 31);
+  std::filesystem::create_directory("pdfs");
+  printTo("pdf:pdfs");
+  io->keys({Key::F2, Key::Enter});
+  runReceipt();
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator("pdfs")) names.push_back(e.path().filename().string());
+  ASSERT_EQ(names.size(), 1u);
+  const std::regex name(std::string(program_invocation_short_name) + "-receipt-[0-9]{8}-[0-9]{6}\\.pdf");
+  EXPECT_TRUE(std::regex_match(names[0], name)) << names[0];
+  const std::string pdf = testing::shellQuote("pdfs/" + names[0]);
+  std::string info, text;
+  ASSERT_EQ(testing::runCommand("pdfinfo " + pdf + " 2>&1", &info), 0) << info;
+  EXPECT_NE(info.find("Page size:       612 x 792 pts (letter)"), std::string::npos) << info;
+  ASSERT_EQ(testing::runCommand("pdftotext -layout " + pdf + " - 2>&1", &text), 0) << text;
+  EXPECT_NE(text.find("Copay, cash"), std::string::npos) << text;
 }
 
 // A payment the store cannot decode among the receipt's: the receipt prints as if

@@ -5,9 +5,12 @@
 // and a selection printout stopped from the keyboard.
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "contacts_fixture.h"
+#include "testing/tmux.h"
 
 namespace kvt::agd {
 namespace {
@@ -145,6 +148,55 @@ TEST_F(LabelsEnvelopes, TheContactFormsEnvelopeAndLabelPrintTheContactInTheBuffe
     EXPECT_EQ(printed(), golden(c.golden)) << c.golden;
   }
   EXPECT_EQ(io->pending(), 0u);
+}
+
+// On the pdf: printer each printout says what it is: a file named for
+// envelopes or labels, an envelope a #10 envelope page, a label a 4 x 1 inch
+// page, one contact a page in ZIP order.
+TEST_F(LabelsEnvelopes, OnThePdfPrinterEnvelopesAndLabelsHavePagesOfTheirOwn) {
+  if (testing::runCommand("command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null") != 0)
+    GTEST_SKIP() << "pdftotext and pdfinfo are missing (poppler-utils)";
+  addAll();
+  std::filesystem::create_directory("pdfs");
+  printer::setCurrentForTesting(printer::sinkFor("pdf:pdfs"));
+  const std::string program = program_invocation_short_name;
+  const struct {
+    void (*procedure)();
+    const char* kind;
+    const char* size;
+    int pages;
+    const char* firstPage;  // a line of the first page's text
+  } cases[] = {
+      {AGD_ENVS, "envelope", "684 x 297 pts", 5, "Mrs. Rose Tyler"},
+      {AGD_LBLS, "label", "288 x 72 pts", 5, "Mrs. Rose Tyler"},
+      {AGD_ENVL, "envelope", "684 x 297 pts", 1, "Acme Supply Company"},
+      {AGD_LBL, "label", "288 x 72 pts", 1, "Mr. John Smith"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind + std::string(" pages ") + std::to_string(c.pages));
+    for (const auto& e : std::filesystem::directory_iterator("pdfs")) std::filesystem::remove(e.path());
+    if (c.procedure == AGD_ENVL) current(kDoe);
+    if (c.procedure == AGD_LBL) current(kSmith);
+    if (c.pages > 1) io->key(Key::F2);  // AGD_SEL: no criteria
+    ASSERT_TRUE(run(c.procedure));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator("pdfs")) names.push_back(e.path().filename().string());
+    ASSERT_EQ(names.size(), 1u);
+    const std::regex name(program + "-" + c.kind + "-[0-9]{8}-[0-9]{6}(-[0-9]+)?\\.pdf");
+    EXPECT_TRUE(std::regex_match(names[0], name)) << names[0];
+    const std::string pdf = testing::shellQuote("pdfs/" + names[0]);
+    std::string info, text, second;
+    ASSERT_EQ(testing::runCommand("pdfinfo " + pdf + " 2>&1", &info), 0) << info;
+    EXPECT_NE(info.find("Page size:       " + std::string(c.size)), std::string::npos) << info;
+    EXPECT_NE(info.find("Pages:           " + std::to_string(c.pages) + "\n"), std::string::npos) << info;
+    ASSERT_EQ(testing::runCommand("pdftotext -layout -l 1 " + pdf + " - 2>&1", &text), 0) << text;
+    EXPECT_NE(text.find(c.firstPage), std::string::npos) << text;
+    if (c.pages > 1) {
+      ASSERT_EQ(testing::runCommand("pdftotext -layout -f 2 -l 2 " + pdf + " - 2>&1", &second), 0) << second;
+      EXPECT_EQ(text.find("Acme Supply Company"), std::string::npos) << text;
+      EXPECT_NE(second.find("Acme Supply Company"), std::string::npos) << "Doe's ZIP is second: " << second;
+    }
+  }
 }
 
 TEST_F(LabelsEnvelopes, ASelectionShowsTheProgressWindowOnRow24) {

@@ -125,7 +125,7 @@ TEST_F(PrintFrameTest, ThePageTopPrintsAsLaidOut) {
   settings.letterhead.LOGO2 = "12 Elm St   ";  // trailing blanks are not centred
   settings.letterhead.LOGO4 = "  Auburn";      // leading ones are
   const Date today = clock::today();
-  printOut([&](PrintJob& job) {
+  printOut(printer::Kind::Printout, [&](PrintJob& job) {
     Report& report = job.open(0);
     report.setHeader([settings, today](int page) {
       return pageTop(settings, {2, 10, 3, 20, 6, " TITLE"}, today, page);
@@ -155,7 +155,7 @@ TEST_F(PrintFrameTest, ThePrinterIsCheckedBeforeComposingAndCancelComposesNothin
   io->key(Key::Enter);  // Retry: still not ready
   io->then([] { ::mkdir("spool", 0770); });
   io->key(Key::Enter);  // Retry: ready
-  printOut([&](PrintJob& job) {
+  printOut(printer::Kind::Printout, [&](PrintJob& job) {
     composed = true;
     EXPECT_EQ(Window::depth(), 0) << "the printer window is gone before the printout is composed";
     job.open(0).print({"one"});
@@ -166,7 +166,7 @@ TEST_F(PrintFrameTest, ThePrinterIsCheckedBeforeComposingAndCancelComposesNothin
   fs::remove_all("spool");
   composed = false;
   io->keys({Key::Right, Key::Enter});  // Cancel
-  EXPECT_THROW(printOut([&](PrintJob&) { composed = true; }), RestartRequest);
+  EXPECT_THROW(printOut(printer::Kind::Printout, [&](PrintJob&) { composed = true; }), RestartRequest);
   EXPECT_FALSE(composed);
   EXPECT_FALSE(fs::exists("spool"));
   EXPECT_EQ(screen().glyphsAt(24, 1, 6), "legend");
@@ -185,7 +185,7 @@ TEST_F(PrintFrameTest, TheSortingDataWindowIsShownAtOnce) {
 
 TEST_F(PrintFrameTest, APrintoutNeverOpenedSendsNothing) {
   bool composed = false;
-  printOut([&](PrintJob& job) {
+  printOut(printer::Kind::Printout, [&](PrintJob& job) {
     composed = true;
     EXPECT_FALSE(job.opened());
   });
@@ -203,7 +203,7 @@ TEST_F(PrintFrameTest, AFailureIsToldOnRow24AndTheNextPrintoutGoesThrough) {
   });
   io->key(Key::Enter);
   bool afterOpen = false;
-  printOut([&](PrintJob& job) {
+  printOut(printer::Kind::Printout, [&](PrintJob& job) {
     Window working(24, 1, 1, Screen::kCols, attrs::Message);
     fs::remove("spool");  // the printer goes away between the check and the printout
     job.open(0);
@@ -216,7 +216,7 @@ TEST_F(PrintFrameTest, AFailureIsToldOnRow24AndTheNextPrintoutGoesThrough) {
   EXPECT_EQ(screen().glyphsAt(24, 1, 6), "legend");
 
   ::mkdir("spool", 0770);
-  printOut([](PrintJob& job) { job.open(0).print({"after"}); });
+  printOut(printer::Kind::Printout, [](PrintJob& job) { job.open(0).print({"after"}); });
   EXPECT_EQ(printed(), "after\r\n");
 }
 

@@ -100,8 +100,8 @@ std::vector<std::string> pdfs(const std::string& dir) {
 
 TEST(DemoPrintoutsEndToEnd, TheLabelReceiptAndLedgerCardAsPdfs) {
   KVT_REQUIRE_TMUX();
-  if (testing::runCommand("command -v pdftotext >/dev/null") != 0)
-    GTEST_SKIP() << "pdftotext is missing (poppler-utils)";
+  if (testing::runCommand("command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null") != 0)
+    GTEST_SKIP() << "pdftotext or pdfinfo is missing (poppler-utils)";
   testing::TempDir dir;
   std::string out;
   ASSERT_EQ(testing::runAdmin("demo office", &out), 0) << out;
@@ -186,10 +186,19 @@ TEST(DemoPrintoutsEndToEnd, TheLabelReceiptAndLedgerCardAsPdfs) {
   t.sendKey("F4");
   ASSERT_TRUE(printedCount(3)) << t.captureText();
 
-  // Three files, named by time and program, readable and writable by owner and group.
-  const std::regex name("[0-9]{8}-[0-9]{6}-KVT_ACC(-[0-9]+)?\\.pdf");
-  for (const std::string& f : files) {
+  // Three files, named by program, printout and time, readable and writable by
+  // owner and group; the label on a 4 x 1 inch page, the receipt and the card
+  // on Letter.
+  ASSERT_EQ(files.size(), 3u);
+  const char* kinds[] = {"label", "receipt", "ledger"};
+  const char* sizes[] = {"288 x 72 pts", "612 x 792 pts", "612 x 792 pts"};
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& f = files[i];
+    const std::regex name("KVT_ACC-" + std::string(kinds[i]) + "-[0-9]{8}-[0-9]{6}(-[0-9]+)?\\.pdf");
     EXPECT_TRUE(std::regex_match(fs::path(f).filename().string(), name)) << f;
+    std::string said;
+    EXPECT_EQ(testing::runCommand("pdfinfo " + testing::shellQuote(f) + " 2>&1", &said), 0) << said;
+    EXPECT_NE(said.find(sizes[i]), std::string::npos) << said;
     struct stat st;
     ASSERT_EQ(::stat(f.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0660u) << f;

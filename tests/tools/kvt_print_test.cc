@@ -1,7 +1,7 @@
 // kvt-print as a user runs it: a stream on standard input to a PDF on standard
-// output, a file to -o and to --png, the paper from KVT_PAGE_SIZE or
-// --page-size, the count of skipped bytes, and a wrong command line. The PDFs
-// are read back with pdftotext and pdfinfo (poppler-utils).
+// output, a file to -o and to --png, the paper from KVT_PAGE_SIZE or --page
+// (envelopes and labels too), the count of skipped bytes, and a wrong command
+// line. The PDFs are read back with pdftotext and pdfinfo (poppler-utils).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -103,6 +103,36 @@ TEST_F(KvtPrint, ThePaperIsLetterUnlessTheSettingOrTheOptionSaysA4) {
   }
 }
 
+// --page envelope and --page label: a #10 envelope landscape and a 4 x 1 inch
+// label a page, whatever KVT_PAGE_SIZE says; the envelope's text a quarter inch
+// from the page's left edge (three columns of 1/12 inch), as on Letter.
+TEST_F(KvtPrint, ThePageOptionDrawsEnvelopesAndLabels) {
+  KVT_REQUIRE_POPPLER();
+  writeFile("env.prn", "\r\n\n\x1BMJane Doe\r\n\f");
+  writeFile("labels.prn", "Rose Tyler\r\n\r\n\r\n\r\n\r\n\r\nAlan Grant\r\n");
+  const struct {
+    std::string command;
+    const char* size;
+    const char* pages;
+  } cases[] = {
+      {"KVT_PAGE_SIZE=a4 " + kPrint + " env.prn -o out.pdf --page envelope", "684 x 297 pts", "Pages:           1\n"},
+      {kPrint + " labels.prn -o out.pdf --page LABEL", "288 x 72 pts", "Pages:           2\n"},
+      {kPrint + " labels.prn -o out.pdf --page a4", "595.276 x 841.89 pts (A4)", "Pages:           1\n"},
+      {"KVT_PAGE_SIZE=a4 " + kPrint + " labels.prn -o out.pdf --page letter", "612 x 792 pts (letter)",
+       "Pages:           1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    fs::remove("out.pdf");
+    ASSERT_EQ(runCommand(c.command), 0);
+    EXPECT_NE(info("out.pdf").find(c.size), std::string::npos) << info("out.pdf");
+    EXPECT_NE(info("out.pdf").find(c.pages), std::string::npos) << info("out.pdf");
+  }
+  ASSERT_EQ(runCommand(kPrint + " env.prn -o out.pdf --page envelope"), 0);
+  const std::string text = text12("out.pdf");
+  EXPECT_EQ(testing::lineWith(text, {"Jane"}), "   Jane Doe") << text;
+}
+
 TEST_F(KvtPrint, SkippedBytesAreCountedOnStandardError) {
   writeFile("in.prn", "A\x01\x1BzB\x1B");
   std::string said;
@@ -124,6 +154,8 @@ TEST_F(KvtPrint, AWrongCommandLineOrAMissingFileFails) {
       {"in.prn other.prn -o x.pdf", 2, "one input file at most"},
       {"in.prn -o", 2, "-o needs a value"},
       {"in.prn --page-size legal -o x.pdf", 2, "unknown page size 'legal'"},
+      {"in.prn --page tabloid -o x.pdf", 2, "unknown page size 'tabloid' (envelope, label, letter or a4)"},
+      {"in.prn --page '' -o x.pdf", 2, "--page needs a value"},
       {"in.prn --dpi 5000 --png p", 2, "--dpi takes 10 to 600"},
       {"missing.prn -o x.pdf", 1, "missing.prn: No such file or directory"},
       {"in.prn -o no/such/dir/x.pdf", 1, "no/such/dir/x.pdf: No such file or directory"},

@@ -3,12 +3,14 @@
 // (KVT_PRINTER="|kvt-print | lp -d office") and a viewer's helper for a captured
 // file (kvt-print PRINTER.OUT -o out.pdf).
 //
-//   kvt-print [FILE] [-o OUT.pdf] [--png DIR] [--page-size letter|a4] [--dpi N] [-q]
+//   kvt-print [FILE] [-o OUT.pdf] [--png DIR] [--page envelope|label|letter|a4] [--dpi N] [-q]
 //
 // FILE (or "-", or nothing) is read whole; the PDF goes to OUT.pdf, or to
 // standard output when neither -o nor --png is given (never to a terminal).
 // --png DIR writes DIR/page-1.png, page-2.png, ... (DIR is made when missing).
-// The paper is US Letter, or what KVT_PAGE_SIZE or --page-size names. Bytes the
+// The pages are US Letter, or what KVT_PAGE_SIZE (letter or a4) or --page names:
+// a #10 envelope, a label, Letter or A4 (escp.h; --page-size is the same
+// option). Bytes the
 // interpreter does not know are skipped; their count is told on standard error
 // (unless -q). Exit status: 0 done, 1 a failure, 2 a wrong command line.
 #include <fcntl.h>
@@ -32,9 +34,11 @@ namespace {
 constexpr std::size_t kMaxInput = 64u << 20;  // a printout of the suite is a few kilobytes
 
 const char kUsage[] =
-    "usage: kvt-print [FILE] [-o OUT.pdf] [--png DIR] [--page-size letter|a4] [--dpi N] [-q]\n"
+    "usage: kvt-print [FILE] [-o OUT.pdf] [--png DIR] [--page envelope|label|letter|a4] [--dpi N] [-q]\n"
     "  Reads a printout in the printer language (FILE, or standard input) and writes it\n"
-    "  as a PDF (to OUT.pdf, or to standard output) or as PNG images of its pages.\n";
+    "  as a PDF (to OUT.pdf, or to standard output) or as PNG images of its pages.\n"
+    "  --page: #10 envelopes, 4 x 1 inch labels, US Letter or A4 (default: KVT_PAGE_SIZE,\n"
+    "  or letter).\n";
 
 int usage(const std::string& why) {
   std::fprintf(stderr, "kvt-print: %s\n%s", why.c_str(), kUsage);
@@ -98,7 +102,7 @@ bool writeFile(const std::string& path, std::string_view bytes, std::string* why
 int main(int argc, char** argv) {
   if (kvt::asksVersion(argc, argv)) return kvt::printVersion("kvt-print", KVT_VERSION);
   std::string input = "-", output, pngDir;
-  std::optional<std::string> pageSize;
+  std::optional<std::string> page;
   double dpi = 100;
   bool quiet = false, haveInput = false;
   for (int i = 1; i < argc; ++i) {
@@ -111,12 +115,12 @@ int main(int argc, char** argv) {
     if (a == "-h" || a == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
-    } else if (a == "-o" || a == "--png" || a == "--page-size" || a == "--dpi") {
+    } else if (a == "-o" || a == "--png" || a == "--page" || a == "--page-size" || a == "--dpi") {
       std::optional<std::string> v = value();
       if (!v || v->empty()) return usage(std::string(a) + " needs a value");
       if (a == "-o") output = *v;
       else if (a == "--png") pngDir = *v;
-      else if (a == "--page-size") pageSize = *v;
+      else if (a == "--page" || a == "--page-size") page = *v;
       else {
         char* end = nullptr;
         dpi = std::strtod(v->c_str(), &end);
@@ -134,10 +138,16 @@ int main(int argc, char** argv) {
     }
   }
 
-  const char* env = std::getenv("KVT_PAGE_SIZE");
-  const std::string sizeName = pageSize ? *pageSize : env ? env : "";
-  const std::optional<kvt::escp::Paper> paper = kvt::escp::paperNamed(sizeName);
-  if (!paper) return usage("unknown page size '" + sizeName + "' (letter or a4)");
+  std::optional<kvt::escp::Paper> paper;
+  if (page) {
+    paper = kvt::escp::pageNamed(*page);
+    if (!paper) return usage("unknown page size '" + *page + "' (envelope, label, letter or a4)");
+  } else {
+    const char* env = std::getenv("KVT_PAGE_SIZE");
+    const std::string setting = env ? env : "";
+    paper = kvt::escp::paperNamed(setting);
+    if (!paper) return usage("unknown page size '" + setting + "' in KVT_PAGE_SIZE (letter or a4)");
+  }
   const bool toStdout = output.empty() && pngDir.empty();
   if (toStdout && ::isatty(STDOUT_FILENO)) return usage("standard output is a terminal: give -o OUT.pdf");
 
