@@ -38,7 +38,7 @@ Status readNumbers(R& buffer, KeyId<R> key, Value value, std::vector<std::int64_
   if (s) return s;
   const std::string& text = s.text();
   return text.find(R::layout().fileName) == std::string::npos ? Status(s.code(), R::layout().fileName + ": " + text)
-                                                                : s;
+                                                              : s;
 }
 
 // The referenced numbers of one kind, sorted, eight
@@ -64,8 +64,8 @@ class NumberSet {
 
 struct ImportReferences::Impl {
   NumberSet accounts, patients;
-  std::array<bool, 256> doctors{};     // by DOC:REC_ID, a byte
-  std::vector<bool> insurers;          // by INS:CODE less SHRT_MIN
+  std::array<bool, 256> doctors{};  // by DOC:REC_ID, a byte
+  std::vector<bool> insurers;       // by INS:CODE less SHRT_MIN
   static constexpr int kShortLeast = -32768;
 };
 
@@ -81,20 +81,32 @@ Status ImportReferences::begin() {
   Impl& m = *impl_;
   Account ACC;
   ACC.ACCT_ID = Decimal<11, 0>::fromRaw(-Decimal<11, 0>::kMaxRaw);
-  if (Status s = readNumbers(ACC, ACC_ACCT_KEY, [&] { return ACC.ACCT_ID.raw(); }, &m.accounts.numbers); !s) return s;
+  if (Status s = readNumbers(
+          ACC, ACC_ACCT_KEY, [&] { return ACC.ACCT_ID.raw(); }, &m.accounts.numbers);
+      !s)
+    return s;
   if (&target_ != &Transact::layout()) return Status::OK();
   Patient PAT;
   PAT.PAT_ID = Decimal<13, 0>::fromRaw(-Decimal<13, 0>::kMaxRaw);
-  if (Status s = readNumbers(PAT, PAT_PAT_KEY, [&] { return PAT.PAT_ID.raw(); }, &m.patients.numbers); !s) return s;
+  if (Status s = readNumbers(
+          PAT, PAT_PAT_KEY, [&] { return PAT.PAT_ID.raw(); }, &m.patients.numbers);
+      !s)
+    return s;
   std::vector<std::int64_t> numbers;
   Doctor DOC;
   DOC.REC_ID = 0;
-  if (Status s = readNumbers(DOC, DOC_REC_KEY, [&] { return std::int64_t{DOC.REC_ID}; }, &numbers); !s) return s;
+  if (Status s = readNumbers(
+          DOC, DOC_REC_KEY, [&] { return std::int64_t{DOC.REC_ID}; }, &numbers);
+      !s)
+    return s;
   for (std::int64_t d : numbers) m.doctors[static_cast<std::size_t>(d)] = true;
   numbers.clear();
   InsuranceCo INS;
   INS.CODE = static_cast<Short>(Impl::kShortLeast);
-  if (Status s = readNumbers(INS, INS_CODE_KEY, [&] { return std::int64_t{INS.CODE}; }, &numbers); !s) return s;
+  if (Status s = readNumbers(
+          INS, INS_CODE_KEY, [&] { return std::int64_t{INS.CODE}; }, &numbers);
+      !s)
+    return s;
   m.insurers.assign(65536, false);
   for (std::int64_t c : numbers) m.insurers[static_cast<std::size_t>(c - Impl::kShortLeast)] = true;
   return Status::OK();
