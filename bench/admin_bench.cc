@@ -4,7 +4,7 @@
 //  BM_Export  kvt-admin export TRANSACT.DAT x.csv, beside
 //             sqlite3 -csv TRANSACT.DAT "SELECT every column FROM rec ORDER BY ptr"
 //  BM_Import  kvt-admin import TRANSACT.DAT of the CSV that export wrote, into a
-//             new file; beside sqlite3 .import of the same rows (the values as
+//             new file beside the files its rows name; beside sqlite3 .import of the same rows (the values as
 //             the file holds them, from the export above) into the same table,
 //             with the same seven key indexes built afterwards
 //  BM_Check   kvt-admin check of the four files, beside the same checks as SQL
@@ -366,6 +366,10 @@ void BM_Import(benchmark::State& state) {
       state, o,
       [&] {
         fresh(kvtDir);
+        // The files the transactions name (an import checks its references).
+        for (const char* name : {"ACCOUNT.DAT", "PATIENT.DAT", "DOCTOR.DAT", "INSURCO.DAT"})
+          if (std::filesystem::exists(o.dir() + "/" + name))
+            std::filesystem::copy_file(o.dir() + "/" + name, kvtDir + "/" + name);
         return runJob({o.kvtAdmin(), "import", "TRANSACT.DAT", o.kvtCsv()}, kvtDir, "/dev/null", "/dev/null",
                       o.work() + "/import-kvt.err");
       },

@@ -21,6 +21,7 @@
 #include "testing/temp_dir.h"
 #include "tools/admin/csv.h"
 #include "tools/admin_harness.h"
+#include "tools/referenced_records.h"
 
 namespace kvt::admin {
 namespace {
@@ -180,6 +181,9 @@ TEST(BulkImportTest, AnImportNeedsLessMemoryThanItsCsv) {
   constexpr rlim_t kLimit = 64 << 20;
   const int rows = 200000;
   writePatients("p.csv", rows);
+  kvt::testing::Referenced accounts;
+  for (int i = 0; i < rows; ++i) accounts.accounts.push_back(100000000 + i);
+  kvt::testing::storeReferenced(accounts);
   ASSERT_GT(std::filesystem::file_size("p.csv"), kLimit);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);

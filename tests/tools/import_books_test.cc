@@ -58,6 +58,8 @@ Row charge(const std::string& acct, const std::string& tran, const std::string& 
 // opening balances 120 / 20.00, a patient of each, one open charge.
 void makeOffice() {
   ASSERT_EQ(admin({"init"}).rc, 0);
+  writeFile("d.csv", csvOf(Doctor::layout(), {{{"REC_ID", "1"}, {"LAST", "Ames"}}}));
+  ASSERT_EQ(admin({"import", "DOCTOR.DAT", "d.csv"}).rc, 0);
   writeFile(
       "a.csv",
       csvOf(Account::layout(),
@@ -110,11 +112,11 @@ std::vector<BooksCase> booksCases() {
         {{"DOC_ID", "1"}, {"DATE", "2020-03-05"}, {"TYPE", "P"}, {"EXPENSE", "PAYMENT"}, {"AMOUNT", "15.00"}}},
        {report + "EXPENSE.DAT row of line 3: journal entry of a payment 15.00 of doctor 1 matches no billed "
                  "transaction in TRANSACT.DAT"}},
-      {"a patient of no account",
+      {"a patient of no account, refused as a reference before the books check",
        &Patient::layout(),
        {{{"PAT_ID", "1000000011"}, {"ACCT_ID", "100000001"}, {"LAST", "Lee"}},
         {{"PAT_ID", "1000000090"}, {"ACCT_ID", "100000009"}, {"LAST", "Orr"}}},
-       {report + "PATIENT.DAT row of line 3: PAT:ACCT_ID 100-00-0009 names no account in ACCOUNT.DAT"}},
+       {"in.csv:3: ACCT_ID 100000009: no such account in ACCOUNT.DAT"}},
   };
 }
 

@@ -20,11 +20,13 @@
 #include "tools/admin/commands.h"
 #include "tools/admin/csv.h"
 #include "tools/admin_harness.h"
+#include "tools/referenced_records.h"
 
 namespace kvt::admin {
 namespace {
 
 using kvt::testing::readFile;
+using kvt::testing::storeReferenced;
 using kvt::testing::TempDir;
 using kvt::testing::writeFile;
 
@@ -200,6 +202,21 @@ TEST(ImportExportTest, ExportWritesHeaderAndValuesAsPlainText) {
   EXPECT_NE(readFile("t.csv").find(",-12.50,"), std::string::npos) << readFile("t.csv");
 }
 
+// The records of other files that patients' and transactions' records name.
+kvt::testing::Referenced referencedBy(const Layout& l, const std::vector<Rec>& recs) {
+  kvt::testing::Referenced r;
+  for (const Rec& rec : recs) {
+    if (&l == &Patient::layout()) r.accounts.push_back(static_cast<const Patient*>(rec.data())->ACCT_ID.raw());
+    if (&l != &Transact::layout()) continue;
+    const Transact& t = *static_cast<const Transact*>(rec.data());
+    r.accounts.push_back(t.ACCT_ID.raw());
+    r.patients.push_back(t.PAT_ID.raw());
+    r.doctors.push_back(t.DOC_ID);
+    r.insurers.push_back(t.INS_CODE);
+  }
+  return r;
+}
+
 TEST(ImportExportTest, EveryFileSurvivesExportImportExport) {
   for (const Layout* l : allLayouts())
     for (const bool bytes : {false, true}) {
@@ -220,6 +237,7 @@ TEST(ImportExportTest, EveryFileSurvivesExportImportExport) {
         first = res.out;
       }
       TempDir target;
+      storeReferenced(referencedBy(*l, recs));
       writeFile("in.csv", first);
       Result res = call({"import", l->fileName, "in.csv"});
       ASSERT_EQ(res.rc, 0) << res.err;
@@ -476,6 +494,8 @@ TEST(ImportErrorsTest, ValuesOutsideTheirDomainAreRefused) {
   for (const BadImport& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
+    // The account, patient, doctor and insurer the rows name by default.
+    if (c.layout == &pat || c.layout == &tra) storeReferenced({{1}, {}, {1}, {1}});
     std::vector<Rec> none;
     if (!c.layout->byteFile) store(*c.layout, none);  // a byte file is made by the import
     const std::string before = c.layout->byteFile ? "" : readFile(c.layout->fileName);

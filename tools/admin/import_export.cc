@@ -49,6 +49,7 @@
 #include "tools/admin/csv.h"
 #include "tools/admin/field_text.h"
 #include "tools/admin/import_domain.h"
+#include "tools/admin/import_references.h"
 #include "tools/admin/messages.h"
 #include "tools/admin/office_files.h"
 #include "tools/admin/opening.h"
@@ -59,7 +60,7 @@ namespace {
 
 const char kUsage[] =
     "usage: kvt-admin export [--bytes | --bom] FILE [CSV]\n"
-    "       kvt-admin import [--bytes] FILE CSV\n";
+    "       kvt-admin import [--bytes] [--check] FILE CSV\n";
 
 const char kHelp[] =
     "export writes the records of FILE in record order as CSV, to the file CSV or to\n"
@@ -80,7 +81,9 @@ const char kHelp[] =
     "check adds to the billed transactions and export shows.\n"
     "An import into ACCOUNT.DAT, PATIENT.DAT, TRANSACT.DAT or EXPENSE.DAT is refused\n"
     "when kvt-admin check would then find a problem the office did not have before,\n"
-    "named by the lines of the rows involved.\n";
+    "named by the lines of the rows involved. A patient's account, and a transaction's\n"
+    "account, patient, doctor and insurer (0: none) must be in the office already.\n"
+    "--check checks the CSV the same way and writes nothing: exit 0 when it would import.\n";
 
 std::string knownFiles() {
   std::string s;
@@ -261,8 +264,8 @@ class LineMap {
 
 class Importer {
  public:
-  Importer(const Layout& l, TextForm form, std::string csvName, std::ostream& err)
-      : l_(l), form_(form), csvName_(std::move(csvName)), err_(err), row_(l), buffer_(l) {}
+  Importer(const Layout& l, TextForm form, std::string csvName, std::ostream& err, bool checkOnly)
+      : l_(l), form_(form), csvName_(std::move(csvName)), err_(err), checkOnly_(checkOnly), row_(l), buffer_(l) {}
 
   int run(std::istream& csv);
 
@@ -285,11 +288,13 @@ class Importer {
   int endWrites();
   int writeByteFile(CsvReader& reader);
   int failed();
+  void discard();
 
   const Layout& l_;
   TextForm form_;
   std::string csvName_;
   std::ostream& err_;
+  bool checkOnly_;           // --check: everything checked, nothing kept
   std::vector<int> target_;  // per CSV column: the field index, or fields.size() for the memo
   AnyRecord row_;            // the row being imported
   AnyRecord buffer_;         // the file's record buffer
@@ -307,6 +312,7 @@ class Importer {
   ProblemList problems_;
   OpeningImport opening_;                    // accounts' totals kept as opening balances (opening.h)
   std::unique_ptr<ImportBooksCheck> books_;  // an import into the books (books_check.h)
+  std::unique_ptr<ImportReferences> refs_;   // rows naming records of other files
 };
 
 bool Importer::readHeader(CsvReader& reader) {
@@ -402,6 +408,8 @@ Status Importer::beginWrites() {
 void Importer::importRow(const CsvRow& csv) {
   ++dataRows_;
   if (!rowRecord(csv)) return;
+  if (refs_)
+    for (std::string& what : refs_->problems(row_.data())) problem(csv.line, std::move(what));
   writeRow(csv.line);
 }
 
@@ -495,21 +503,28 @@ void Importer::reportDuplicates(const std::vector<BulkLoad::Duplicate>& duplicat
 
 // Ends the hold: everything written, or (after any problem) nothing.
 int Importer::endWrites() {
+  refs_.reset();  // its keys' memory, before the indexes are built
   if (way_ == Way::Settings && dataRows_ != 1 && problems_.empty())
     problem(0, std::to_string(dataRows_) + " data rows; " + l_.fileName + " takes exactly one");
   checkBooks();
   Status s;
   if (way_ == Way::Bulk) {
-    s = load_->finish(problems_.empty());
+    s = load_->finish(problems_.empty() && !checkOnly_);
     if (s.isDuplicateKey()) reportDuplicates(load_->duplicates());
     else if (!s) problem(0, s.text());
-  } else if (problems_.empty()) {
+  } else if (problems_.empty() && !checkOnly_) {
     s = txn_->commit();
     if (!s) problem(0, s.text());
   } else {
     txn_->rollback();
   }
   if (!problems_.empty()) return failed();
+  if (checkOnly_) {
+    discard();
+    err_ << l_.fileName << ": " << added_ << (added_ == 1 ? " record" : " records") << " would be added from "
+         << csvName_ << "; nothing written (--check)\n";
+    return 0;
+  }
   txn_.reset();
   file_->close();
   opening_.finish(true);
@@ -537,6 +552,10 @@ int Importer::writeByteFile(CsvReader& reader) {
   if (dataRows_ != 1 && problems_.empty())
     problem(0, std::to_string(dataRows_) + " data rows; " + l_.fileName + " takes exactly one");
   if (!problems_.empty()) return failed();
+  if (checkOnly_) {
+    err_ << l_.fileName << ": settings would be written from " << csvName_ << "; nothing written (--check)\n";
+    return 0;
+  }
   ByteFile file;
   Status s = file.open(l_.fileName);
   bool created = false;
@@ -555,7 +574,8 @@ int Importer::writeByteFile(CsvReader& reader) {
   return 0;
 }
 
-int Importer::failed() {
+// Ends the import keeping nothing: a file it made goes again.
+void Importer::discard() {
   books_.reset();
   load_.reset();  // abandons a load still going
   txn_.reset();   // rolls back
@@ -566,6 +586,10 @@ int Importer::failed() {
     std::filesystem::remove(l_.fileName, ec);
     std::filesystem::remove(l_.fileName + "-journal", ec);
   }
+}
+
+int Importer::failed() {
+  discard();
   problems_.print(err_, csvName_);
   err_ << "kvt-admin: nothing imported; " << l_.fileName << (created_ ? " not created" : " left unchanged") << "\n";
   return 1;
@@ -576,6 +600,13 @@ int Importer::run(std::istream& csv) {
   CsvReader reader(csv, form_ == TextForm::Plain ? &decoder : nullptr);
   if (!readHeader(reader)) return failed();
   if (l_.byteFile) return writeByteFile(reader);
+  if (ImportReferences::covers(l_)) {
+    refs_ = std::make_unique<ImportReferences>(l_);
+    if (Status s = refs_->begin(); !s) {
+      problem(0, s.text());
+      return failed();
+    }
+  }
   if (Status s = openFile(); !s) {
     problem(0, s.text());
     return failed();
@@ -681,19 +712,22 @@ int cmdImport(const Args& given, std::ostream& out, std::ostream& err) {
   }
   Args args = given;
   CsvForm form;
+  const auto check = std::find(args.begin(), args.end(), "--check");
+  const bool checkOnly = check != args.end();
+  if (checkOnly) args.erase(check);
   if (std::string why; !takeOptions(args, false, &form, &why)) return wrongCall(err, why);
   if (args.size() != 2) return wrongCall(err, "import takes FILE and CSV");
   const Layout* l = findLayout(args[0], err);
   if (!l) return 2;
   if (isAdminFile(*l))
     return wrongCall(err, l->fileName + " is written by kvt-admin itself (an import of ACCOUNT.DAT keeps the totals)");
-  if (args[1] == "-") return Importer(*l, form.text, "standard input", err).run(std::cin);
+  if (args[1] == "-") return Importer(*l, form.text, "standard input", err, checkOnly).run(std::cin);
   std::ifstream in(args[1], std::ios::binary);
   if (!in) {
     err << "kvt-admin: cannot read " << args[1] << ": " << std::strerror(errno) << "\n";
     return 1;
   }
-  return Importer(*l, form.text, args[1], err).run(in);
+  return Importer(*l, form.text, args[1], err, checkOnly).run(in);
 }
 
 }  // namespace kvt::admin
