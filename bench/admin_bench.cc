@@ -39,6 +39,8 @@
 
 #include "bench/billing_data.h"
 #include "shared/posting.h"
+#include "shared/records/doctor.h"
+#include "shared/records/insurco.h"
 
 namespace kvt::bench {
 namespace {
@@ -238,7 +240,8 @@ class BigOffice {
 
  private:
   bool ready() const {
-    return std::filesystem::exists(dir_ + "/done") && std::filesystem::exists(dir_ + "/TRANSACT.DAT");
+    return std::filesystem::exists(dir_ + "/done") && std::filesystem::exists(dir_ + "/TRANSACT.DAT") &&
+           std::filesystem::exists(dir_ + "/DOCTOR.DAT");
   }
 
   void build() {
@@ -246,9 +249,32 @@ class BigOffice {
     std::filesystem::create_directories(dir_);
     inFolder(dir_, [&] {
       buildOffice(shape_);
+      addReferenced();
       billFirst(shape_.transactions / 101);
     });
     writeAll(dir_ + "/done", "");
+  }
+
+  // The doctors (1 to 7) and insurance companies (0 to 39) the transactions name,
+  // which an import checks its rows against.
+  static void addReferenced() {
+    Doctor doc;
+    InsuranceCo ins;
+    RecordFile d(doc), i(ins);
+    for (RecordFile* f : {&d, &i})
+      if (Status s = f->create(); !s) failHard(s.text());
+    for (int n = 1; n <= 7; ++n) {
+      d.clear();
+      doc.REC_ID = static_cast<Byte>(n);
+      doc.LAST = "Doctor " + std::to_string(n);
+      if (Status s = d.add(); !s) failHard(s.text());
+    }
+    for (int n = 0; n < 40; ++n) {
+      i.clear();
+      ins.CODE = static_cast<Short>(n);
+      ins.NAME = "Company " + std::to_string(n);
+      if (Status s = i.add(); !s) failHard(s.text());
+    }
   }
 
   // Bills the first n pending transactions in record order, as BILL_ALL would.

@@ -12,7 +12,7 @@ namespace {
 
 const char kUsage[] =
     "usage: kvt-admin init [--group NAME]\n"
-    "       kvt-admin import [--bytes] FILE CSV\n"
+    "       kvt-admin import [--bytes] [--check] FILE CSV\n"
     "       kvt-admin export [--bytes | --bom] FILE [CSV]\n"
     "       kvt-admin check\n"
     "       kvt-admin demo DIR [--today YYYY-MM-DD] [--group NAME]\n"

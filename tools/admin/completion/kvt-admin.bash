@@ -29,7 +29,7 @@ _kvt_admin() {
     local options="--help"
     case "$cmd" in
       init) options="--group --help" ;;
-      import) options="--bytes --help" ;;
+      import) options="--bytes --check --help" ;;
       export) options="--bytes --bom --help" ;;
       demo) options="--today --group --help" ;;
       backup) options="--replace --help" ;;
