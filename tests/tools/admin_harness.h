@@ -8,6 +8,9 @@
 
 namespace kvt::admin {
 
+// The end of a refused import's last line: what to do next.
+inline constexpr const char* kNextStep = " (mend what is named above and import the whole file again)\n";
+
 struct Result {
   int rc;
   std::string out, err;

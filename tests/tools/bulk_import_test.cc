@@ -78,8 +78,8 @@ TEST(BulkImportTest, DuplicatesAreNamedByTheirLinesAndNothingIsKept) {
       EXPECT_EQ(res.rc, 1);
       std::string expected;
       for (const std::string& m : c.messages) expected += m + "\n";
-      expected +=
-          std::string("kvt-admin: nothing imported; ACCOUNT.DAT ") + (made ? "not created" : "left unchanged") + "\n";
+      expected += std::string("kvt-admin: nothing imported; ACCOUNT.DAT ") + (made ? "not created" : "left unchanged") +
+                  kNextStep;
       EXPECT_EQ(res.err, expected);
       if (made) EXPECT_FALSE(std::filesystem::exists("ACCOUNT.DAT"));
       else EXPECT_EQ(readFile("ACCOUNT.DAT"), before);
@@ -133,7 +133,8 @@ TEST(BulkImportTest, AFileWithRecordsTakesTheRowsOneByOneAfterThem) {
   EXPECT_EQ(res.err,
             "bad.csv:4: ACCT_KEY: duplicate of record 1 of ACCOUNT.DAT\n"
             "bad.csv:6: ACCT_KEY: duplicate of line 2\n"
-            "kvt-admin: nothing imported; ACCOUNT.DAT left unchanged\n");
+            "kvt-admin: nothing imported; ACCOUNT.DAT left unchanged" +
+                std::string(kNextStep));
   EXPECT_EQ(readFile("ACCOUNT.DAT"), before);
 
   writeFile("good.csv", kAccountHeader + accountRow("3", "Three") + accountRow("2", "Two"));

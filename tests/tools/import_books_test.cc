@@ -132,7 +132,7 @@ TEST(ImportBooksTest, RowsThatWouldMakeTheBooksDisagreeAreRefusedWholeByTheirLin
     EXPECT_EQ(r.rc, 1) << r.err;
     std::string expected;
     for (const std::string& m : c.messages) expected += m + "\n";
-    expected += "kvt-admin: nothing imported; " + c.file->fileName + " left unchanged\n";
+    expected += "kvt-admin: nothing imported; " + c.file->fileName + " left unchanged" + kNextStep;
     EXPECT_EQ(r.err, expected);
     EXPECT_EQ(recordsOf(*c.file), records);
     EXPECT_EQ(admin({"export", c.file->fileName}).out, before.out);

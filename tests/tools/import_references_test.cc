@@ -145,7 +145,7 @@ TEST(ImportReferencesTest, RowsNamingWhatTheOfficeLacksAreRefusedAndCheckGivesTh
       continue;
     }
     const std::string expected =
-        c.refusal + "kvt-admin: nothing imported; " + name + (there ? " left unchanged\n" : " not created\n");
+        c.refusal + "kvt-admin: nothing imported; " + name + (there ? " left unchanged" : " not created") + kNextStep;
     EXPECT_EQ(check.rc, 1);
     EXPECT_EQ(check.err, expected);
     EXPECT_EQ(r.rc, 1);

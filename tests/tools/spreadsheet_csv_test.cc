@@ -231,7 +231,8 @@ TEST(SpreadsheetCsvTest, CharactersOutsideTheCodePageAreRefusedByLineAndColumn) 
   EXPECT_EQ(res.err,
             "sheet.csv:2:34: \"\xE2\x82\xAC\" (U+20AC) is not in code page 437\n"
             "sheet.csv:3:7: byte 0xE9 is not UTF-8 (import --bytes reads a file of code-page bytes)\n"
-            "kvt-admin: nothing imported; AGENDA.DAT left unchanged\n");
+            "kvt-admin: nothing imported; AGENDA.DAT left unchanged" +
+                std::string(kNextStep));
   EXPECT_TRUE(storedContacts().empty());
   // The same file of code-page bytes is what --bytes takes (0xE9 is the code page's theta).
   writeFile("bytes.csv", kHeader + "\r\nBo,Kim\xE9,,,,,,,,0,0,,0,0,,\r\n");
@@ -265,7 +266,7 @@ TEST(SpreadsheetCsvTest, AtMostTwentyProblemsArePrintedThenTheirCount) {
   std::string expected;
   for (int line = 2; line < 22; ++line)
     expected += "sheet.csv:" + std::to_string(line) + ": DOB: not a date is not a date (yyyy-mm-dd)\n";
-  expected += "and 480 more errors\nkvt-admin: nothing imported; AGENDA.DAT left unchanged\n";
+  expected += "and 480 more errors\nkvt-admin: nothing imported; AGENDA.DAT left unchanged" + std::string(kNextStep);
   EXPECT_EQ(res.err, expected);
 }
 

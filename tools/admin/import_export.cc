@@ -591,7 +591,8 @@ void Importer::discard() {
 int Importer::failed() {
   discard();
   problems_.print(err_, csvName_);
-  err_ << "kvt-admin: nothing imported; " << l_.fileName << (created_ ? " not created" : " left unchanged") << "\n";
+  err_ << "kvt-admin: nothing imported; " << l_.fileName << (created_ ? " not created" : " left unchanged")
+       << " (mend what is named above and import the whole file again)\n";
   return 1;
 }
 
