@@ -234,5 +234,31 @@ TEST_F(AccountsEndToEnd, EscCtrlCAndTheFirstKeyOfAFormLoseNothing) {
   EXPECT_EQ(after.rows.size(), demo.rows.size());
 }
 
+// A spreadsheet's UTF-8 CSV (a byte-order mark, a quoted header, CRLF line ends)
+// with accented names is imported, and the account table shows the names as the
+// spreadsheet wrote them; the export gives them back as that UTF-8.
+TEST_F(AccountsEndToEnd, ASpreadsheetsAccentedNamesShowAsTyped) {
+  KVT_REQUIRE_TMUX();
+  testing::writeFile("sheet.csv",
+                     "\xef\xbb\xbf\"ACCT_ID\",\"ADDRESS\",\"CITY\",\"STATE\",\"ZIP\",\"ZIP4\",\"PHONE\",\"FIRST\","
+                     "\"LAST\","
+                     "\"SEX\",\"EMPLOYMENT\",\"CHARGES\",\"PAYMENTS\",\"INSURANCE1\",\"INSURANCE2\"\r\n"
+                     "987654320,\"12 Elm Street\",Springfield,IL,62704,0,2175550199,\"Jos\xc3\xa9\",\"Mu\xc3\xb1oz\","
+                     "M,,0,0,0,0\r\n");
+  std::string out;
+  ASSERT_EQ(testing::runAdmin("import ACCOUNT.DAT sheet.csv", &out), 0) << out;
+  const testing::Export after = exportAccounts();
+  const auto rows = withAccountId(after, "987654320");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("FIRST"), "Jos\xc3\xa9");
+  EXPECT_EQ(rows[0].at("LAST"), "Mu\xc3\xb1oz");
+
+  TmuxSession t;
+  t.start(testing::shellQuote(kBin + "/KVT_ACC"));
+  ASSERT_TRUE(t.waitFor("P A T I E N T   A C C O U N T S")) << t.captureText();
+  t.sendText("Mu");
+  ASSERT_TRUE(barOn(t, "Mu\xc3\xb1oz Jos\xc3\xa9")) << t.captureText();
+}
+
 }  // namespace
 }  // namespace kvt
