@@ -28,20 +28,6 @@ using kvt::testing::writeFile;
 
 using Row = std::map<std::string, std::string>;  // field name -> value; the others empty
 
-// A CSV of the file of l: the header of every column, then the rows.
-std::string csvOf(const Layout& l, const std::vector<Row>& rows) {
-  std::vector<std::string> names;
-  for (const FieldDesc& f : l.fields) names.push_back(f.name);
-  if (l.memo) names.push_back(l.memo->name);
-  std::string text = csvRecord(names);
-  for (const Row& r : rows) {
-    std::vector<std::string> values;
-    for (const std::string& n : names) values.push_back(r.count(n) ? r.at(n) : "");
-    text += csvRecord(values);
-  }
-  return text;
-}
-
 std::int64_t recordsOf(const Layout& l) {
   AnyRecord buf(l);
   RecordFile f(l, buf.data());

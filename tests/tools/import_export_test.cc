@@ -285,7 +285,10 @@ const std::map<std::pair<std::string, std::string>, std::string> kCodeOf = {
     {{"SBILL.DAT", "TYPE"}, "D"},    {{"AGENDA.DAT", "TITLE"}, "Dr."}, {{"COMM.SET", "BAUD_RATE"}, "02400"},
     {{"COMM.SET", "COM_PORT"}, "1"},
 };
-std::string csvOf(const Layout& l, const std::vector<std::map<std::string, std::string>>& rows) {
+
+// A CSV of the file of l whose rows give every field they do not name a value in
+// its domain (a code the file takes, a text, a date, a number).
+std::string domainCsvOf(const Layout& l, const std::vector<std::map<std::string, std::string>>& rows) {
   std::vector<std::string> header;
   for (const FieldDesc& f : l.fields) header.push_back(f.name);
   if (l.memo) header.push_back(l.memo->name);
@@ -319,43 +322,45 @@ struct BadImport {
 TEST(ImportErrorsTest, EachBadRowIsReportedByLineAndNothingIsWritten) {
   const Layout& acc = Account::layout();
   const Layout& pat = Patient::layout();
-  const std::string accHeader = csvOf(acc, {});
+  const std::string accHeader = domainCsvOf(acc, {});
   const std::vector<BadImport> cases = {
       {"missing column", &acc, "ACCT_ID,LAST\r\n1,x\r\n", "A.CSV:1: column ADDRESS missing"},
       {"unknown column", &acc, "NAME," + accHeader, "A.CSV:1: unknown column \"NAME\""},
       {"column twice", &acc, "LAST," + accHeader, "A.CSV:1: column LAST twice"},
-      {"text too long", &acc, csvOf(acc, {{{"ACCT_ID", "1"}}, {{"ACCT_ID", "2"}, {"LAST", "Abcdefghijklmnopq"}}}),
+      {"text too long", &acc, domainCsvOf(acc, {{{"ACCT_ID", "1"}}, {{"ACCT_ID", "2"}, {"LAST", "Abcdefghijklmnopq"}}}),
        "A.CSV:3: LAST: \"Abcdefghijklmnopq\" is 17 characters, the field holds 16"},
-      {"integer out of range", &acc, csvOf(acc, {{{"ZIP", "123456789012"}}}),
+      {"integer out of range", &acc, domainCsvOf(acc, {{{"ZIP", "123456789012"}}}),
        "A.CSV:2: ZIP: 123456789012 is out of range"},
-      {"short out of range", &acc, csvOf(acc, {{{"INSURANCE1", "32768"}}}),
+      {"short out of range", &acc, domainCsvOf(acc, {{{"INSURANCE1", "32768"}}}),
        "A.CSV:2: INSURANCE1: 32768 is out of range"},
-      {"decimal out of range", &acc, csvOf(acc, {{{"CHARGES", "-100000000000"}}}),
+      {"decimal out of range", &acc, domainCsvOf(acc, {{{"CHARGES", "-100000000000"}}}),
        "A.CSV:2: CHARGES: -100000000000 is out of range"},
-      {"too many decimals", &acc, csvOf(acc, {{{"PAYMENTS", "1.005"}}}),
+      {"too many decimals", &acc, domainCsvOf(acc, {{{"PAYMENTS", "1.005"}}}),
        "A.CSV:2: PAYMENTS: 1.005 has more than 2 decimals"},
-      {"not a number", &acc, csvOf(acc, {{{"ZIP", "12a"}}}), "A.CSV:2: ZIP: 12a is not a number"},
-      {"bad escape", &acc, csvOf(acc, {{{"CITY", "a\\qb"}}}),
+      {"not a number", &acc, domainCsvOf(acc, {{{"ZIP", "12a"}}}), "A.CSV:2: ZIP: 12a is not a number"},
+      {"bad escape", &acc, domainCsvOf(acc, {{{"CITY", "a\\qb"}}}),
        "A.CSV:2: CITY: backslash not followed by xHH in \"a\\qb\""},
-      {"bad date", &pat, csvOf(pat, {{{"DOB", "2023-02-29"}}}), "A.CSV:2: DOB: 2023-02-29 is not a date (yyyy-mm-dd)"},
+      {"bad date", &pat, domainCsvOf(pat, {{{"DOB", "2023-02-29"}}}),
+       "A.CSV:2: DOB: 2023-02-29 is not a date (yyyy-mm-dd)"},
       {"field count", &acc, accHeader + "1,2,3\r\n", "A.CSV:2: 3 fields, the header has 15"},
-      {"malformed quote, after a row spanning lines", &acc, csvOf(acc, {{{"ADDRESS", "two\nlines"}}}) + "\"open\r\n",
-       "A.CSV:4: quoted field not closed"},
+      {"malformed quote, after a row spanning lines", &acc,
+       domainCsvOf(acc, {{{"ADDRESS", "two\nlines"}}}) + "\"open\r\n", "A.CSV:4: quoted field not closed"},
       {"bad row after a row spanning lines", &acc,
-       csvOf(acc, {{{"ADDRESS", "two\nlines"}}, {{"ACCT_ID", "2"}, {"ZIP", "x"}}}), "A.CSV:4: ZIP: x is not a number"},
+       domainCsvOf(acc, {{{"ADDRESS", "two\nlines"}}, {{"ACCT_ID", "2"}, {"ZIP", "x"}}}),
+       "A.CSV:4: ZIP: x is not a number"},
       {"duplicate inside the CSV", &acc,
-       csvOf(acc, {{{"ACCT_ID", "7"}, {"LAST", "A"}}, {{"ACCT_ID", "7"}, {"LAST", "B"}}}),
+       domainCsvOf(acc, {{{"ACCT_ID", "7"}, {"LAST", "A"}}, {{"ACCT_ID", "7"}, {"LAST", "B"}}}),
        "A.CSV:3: ACCT_KEY: duplicate of line 2"},
       {"case-folded duplicate inside the CSV", &acc,
-       csvOf(acc, {{{"ACCT_ID", "7"}, {"LAST", "Jones"}, {"FIRST", "Bo"}},
-                   {{"ACCT_ID", "7"}, {"LAST", "JONES "}, {"FIRST", "bO"}}}),
+       domainCsvOf(acc, {{{"ACCT_ID", "7"}, {"LAST", "Jones"}, {"FIRST", "Bo"}},
+                         {{"ACCT_ID", "7"}, {"LAST", "JONES "}, {"FIRST", "bO"}}}),
        "A.CSV:3: NAME_KEY: duplicate of line 2"},
-      {"duplicate of a record there", &acc, csvOf(acc, {{{"ACCT_ID", "8"}}, {{"ACCT_ID", "100"}}}),
+      {"duplicate of a record there", &acc, domainCsvOf(acc, {{{"ACCT_ID", "8"}}, {{"ACCT_ID", "100"}}}),
        "A.CSV:3: ACCT_KEY: duplicate of record 1 of ACCOUNT.DAT"},
       {"case-folded duplicate of a record there", &acc,
-       csvOf(acc, {{{"ACCT_ID", "100"}, {"LAST", "SMITH"}, {"FIRST", "ann"}}}),
+       domainCsvOf(acc, {{{"ACCT_ID", "100"}, {"LAST", "SMITH"}, {"FIRST", "ann"}}}),
        "A.CSV:2: NAME_KEY: duplicate of record 1 of ACCOUNT.DAT"},
-      {"unique keys of other files", &pat, csvOf(pat, {{{"PAT_ID", "11"}}, {{"PAT_ID", "11"}}}),
+      {"unique keys of other files", &pat, domainCsvOf(pat, {{{"PAT_ID", "11"}}, {{"PAT_ID", "11"}}}),
        "A.CSV:3: PAT_KEY: duplicate of line 2"},
   };
   // Each case into a file with a record (rows added one by one) and, unless it is
@@ -403,93 +408,99 @@ TEST(ImportErrorsTest, ValuesOutsideTheirDomainAreRefused) {
   const Layout& comm = CommSet::layout();
   using Row = std::map<std::string, std::string>;
   const std::vector<BadImport> cases = {
-      {"day number past 2099", &tra, csvOf(tra, {Row{{"DATE", "20290601"}}}),
+      {"day number past 2099", &tra, domainCsvOf(tra, {Row{{"DATE", "20290601"}}}),
        "A.CSV:2: DATE: 20290601 is outside 1900-01-01 to 2099-12-31"},
-      {"the date of day 0", &tra, csvOf(tra, {Row{}, Row{{"DATE", "1800-12-28"}, {"TRAN", "2"}}}),
+      {"the date of day 0", &tra, domainCsvOf(tra, {Row{}, Row{{"DATE", "1800-12-28"}, {"TRAN", "2"}}}),
        "A.CSV:3: DATE: 1800-12-28 is outside 1900-01-01 to 2099-12-31"},
-      {"a negative day", &pat, csvOf(pat, {Row{{"DOB", "1700-01-01"}}}),
+      {"a negative day", &pat, domainCsvOf(pat, {Row{{"DOB", "1700-01-01"}}}),
        "A.CSV:2: DOB: 1700-01-01 is outside 1900-01-01 to 2099-12-31"},
-      {"the day before 1900", &pat, csvOf(pat, {Row{{"LAST_APPT", "1899-12-31"}}}),
+      {"the day before 1900", &pat, domainCsvOf(pat, {Row{{"LAST_APPT", "1899-12-31"}}}),
        "A.CSV:2: LAST_APPT: 1899-12-31 is outside 1900-01-01 to 2099-12-31"},
-      {"the day after 2099", &pat, csvOf(pat, {Row{{"APPT_DATE", "2100-01-01"}}}),
+      {"the day after 2099", &pat, domainCsvOf(pat, {Row{{"APPT_DATE", "2100-01-01"}}}),
        "A.CSV:2: APPT_DATE: 2100-01-01 is outside 1900-01-01 to 2099-12-31"},
-      {"the first and last days", &pat, csvOf(pat, {Row{{"DOB", "1900-01-01"}, {"APPT_DATE", "2099-12-31"}}}), ""},
-      {"no date", &tra, csvOf(tra, {Row{{"DATE", ""}}}), ""},
-      {"a transaction type", &tra, csvOf(tra, {Row{{"TYPE", "Z"}}}),
+      {"the first and last days", &pat, domainCsvOf(pat, {Row{{"DOB", "1900-01-01"}, {"APPT_DATE", "2099-12-31"}}}),
+       ""},
+      {"no date", &tra, domainCsvOf(tra, {Row{{"DATE", ""}}}), ""},
+      {"a transaction type", &tra, domainCsvOf(tra, {Row{{"TYPE", "Z"}}}),
        "A.CSV:2: TYPE: \"Z\" is not \"C\", \"P\" or \"A\""},
-      {"a type in lower case", &tra, csvOf(tra, {Row{{"TYPE", "p"}}}),
+      {"a type in lower case", &tra, domainCsvOf(tra, {Row{{"TYPE", "p"}}}),
        "A.CSV:2: TYPE: \"p\" is not \"C\", \"P\" or \"A\""},
       {"each type", &tra,
-       csvOf(tra, {Row{{"TYPE", "C"}}, Row{{"TYPE", "P"}, {"TRAN", "2"}}, Row{{"TYPE", "A"}, {"TRAN", "3"}}}), ""},
-      {"a status", &tra, csvOf(tra, {Row{{"STATUS", "X"}}}), "A.CSV:2: STATUS: \"X\" is not blank or \"*\""},
-      {"pending", &tra, csvOf(tra, {Row{{"STATUS", ""}}}), ""},
-      {"a transaction of another account's patient", &tra, csvOf(tra, {Row{{"ACCT_ID", "2"}, {"PAT_ID", "13"}}}),
+       domainCsvOf(tra, {Row{{"TYPE", "C"}}, Row{{"TYPE", "P"}, {"TRAN", "2"}}, Row{{"TYPE", "A"}, {"TRAN", "3"}}}),
+       ""},
+      {"a status", &tra, domainCsvOf(tra, {Row{{"STATUS", "X"}}}), "A.CSV:2: STATUS: \"X\" is not blank or \"*\""},
+      {"pending", &tra, domainCsvOf(tra, {Row{{"STATUS", ""}}}), ""},
+      {"a transaction of another account's patient", &tra, domainCsvOf(tra, {Row{{"ACCT_ID", "2"}, {"PAT_ID", "13"}}}),
        "A.CSV:2: PAT_ID: 13 is not a patient of account 2 (ACCT_ID)"},
-      {"a patient of another account", &pat, csvOf(pat, {Row{}, Row{{"ACCT_ID", "5"}, {"PAT_ID", "61"}}}),
+      {"a patient of another account", &pat, domainCsvOf(pat, {Row{}, Row{{"ACCT_ID", "5"}, {"PAT_ID", "61"}}}),
        "A.CSV:3: PAT_ID: 61 is not a patient of account 5 (ACCT_ID)"},
-      {"a patient's sex", &pat, csvOf(pat, {Row{{"SEX", "X"}}}), "A.CSV:2: SEX: \"X\" is not \"M\", \"F\" or blank"},
-      {"an account's sex", &acc, csvOf(acc, {Row{{"SEX", "m"}}}), "A.CSV:2: SEX: \"m\" is not \"M\", \"F\" or blank"},
-      {"sex not known", &acc, csvOf(acc, {Row{{"SEX", ""}}}), ""},
-      {"a negative account number", &acc, csvOf(acc, {Row{{"ACCT_ID", "-5"}}}),
+      {"a patient's sex", &pat, domainCsvOf(pat, {Row{{"SEX", "X"}}}),
+       "A.CSV:2: SEX: \"X\" is not \"M\", \"F\" or blank"},
+      {"an account's sex", &acc, domainCsvOf(acc, {Row{{"SEX", "m"}}}),
+       "A.CSV:2: SEX: \"m\" is not \"M\", \"F\" or blank"},
+      {"sex not known", &acc, domainCsvOf(acc, {Row{{"SEX", ""}}}), ""},
+      {"a negative account number", &acc, domainCsvOf(acc, {Row{{"ACCT_ID", "-5"}}}),
        "A.CSV:2: ACCT_ID: -5 is outside 0 to 99999999999"},
-      {"an insurer code of four digits", &acc, csvOf(acc, {Row{{"INSURANCE2", "1000"}}}),
+      {"an insurer code of four digits", &acc, domainCsvOf(acc, {Row{{"INSURANCE2", "1000"}}}),
        "A.CSV:2: INSURANCE2: 1000 is outside 0 to 999"},
-      {"a negative insurer code", &ins, csvOf(ins, {Row{{"CODE", "-1"}}}), "A.CSV:2: CODE: -1 is outside 0 to 999"},
-      {"a claim form type", &ins, csvOf(ins, {Row{{"FORM", "g"}}}),
+      {"a negative insurer code", &ins, domainCsvOf(ins, {Row{{"CODE", "-1"}}}),
+       "A.CSV:2: CODE: -1 is outside 0 to 999"},
+      {"a claim form type", &ins, domainCsvOf(ins, {Row{{"FORM", "g"}}}),
        "A.CSV:2: FORM: \"g\" is not \"G\", \"B\", \"M\" or blank"},
       {"each claim form type", &ins,
-       csvOf(ins, {Row{{"CODE", "1"}, {"FORM", "G"}}, Row{{"CODE", "2"}, {"FORM", "B"}},
-                   Row{{"CODE", "3"}, {"FORM", "M"}}, Row{{"CODE", "999"}, {"FORM", ""}}}),
+       domainCsvOf(ins, {Row{{"CODE", "1"}, {"FORM", "G"}}, Row{{"CODE", "2"}, {"FORM", "B"}},
+                         Row{{"CODE", "3"}, {"FORM", "M"}}, Row{{"CODE", "999"}, {"FORM", ""}}}),
        ""},
-      {"a superbill line of type X", &sbill, csvOf(sbill, {Row{{"TYPE", "X"}}}),
+      {"a superbill line of type X", &sbill, domainCsvOf(sbill, {Row{{"TYPE", "X"}}}),
        "A.CSV:2: TYPE: \"X\" is not \"D\" or \"P\""},
-      {"a superbill line of type d", &sbill, csvOf(sbill, {Row{{"TYPE", "d"}}}),
+      {"a superbill line of type d", &sbill, domainCsvOf(sbill, {Row{{"TYPE", "d"}}}),
        "A.CSV:2: TYPE: \"d\" is not \"D\" or \"P\""},
-      {"both superbill line types", &sbill, csvOf(sbill, {Row{{"TYPE", "D"}}, Row{{"TYPE", "P"}}}), ""},
-      {"a definition of type Z", &def, csvOf(def, {Row{{"TYPE", "Z"}}}),
+      {"both superbill line types", &sbill, domainCsvOf(sbill, {Row{{"TYPE", "D"}}, Row{{"TYPE", "P"}}}), ""},
+      {"a definition of type Z", &def, domainCsvOf(def, {Row{{"TYPE", "Z"}}}),
        "A.CSV:2: TYPE: \"Z\" is not \"B\", \"G\", \"M\", \"C\", \"H\", \"A\", \"U\" or \"E\""},
-      {"a definition of type b", &def, csvOf(def, {Row{{"CODE", "A"}}, Row{{"TYPE", "b"}}}),
+      {"a definition of type b", &def, domainCsvOf(def, {Row{{"CODE", "A"}}, Row{{"TYPE", "b"}}}),
        "A.CSV:3: TYPE: \"b\" is not \"B\", \"G\", \"M\", \"C\", \"H\", \"A\", \"U\" or \"E\""},
       {"each definition type", &def,
-       csvOf(def, {Row{{"TYPE", "B"}}, Row{{"TYPE", "G"}}, Row{{"TYPE", "M"}}, Row{{"TYPE", "C"}}, Row{{"TYPE", "H"}},
-                   Row{{"TYPE", "A"}}, Row{{"TYPE", "U"}}, Row{{"TYPE", "E"}}}),
+       domainCsvOf(def, {Row{{"TYPE", "B"}}, Row{{"TYPE", "G"}}, Row{{"TYPE", "M"}}, Row{{"TYPE", "C"}},
+                         Row{{"TYPE", "H"}}, Row{{"TYPE", "A"}}, Row{{"TYPE", "U"}}, Row{{"TYPE", "E"}}}),
        ""},
-      {"a procedure type X", &pro, csvOf(pro, {Row{{"TYPE", "X"}}}),
+      {"a procedure type X", &pro, domainCsvOf(pro, {Row{{"TYPE", "X"}}}),
        "A.CSV:2: TYPE: \"X\" is not \"1\", \"2\", \"4\", \"5\", \"6\", \"8\", \"9\", \"0\" or blank"},
-      {"a procedure type 3, which has no entry", &pro, csvOf(pro, {Row{{"TYPE", "3"}}}),
+      {"a procedure type 3, which has no entry", &pro, domainCsvOf(pro, {Row{{"TYPE", "3"}}}),
        "A.CSV:2: TYPE: \"3\" is not \"1\", \"2\", \"4\", \"5\", \"6\", \"8\", \"9\", \"0\" or blank"},
-      {"a procedure type left unchosen", &pro, csvOf(pro, {Row{{"TYPE", ""}}}), ""},
-      {"a charge of -5", &pro, csvOf(pro, {Row{{"MED_CHRG", "-5"}}}), "A.CSV:2: MED_CHRG: -5 is outside 0 to 99999"},
-      {"a charge of six digits", &pro, csvOf(pro, {Row{{"MED_CHRG", "100000"}}}),
+      {"a procedure type left unchosen", &pro, domainCsvOf(pro, {Row{{"TYPE", ""}}}), ""},
+      {"a charge of -5", &pro, domainCsvOf(pro, {Row{{"MED_CHRG", "-5"}}}),
+       "A.CSV:2: MED_CHRG: -5 is outside 0 to 99999"},
+      {"a charge of six digits", &pro, domainCsvOf(pro, {Row{{"MED_CHRG", "100000"}}}),
        "A.CSV:2: MED_CHRG: 100000 is outside 0 to 99999"},
       {"the charges the form shows", &pro,
-       csvOf(pro, {Row{{"PROC", "A"}, {"MED_CHRG", "0"}}, Row{{"PROC", "B"}, {"MED_CHRG", "99999"}}}), ""},
-      {"medication number 0", &med, csvOf(med, {Row{{"CODE", "0"}}}), "A.CSV:2: CODE: 0 is outside 1 to 9999"},
-      {"medication number -3", &med, csvOf(med, {Row{{"CODE", "-3"}}}), "A.CSV:2: CODE: -3 is outside 1 to 9999"},
+       domainCsvOf(pro, {Row{{"PROC", "A"}, {"MED_CHRG", "0"}}, Row{{"PROC", "B"}, {"MED_CHRG", "99999"}}}), ""},
+      {"medication number 0", &med, domainCsvOf(med, {Row{{"CODE", "0"}}}), "A.CSV:2: CODE: 0 is outside 1 to 9999"},
+      {"medication number -3", &med, domainCsvOf(med, {Row{{"CODE", "-3"}}}), "A.CSV:2: CODE: -3 is outside 1 to 9999"},
       {"medication numbers of one to four digits", &med,
-       csvOf(med, {Row{{"CODE", "1"}, {"MEDICATION", "A"}}, Row{{"CODE", "9999"}, {"MEDICATION", "B"}}}), ""},
-      {"a contact's title", &clt, csvOf(clt, {Row{{"TITLE", "Sir"}}}),
+       domainCsvOf(med, {Row{{"CODE", "1"}, {"MEDICATION", "A"}}, Row{{"CODE", "9999"}, {"MEDICATION", "B"}}}), ""},
+      {"a contact's title", &clt, domainCsvOf(clt, {Row{{"TITLE", "Sir"}}}),
        "A.CSV:2: TITLE: \"Sir\" is not \"Mr.\", \"Mrs.\", \"Ms.\", \"Miss\", \"Dr.\", \"MD\", \"DDS\", \"Fam.\" or "
        "blank"},
-      {"a contact's ZIP code of six digits", &clt, csvOf(clt, {Row{{"ZIP", "100000"}}}),
+      {"a contact's ZIP code of six digits", &clt, domainCsvOf(clt, {Row{{"ZIP", "100000"}}}),
        "A.CSV:2: ZIP: 100000 is outside 0 to 99999"},
-      {"a negative telephone", &clt, csvOf(clt, {Row{{"PHONE2", "-2125550100"}}}),
+      {"a negative telephone", &clt, domainCsvOf(clt, {Row{{"PHONE2", "-2125550100"}}}),
        "A.CSV:2: PHONE2: -2125550100 is outside 0 to 99999999999"},
       {"every title and none", &clt,
-       csvOf(clt, {Row{{"TITLE", "Mr."}}, Row{{"TITLE", "Mrs."}}, Row{{"TITLE", "Ms."}}, Row{{"TITLE", "Miss"}},
-                   Row{{"TITLE", "Dr."}}, Row{{"TITLE", "MD"}}, Row{{"TITLE", "DDS"}}, Row{{"TITLE", "Fam."}},
-                   Row{{"TITLE", ""}}}),
+       domainCsvOf(clt, {Row{{"TITLE", "Mr."}}, Row{{"TITLE", "Mrs."}}, Row{{"TITLE", "Ms."}}, Row{{"TITLE", "Miss"}},
+                         Row{{"TITLE", "Dr."}}, Row{{"TITLE", "MD"}}, Row{{"TITLE", "DDS"}}, Row{{"TITLE", "Fam."}},
+                         Row{{"TITLE", ""}}}),
        ""},
-      {"a doctor's negative ZIP code", &doc, csvOf(doc, {Row{{"ZIP", "-1"}}}),
+      {"a doctor's negative ZIP code", &doc, domainCsvOf(doc, {Row{{"ZIP", "-1"}}}),
        "A.CSV:2: ZIP: -1 is outside 0 to 99999"},
-      {"a modem rate not in the table", &comm, csvOf(comm, {Row{{"BAUD_RATE", "02401"}}}),
+      {"a modem rate not in the table", &comm, domainCsvOf(comm, {Row{{"BAUD_RATE", "02401"}}}),
        "A.CSV:2: BAUD_RATE: \"02401\" is not \"38400\", \"19200\", \"09600\", \"07200\", \"04800\", \"03600\", "
        "\"02400\", \"02000\", \"01800\", \"01200\", \"00600\", \"00300\", \"00150\", \"00110\", \"00075\", \"00050\" "
        "or "
        "blank"},
-      {"a serial port COM5", &comm, csvOf(comm, {Row{{"COM_PORT", "5"}}}),
+      {"a serial port COM5", &comm, domainCsvOf(comm, {Row{{"COM_PORT", "5"}}}),
        "A.CSV:2: COM_PORT: \"5\" is not \"1\", \"2\", \"3\", \"4\" or blank"},
-      {"modem settings not set", &comm, csvOf(comm, {Row{{"BAUD_RATE", ""}, {"COM_PORT", ""}}}), ""},
+      {"modem settings not set", &comm, domainCsvOf(comm, {Row{{"BAUD_RATE", ""}, {"COM_PORT", ""}}}), ""},
   };
   for (const BadImport& c : cases) {
     SCOPED_TRACE(c.name);
@@ -523,7 +534,7 @@ TEST(ImportErrorsTest, ValuesOutsideTheirDomainAreRefused) {
 TEST(ImportErrorsTest, AFailedImportCreatesNoFile) {
   TempDir dir;
   const Layout& acc = Account::layout();
-  writeFile("a.csv", csvOf(acc, {{{"ACCT_ID", "1"}}, {{"ACCT_ID", "1"}}}));
+  writeFile("a.csv", domainCsvOf(acc, {{{"ACCT_ID", "1"}}, {{"ACCT_ID", "1"}}}));
   EXPECT_EQ(admin({"import", "ACCOUNT.DAT", "a.csv"}).rc, 1);
   EXPECT_FALSE(std::filesystem::exists("ACCOUNT.DAT"));
 }
@@ -536,11 +547,11 @@ TEST(ImportExportTest, CommSetIsOneRowOfTwelveBytes) {
   ASSERT_EQ(res.rc, 0) << res.err;
   EXPECT_EQ(readFile("COMM.SET"), "0240022129  ");
 
-  writeFile("two.csv", csvOf(l, {{{"BAUD_RATE", "02400"}}, {{"BAUD_RATE", "09600"}}}));
+  writeFile("two.csv", domainCsvOf(l, {{{"BAUD_RATE", "02400"}}, {{"BAUD_RATE", "09600"}}}));
   res = admin({"import", "COMM.SET", "two.csv"});
   EXPECT_EQ(res.rc, 1);
   EXPECT_NE(res.err.find("two.csv: 2 data rows; COMM.SET takes exactly one\n"), std::string::npos) << res.err;
-  writeFile("long.csv", csvOf(l, {{{"AREA_CODE", "1234"}}}));
+  writeFile("long.csv", domainCsvOf(l, {{{"AREA_CODE", "1234"}}}));
   EXPECT_EQ(admin({"import", "COMM.SET", "long.csv"}).rc, 1);
   EXPECT_EQ(readFile("COMM.SET"), "0240022129  ");
 

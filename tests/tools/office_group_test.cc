@@ -225,19 +225,6 @@ bool postAs(const User& u, const std::string& dir, std::int64_t acct, const char
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string csvOf(const Layout& l, const std::vector<std::map<std::string, std::string>>& rows) {
-  std::vector<std::string> names;
-  for (const FieldDesc& f : l.fields) names.push_back(f.name);
-  if (l.memo) names.push_back(l.memo->name);
-  std::string text = csvRecord(names);
-  for (const auto& r : rows) {
-    std::vector<std::string> values;
-    for (const std::string& n : names) values.push_back(r.count(n) ? r.at(n) : "");
-    text += csvRecord(values);
-  }
-  return text;
-}
-
 class TwoUsersTest : public ::testing::Test {
  protected:
   void SetUp() override {
