@@ -33,8 +33,8 @@ const char* nextStep(const Status& s) {
       return "the file's records are not of this version's layout: put back a copy made by this version with "
              "kvt-admin restore from a backup";
     case kBadPassword:
-      return "the file is protected by another installation's owner password: put back this office's copy with "
-             "kvt-admin restore from a backup";
+      return "the file is protected by another owner password: set KVT_OWNER_PASSWORD to the office's own, or put "
+             "back this office's copy with kvt-admin restore from a backup";
     case kFileExists: return "move the file aside first, or choose another name";
     case kIoError: return "check the disk's free space and the permissions of the office directory, then try again";
     default: return "run kvt-admin check to see the state of the office's files";
