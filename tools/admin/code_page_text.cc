@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdio>
-#include <unordered_map>
 
 #include "runtime/base/glyphs.h"
 
@@ -22,16 +21,6 @@ const std::array<std::string, 256>& utf8Forms() {
     return f;
   }();
   return forms;
-}
-
-// The byte of each character above ASCII that the code page holds.
-const std::unordered_map<char32_t, char>& bytesOf() {
-  static const auto table = [] {
-    std::unordered_map<char32_t, char> m;
-    for (int b = 0x80; b <= 0xFF; ++b) m[glyph::unicodeOf(static_cast<glyph::Glyph>(b))] = static_cast<char>(b);
-    return m;
-  }();
-  return table;
 }
 
 std::string codePointName(char32_t cp) {
@@ -78,8 +67,10 @@ void Utf8Decoder::character(char32_t cp, std::string& out) {
   }
   if (cp < 0x80) {
     out += static_cast<char>(cp);
-  } else if (auto it = bytesOf().find(cp); it != bytesOf().end()) {
-    out += it->second;
+  } else if (const glyph::Glyph g = glyph::glyphOf(cp); g >= 0x80) {
+    // A character of the bytes above ASCII (the screen's pictures of control
+    // bytes, and characters it lacks, give a byte below).
+    out += static_cast<char>(g);
   } else {
     problem_(line_, column_, "\"" + glyph::utf8Of(cp) + "\" (" + codePointName(cp) + ") is not in code page 437");
     out += '?';
