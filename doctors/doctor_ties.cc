@@ -11,12 +11,11 @@ namespace kvt::doc {
 namespace {
 
 // Whether the first record of f at or after the key value in its buffer has the
-// doctor number that number() reads from the buffer.
-template <class Number>
-bool named(RecordFile& f, FileKey key, Byte doctor, Number number, Status& error) {
+// doctor number; `read` is the buffer's doctor field.
+bool named(RecordFile& f, FileKey key, Byte doctor, const Byte& read, Status& error) {
   f.setValue(key);
   Status st = f.next();
-  if (st) return number() == doctor;
+  if (st) return read == doctor;
   if (!st.isEndOfFile() && error.ok()) error = st;
   return false;
 }
@@ -28,11 +27,11 @@ DoctorTies tiesOf(Byte number) {
   TRANSACT_DAT.clear();
   TRA.DOC_ID = number;
   TRA.DATE = INT32_MIN;
-  t.transactions = named(TRANSACT_DAT, TRA_D1_KEY, number, [] { return TRA.DOC_ID; }, t.error);
+  t.transactions = named(TRANSACT_DAT, TRA_D1_KEY, number, TRA.DOC_ID, t.error);
   EXPENSE_DAT.clear();
   EXP.DOC_ID = number;
   EXP.DATE = INT32_MIN;
-  t.journal = named(EXPENSE_DAT, EXP_D1_KEY, number, [] { return EXP.DOC_ID; }, t.error);
+  t.journal = named(EXPENSE_DAT, EXP_D1_KEY, number, EXP.DOC_ID, t.error);
   TRANSACT_DAT.clear();
   EXPENSE_DAT.clear();
   return t;

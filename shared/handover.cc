@@ -14,7 +14,8 @@ namespace kvt {
 namespace {
 
 // The programs of this system: they read the protected settings file with the
-// owner password themselves. Every other program a hand-over names is outside
+// owner password themselves, or hand back to one that does (the doctors program
+// to the accounts program). Every other program a hand-over names is outside
 // the system and is started without it.
 bool isOwnProgram(std::string_view program) {
   for (std::string_view own : {"KVT_ACC", "KVT_BIL", "KVT_DEF", "KVT_AGD", "KVT_MNU", "KVT_DOC"})
@@ -50,7 +51,6 @@ void handOver(const Loading& line, std::string_view program, const std::vector<R
   }
   look::notice("Cannot start " + std::string(program) + ": " + why + " - Press any key");
 }
-
 
 void handOverAndBack(const Loading& line, std::string_view program, std::string_view self,
                      const std::vector<RecordFile*>& closeFirst) {
