@@ -151,14 +151,14 @@ void drawTable() {
 }
 
 // DOCTOR.DAT, which the payment form reads: false when it cannot be used. A
-// missing file sends the user to the doctors program.
+// missing file, or one without a doctor, sends the user to the doctors program,
+// which hands back here once the user leaves it.
 bool doctorsReady() {
-  if (DOCTOR_DAT.isOpen()) return true;
-  Status st = DOCTOR_DAT.open();
-  if (st) return true;
-  if (st.isFileNotFound()) {
+  Status st = DOCTOR_DAT.isOpen() ? Status::OK() : DOCTOR_DAT.open();
+  if (st && DOCTOR_DAT.records(1) > 0) return true;
+  if (st || st.isFileNotFound()) {
     look::notice("No DOCTOR in file  -  Press any key to Continue ...", true);
-    handOver({"Loading DOCTOR module", 29, 51}, "KVT_DOC");
+    handOverAndBack({"Loading DOCTOR module", 29, 51}, "KVT_DOC", "KVT_ACC");
   } else {
     look::notice(st.text() + " - Press any key", true);
   }

@@ -1,6 +1,7 @@
 // handOver.
 #include "shared/handover.h"
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -13,13 +14,19 @@ namespace kvt {
 namespace {
 
 // The programs of this system: they read the protected settings file with the
-// owner password themselves. Every other program a hand-over names is outside
+// owner password themselves, or hand back to one that does (the doctors program
+// to the accounts program). Every other program a hand-over names is outside
 // the system and is started without it.
 bool isOwnProgram(std::string_view program) {
-  for (std::string_view own : {"KVT_ACC", "KVT_BIL", "KVT_DEF", "KVT_AGD", "KVT_MNU"})
+  for (std::string_view own : {"KVT_ACC", "KVT_BIL", "KVT_DEF", "KVT_AGD", "KVT_MNU", "KVT_DOC"})
     if (program == own) return true;
   return false;
 }
+
+constexpr char kReturnTo[] = "KVT_RETURN_TO";
+
+// The programs a hand-over back may go to: the suite's own.
+bool mayReturnTo(std::string_view program) { return isOwnProgram(program) || program == "KVT_PAT"; }
 
 }  // namespace
 
@@ -43,6 +50,20 @@ void handOver(const Loading& line, std::string_view program, const std::vector<R
     for (RecordFile* f : closed) ignoreStatus(f->open(), "a file left closed gives error 37 where it is used");
   }
   look::notice("Cannot start " + std::string(program) + ": " + why + " - Press any key");
+}
+
+void handOverAndBack(const Loading& line, std::string_view program, std::string_view self,
+                     const std::vector<RecordFile*>& closeFirst) {
+  ::setenv(kReturnTo, std::string(self).c_str(), 1);
+  handOver(line, program, closeFirst);
+  ::unsetenv(kReturnTo);
+}
+
+std::string takeReturnTarget() {
+  const char* named = std::getenv(kReturnTo);
+  std::string target = named && mayReturnTo(named) ? named : "";
+  ::unsetenv(kReturnTo);
+  return target;
 }
 
 }  // namespace kvt

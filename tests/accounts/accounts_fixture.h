@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "accounts/accounts.h"
+#include "runtime/screen/chain.h"
 #include "runtime/screen/console.h"
 #include "runtime/screen/headless.h"
 #include "shared/program.h"
@@ -21,6 +25,13 @@ class AccountsTest : public ::testing::Test {
     io = &useHeadless();
     requestCode = kRequestDone;
     messageLine = "";
+    // No hand-over replaces the test: each is noted, with the program the
+    // target is to hand back to, and fails as for a program not installed.
+    setChainHook([this](std::string_view program) -> std::string {
+      const char* back = std::getenv("KVT_RETURN_TO");
+      handOvers.push_back({std::string(program), back ? back : ""});
+      return "not installed";
+    });
     if (withPatientFile) {
       ASSERT_TRUE(PATIENT_DAT.create());
     }
@@ -30,6 +41,7 @@ class AccountsTest : public ::testing::Test {
     for (RecordFile* f : {&ACCOUNT_DAT, &PATIENT_DAT, &TRANSACT_DAT, &EXPENSE_DAT, &DOCTOR_DAT, &INSURCO_DAT,
                           &INV_MSG_DAT, &LOGO_SET, &PRINT_SET})
       f->close();
+    setChainHook(nullptr);
     console::install(nullptr);
   }
 
@@ -88,6 +100,10 @@ class AccountsTest : public ::testing::Test {
     return screen().cursorVisible() && screen().cursorRow() == row && screen().cursorCol() == col;
   }
 
+  struct HandOver {
+    std::string program, returnTo;
+  };
+  std::vector<HandOver> handOvers;
   bool withPatientFile = true;
   Headless* io = nullptr;
   testing::TempDir dir;

@@ -2,6 +2,7 @@
 // list and the balance, the empty list, the missing doctor file, the form's
 // field rules (doctor lookup, date range, transaction numbers) and the billed
 // entries that may not be touched.
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -63,17 +64,30 @@ class NoDoctors : public PaymentsTest {
   NoDoctors() { withDoctorFile = false; }
 };
 
-TEST_F(NoDoctors, AMissingDoctorFileSendsTheUserToTheDoctorsProgram) {
+TEST_F(NoDoctors, AMissingOrEmptyDoctorFileSendsTheUserToTheDoctorsProgramToComeBack) {
   addAccount({"Adams", "Al", kAcct});
-  io->key(Key::F3).then([&] {
-    EXPECT_EQ(at(24, 1, 80).find("No DOCTOR in file  -  Press any key to Continue ..."), 14u) << at(24, 1, 80);
-    EXPECT_TRUE(screen().at(24, 15).attr.blink());
-  });
-  // The doctors program is not installed here: the hand-over says so.
-  io->key(Key::Enter).then([&] { EXPECT_NE(at(24, 1, 80).find("Cannot start KVT_DOC"), std::string::npos); });
-  io->key(Key::Enter).then([&] { EXPECT_EQ(at(7, 3, 8), "Adams Al"); });
-  runTable();
-  EXPECT_FALSE(std::filesystem::exists("DOCTOR.DAT"));
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "DOCTOR.DAT empty" : "DOCTOR.DAT missing");
+    if (empty) {
+      ASSERT_TRUE(DOCTOR_DAT.create());
+    }
+    handOvers.clear();
+    io->key(Key::F3).then([&] {
+      EXPECT_EQ(at(24, 1, 80).find("No DOCTOR in file  -  Press any key to Continue ..."), 14u) << at(24, 1, 80);
+      EXPECT_TRUE(screen().at(24, 15).attr.blink());
+    });
+    // The doctors program is not installed here: the hand-over says so.
+    io->key(Key::Enter).then([&] { EXPECT_NE(at(24, 1, 80).find("Cannot start KVT_DOC"), std::string::npos); });
+    io->key(Key::Enter).then([&] { EXPECT_EQ(at(7, 3, 8), "Adams Al"); });
+    runTable();
+    // KVT_DOC is told to hand back to the accounts program; after the failed
+    // hand-over nothing else is.
+    ASSERT_EQ(handOvers.size(), 1u);
+    EXPECT_EQ(handOvers[0].program, "KVT_DOC");
+    EXPECT_EQ(handOvers[0].returnTo, "KVT_ACC");
+    EXPECT_EQ(std::getenv("KVT_RETURN_TO"), nullptr);
+    EXPECT_EQ(std::filesystem::exists("DOCTOR.DAT"), empty);
+  }
 }
 
 TEST_F(Payments, APaymentTypedIntoTheFormIsAddedPendingForTheGuarantor) {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <iostream>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "agenda/start.h"
 #include "billing/billing.h"
 #include "definitions/definitions.h"
+#include "doctors/doctors.h"
 #include "monkey/billing_work.h"
 #include "monkey/monkey.h"
 #include "testing/temp_dir.h"
@@ -60,6 +62,7 @@ const std::vector<Program>& programs() {
        {&def::PROCED_DAT, &def::DIAGNOS_DAT, &def::MEDICAT_DAT, &def::DEFINES_DAT, &def::SBILL_DAT, &def::LOGO_SET,
         &def::PRINT_SET}},
       {"KVT_MNU", nullptr, menu::MAIN_MNU, {}},
+      {"KVT_DOC", doc::openFiles, doc::DOC_TBL, {&doc::DOCTOR_DAT, &doc::TRANSACT_DAT, &doc::EXPENSE_DAT}},
       {"KVT_AGD",
        [] {
          // The monkey dials no real serial device: every port names a device
@@ -105,6 +108,25 @@ std::vector<std::string> officeFiles(const std::string& dir) {
   return files;
 }
 
+// The doctor numbers that transactions or journal entries of the office name
+// and DOCTOR.DAT does not hold, one text each ("" when each is there).
+std::string doctorsNamedButMissing() {
+  Doctor DOC;
+  Transact TRA;
+  Expense EXP;
+  RecordFile doctors(DOC), transactions(TRA), journal(EXP);
+  for (RecordFile* f : {&doctors, &transactions, &journal})
+    if (Status st = f->openReadOnly(); !st) return st.text();
+  std::set<int> numbers;
+  for (doctors.setPhysical(); doctors.next();) numbers.insert(DOC.REC_ID);
+  std::string missing;
+  for (transactions.setPhysical(); transactions.next();)
+    if (!numbers.count(TRA.DOC_ID)) missing += "a transaction names doctor " + std::to_string(TRA.DOC_ID) + "\n";
+  for (journal.setPhysical(); journal.next();)
+    if (!numbers.count(EXP.DOC_ID)) missing += "a journal entry names doctor " + std::to_string(EXP.DOC_ID) + "\n";
+  return missing;
+}
+
 class ProgramMonkey : public ::testing::TestWithParam<Program> {};
 
 TEST_P(ProgramMonkey, TakesTheKeysAndLeavesBooksThatAgree) {
@@ -127,6 +149,10 @@ TEST_P(ProgramMonkey, TakesTheKeysAndLeavesBooksThatAgree) {
   std::string report;
   EXPECT_EQ(testing::runAdmin("check", &report), 0) << program.name << ": the books no longer agree after the monkey:\n"
                                                     << report << reproduceHint(program, options, outcome);
+  // The doctors program deletes and renumbers doctors only while nothing names them.
+  if (program.name == "KVT_DOC") {
+    EXPECT_EQ(doctorsNamedButMissing(), "") << reproduceHint(program, options, outcome);
+  }
   for (const std::string& file : officeFiles(dir.path())) {
     std::string csv;
     EXPECT_EQ(testing::runAdmin("export " + file, &csv), 0)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -52,7 +53,7 @@ TEST(HandOver, OnlyTheSuitesOwnProgramsGetTheOwnerPassword) {
   const struct {
     const char* target;
     bool password;
-  } cases[] = {{"KVT_DOC", false}, {"KVT_PAT", false}, {"kvt-env", false}, {"KVT_ACC", true}, {"KVT_MNU", true}};
+  } cases[] = {{"KVT_DOC", true}, {"KVT_PAT", false}, {"kvt-env", false}, {"KVT_ACC", true}, {"KVT_MNU", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     const std::string script = std::string("bin/") + c.target;
@@ -66,6 +67,30 @@ TEST(HandOver, OnlyTheSuitesOwnProgramsGetTheOwnerPassword) {
         << out;
     EXPECT_NE(out.find("KVT_HANDOVER_MARK=kept\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("KVT_OWNER_PASSWORD=s3cret\n") != std::string::npos, c.password) << out;
+  }
+}
+
+// The program to hand back to is taken once, only when it is one of the suite's,
+// and never seen again by the programs started later.
+TEST(HandOver, TheProgramToHandBackToIsOneOfTheSuitesAndIsTakenOnce) {
+  const struct {
+    const char* named;  // nullptr: unset
+    const char* taken;
+  } cases[] = {{"KVT_ACC", "KVT_ACC"},
+               {"KVT_MNU", "KVT_MNU"},
+               {"KVT_PAT", "KVT_PAT"},
+               {"/bin/sh", ""},
+               {"../KVT_ACC", ""},
+               {"KVT_ACC extra", ""},
+               {"", ""},
+               {nullptr, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named ? c.named : "unset");
+    if (c.named) ::setenv("KVT_RETURN_TO", c.named, 1);
+    else ::unsetenv("KVT_RETURN_TO");
+    EXPECT_EQ(takeReturnTarget(), c.taken);
+    EXPECT_EQ(std::getenv("KVT_RETURN_TO"), nullptr);
+    EXPECT_EQ(takeReturnTarget(), "");
   }
 }
 

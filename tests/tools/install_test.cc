@@ -25,8 +25,8 @@ using testing::lineWith;
 using testing::runCommand;
 using testing::shellQuote;
 
-const std::vector<std::string> kPrograms = {"KVT_ACC", "KVT_BIL",   "KVT_DEF",  "KVT_AGD",
-                                            "KVT_MNU", "kvt-admin", "kvt-print"};
+const std::vector<std::string> kPrograms = {"KVT_ACC", "KVT_BIL", "KVT_DEF",   "KVT_AGD",
+                                            "KVT_DOC", "KVT_MNU", "kvt-admin", "kvt-print"};
 
 std::string bin(const std::string& name) { return shellQuote(std::string(KVT_BIN_DIR) + "/" + name); }
 std::string source(const std::string& path) { return std::string(KVT_SOURCE_DIR) + "/" + path; }

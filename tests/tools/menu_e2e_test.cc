@@ -55,20 +55,20 @@ TEST_F(MenuEndToEnd, ShowsTheMenuTellsAMissingProgramAndStartsAnInstalledOne) {
   ASSERT_GE(rows.size(), 25u);
   std::string line9;
   for (int i = 0; i < 9; ++i) line9 += "─";
-  EXPECT_EQ(rows[6].substr(rows[6].find("┌")), "┌" + line9 + " Main menu " + line9 + "┐") << rows[6];
-  EXPECT_NE(rows[8].find("Accounts"), std::string::npos);
+  EXPECT_EQ(rows[3].substr(rows[3].find("┌")), "┌" + line9 + " Main menu " + line9 + "┐") << rows[3];
+  EXPECT_NE(rows[5].find("Accounts"), std::string::npos);
   EXPECT_TRUE(std::regex_match(rows[24], std::regex(" (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} [ 0-9][0-9],[0-9]{4} "
                                                     "+[0-9]{1,4}k  [0-9]{2}:[0-9]{2}:[0-9]{2}")))
       << rows[24];
   auto cells = t.captureCells();
-  const auto& corner = cells[6][24];
+  const auto& corner = cells[3][24];
   EXPECT_EQ(corner.text, "┌");
   EXPECT_EQ(corner.fg, 15);           // white
   EXPECT_EQ(corner.bg, 4);            // blue
   const auto& status = cells[24][1];  // the day name
   EXPECT_EQ(status.fg, 6);            // cyan on black
   EXPECT_EQ(status.bg, 0);
-  EXPECT_EQ(cells[19][30].text, "░");  // the box's shadow
+  EXPECT_EQ(cells[20][30].text, "░");  // the box's shadow
 
   t.sendText("a");
   ASSERT_TRUE(t.waitFor("Cannot start KVT_ACC: not installed - Press any key")) << t.captureText();

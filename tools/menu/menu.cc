@@ -10,8 +10,9 @@
 namespace kvt::menu {
 namespace {
 
-constexpr int kBoxTop = 7, kBoxLeft = 25, kBoxBottom = 19, kBoxRight = 55;
-constexpr int kFirstItemRow = 9, kItemCol = 28;
+// Seven items, every other row from row 6 (docs/menu.md).
+constexpr int kBoxTop = 4, kBoxLeft = 25, kBoxBottom = 20, kBoxRight = 55;
+constexpr int kFirstItemRow = 6, kItemCol = 28;
 const Attr kBox{Color::White, Color::Blue};
 const Attr kBackground{Color::LightGrey, Color::Black};
 
@@ -38,6 +39,10 @@ const std::vector<Entry>& entries() {
        "Loading DEFINITIONS"},
       {" aGenda                 ", 'G', "Rolodex of contacts: labels, envelopes, letters and dialing", "KVT_AGD",
        "Loading AGENDA"},
+      {" Patients               ", 'P', "Patients of the accounts, their visits and charges", "KVT_PAT",
+       "Loading PATIENTS"},
+      {" dOctors                ", 'O', "The practice's doctors: numbers, licences and insurers' numbers", "KVT_DOC",
+       "Loading DOCTORS"},
       {" eXit to the system     ", 'X', "Leave the office programs", "", ""},
   };
   return list;

@@ -1,5 +1,6 @@
 // KVT_MNU, the suite's launcher: a menu in the suite's look that starts the
-// four office programs and leaves the suite.
+// office programs (accounts, billing, definitions, agenda, patients, doctors)
+// and leaves the suite.
 #pragma once
 
 #include <string_view>
