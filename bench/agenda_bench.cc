@@ -215,7 +215,12 @@ void BM_ListAddAtTheFirstPlace(benchmark::State& state) { listUpdate(state, List
 BENCHMARK(BM_StartToFirstScreen)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocatorKeystroke)->Arg(100)->Arg(100000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PgDn)->Arg(100)->Arg(100000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ChangeToTheLastPlace)->Arg(100)->Arg(100000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChangeToTheLastPlace)
+    ->Arg(100)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddInTheMiddle)->Arg(100)->Arg(100000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NameListBuild)->Arg(100000)->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListChangeFirstToLast)->Arg(100000)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
