@@ -1,13 +1,13 @@
 // AGENDA: the contact table ("R O L O D E X"). The contacts are listed by last
 // name, then first name, through a name list in memory built from the whole
-// file: AGENDA.DAT has no key on the name. Adds, changes and deletes made
-// through the form update the list entry by entry and sort it again; the list
-// is built again from the file only when a contact cannot be read any more.
-#include <optional>
+// file (name_list.h): AGENDA.DAT has no key on the name. Adds, changes and
+// deletes made through the form put the one entry concerned in its place; the
+// list is built again from the file only when a contact cannot be read any more.
 #include <string>
 
 #include "agenda/agenda.h"
 #include "agenda/dial.h"
+#include "agenda/name_list.h"
 #include "runtime/screen/restart.h"
 #include "runtime/screen/window.h"
 #include "shared/browse.h"
@@ -30,47 +30,6 @@ const Attr kBar{Color::White, Color::Black};
 constexpr int kLocatorSize = 16;
 // The list's area on the screen.
 constexpr ListArea kArea{9, 10, 11, 1, 61};
-
-// One contact of the name list. The last three fields are the sort group; the
-// spare text is never filled.
-struct NameEntry {
-  RecPtr PTR = 0;
-  Str<16> LAST;
-  Str<12> FIRST;
-  Str<12> SPARE;
-};
-
-// Every contact of AGENDA.DAT, in record order before the sort.
-class NameList : public EntryList<NameEntry> {
- public:
-  std::size_t locate(std::string_view text) const override {
-    NameEntry probe;
-    probe.LAST = text;
-    return entries().lowerBound(probe, by(&NameEntry::LAST), by(&NameEntry::FIRST));
-  }
-
- protected:
-  void read() override {
-    AGENDA_DAT.setPhysical();
-    {
-      RecordFile::ReadScope scope(AGENDA_DAT);
-      // A contact the store cannot decode is left out and told by the table; any
-      // other read error ends the list, told, never taken for the last contact.
-      Status st;
-      while ((st = readNext(AGENDA_DAT))) add({AGENDA_DAT.pointer(), CLT.LAST, CLT.FIRST, {}});
-      readFailed(st);
-    }
-    AGENDA_DAT.clear();
-  }
-  std::optional<NameEntry> entryOf() const override { return NameEntry{0, CLT.LAST, CLT.FIRST, {}}; }
-  // Three stable sorts, the least significant field first, so that contacts of
-  // the same name keep the order in which they entered the list.
-  void sort(MemTable<NameEntry>& t) const override {
-    t.sort(by(&NameEntry::SPARE));
-    t.sort(by(&NameEntry::FIRST));
-    t.sort(by(&NameEntry::LAST));
-  }
-};
 
 // One list line: the name, and both telephone numbers.
 void showContact(int row) {
@@ -153,8 +112,8 @@ Browse::After ownKey(Browse& table, Key k) {
     dial(k);
     return Browse::After::Refill;
   }
-  // The printouts: the list sorted again, the highlighted contact found again
-  // and shown on the first line when the printout returns.
+  // The printouts: the list, always in order, keeps it; the highlighted
+  // contact is found again and shown on the first line when the printout returns.
   if (k == Key::F7) AGD_LBLS();
   if (k == Key::F8) AGD_ENVS();
   if (k == Key::F9) {

@@ -13,6 +13,10 @@
 //     folds the ASCII letters A-Z to a-z and nothing else), numbers and decimals by
 //     value. Order::Descending reverses one field.
 //  5. lowerBound() and find() do not change the table.
+//  6. place() keeps a sorted table sorted when one entry has changed or was
+//     appended: the entry moves to where a stable sort would put it (after the
+//     entries that sort with it), found by halves, the entries between its old
+//     and new place moving by one; the others stay where they are.
 //
 //   struct Entry { Str<16> LAST; Str<12> FIRST; RecPtr PTR; };
 //   MemTable<Entry> t;
@@ -124,12 +128,44 @@ class MemTable {
     return true;
   }
 
+  // Replaces entry n; false (nothing changed) when there is no entry n.
+  bool replace(std::size_t n, const E& entry) {
+    if (n < 1 || n > entries_.size()) return false;
+    entries_[n - 1] = entry;
+    return true;
+  }
+
   // Stable sort on the given fields, the most significant first.
   template <class... Fields>
   void sort(const Fields&... fields) {
     static_assert(sizeof...(Fields) > 0, "sort on at least one field");
     std::stable_sort(entries_.begin(), entries_.end(),
                      [&](const E& a, const E& b) { return compareOn(a, b, fields...) < 0; });
+  }
+
+  // REQUIRES: the entries other than entry n are sorted on the given fields.
+  // Moves entry n to its place among them (contract 6) and returns its new
+  // position; 0 when there is no entry n.
+  template <class... Fields>
+  std::size_t place(std::size_t n, const Fields&... fields) {
+    static_assert(sizeof...(Fields) > 0, "place on at least one field");
+    if (n < 1 || n > entries_.size()) return 0;
+    auto less = [&](const E& a, const E& b) { return compareOn(a, b, fields...) < 0; };
+    const auto begin = entries_.begin();
+    const auto at = begin + static_cast<std::ptrdiff_t>(n - 1);
+    const E entry = *at;
+    // Before it: the first entry above it, when there is one.
+    auto to = std::upper_bound(begin, at, entry, less);
+    if (to != at) {
+      std::move_backward(to, at, at + 1);
+      *to = entry;
+      return static_cast<std::size_t>(to - begin) + 1;
+    }
+    // After it: past the entries that sort with or before it.
+    to = std::upper_bound(at + 1, entries_.end(), entry, less);
+    std::move(at + 1, to, at);
+    *(to - 1) = entry;
+    return static_cast<std::size_t>(to - begin);
   }
 
   // REQUIRES: the table is sorted on the given fields.

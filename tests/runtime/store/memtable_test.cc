@@ -168,6 +168,41 @@ TEST(MemTableTest, FindGivesThePositionOfARecordPointer) {
   EXPECT_EQ(t.find(&Entry::PTR, 8), 0u);
 }
 
+// An entry changed in a sorted table moves to where taking it out, appending
+// it and sorting again would put it: after the entries equal to it.
+TEST(MemTableTest, PlaceMovesOneEntryWhereAStableSortPutsIt) {
+  // Sorted by LAST: B1 B2 D3 D4 F5 (the digit is the pointer).
+  const std::vector<Entry> sorted = {entry(1, "B"), entry(2, "B"), entry(3, "D"), entry(4, "D"), entry(5, "F")};
+  struct Case {
+    std::size_t n;
+    const char* last;  // the entry's new text
+    std::size_t position;
+    std::vector<RecPtr> order;
+  };
+  const Case cases[] = {
+      {1, "A", 1, {1, 2, 3, 4, 5}}, {1, "B", 2, {2, 1, 3, 4, 5}}, {1, "D", 4, {2, 3, 4, 1, 5}},
+      {1, "G", 5, {2, 3, 4, 5, 1}}, {3, "D", 4, {1, 2, 4, 3, 5}}, {3, "C", 3, {1, 2, 3, 4, 5}},
+      {3, "A", 1, {3, 1, 2, 4, 5}}, {3, "B", 3, {1, 2, 3, 4, 5}}, {5, "A", 1, {5, 1, 2, 3, 4}},
+      {5, "D", 5, {1, 2, 3, 4, 5}}, {5, "C", 3, {1, 2, 5, 3, 4}}, {4, "B", 3, {1, 2, 4, 3, 5}},
+  };
+  for (const Case& c : cases) {
+    MemTable<Entry> t = tableOf(sorted);
+    ASSERT_TRUE(t.replace(c.n, entry(RecPtr(c.n), c.last)));
+    EXPECT_EQ(t.place(c.n, by(&Entry::LAST)), c.position) << c.n << " " << c.last;
+    EXPECT_EQ(pointers(t), c.order) << c.n << " " << c.last;
+  }
+  // An entry appended to a sorted table.
+  MemTable<Entry> t = tableOf(sorted);
+  ASSERT_TRUE(t.add(entry(6, "D")).ok());
+  EXPECT_EQ(t.place(6, by(&Entry::LAST)), 5u);
+  EXPECT_EQ(pointers(t), (std::vector<RecPtr>{1, 2, 3, 4, 6, 5}));
+  // No such entry.
+  EXPECT_EQ(t.place(0, by(&Entry::LAST)), 0u);
+  EXPECT_EQ(t.place(7, by(&Entry::LAST)), 0u);
+  EXPECT_FALSE(t.replace(7, entry(7, "A")));
+  EXPECT_EQ(t.records(), 6u);
+}
+
 // Refuses to hold more than `limit` elements at once.
 template <class T>
 struct LimitedAllocator {
