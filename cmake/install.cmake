@@ -9,7 +9,7 @@
 
 include(GNUInstallDirs)
 
-set(KVT_PROGRAMS KVT_ACC KVT_BIL KVT_DEF KVT_AGD KVT_MNU kvt-admin kvt-print)
+set(KVT_PROGRAMS KVT_ACC KVT_BIL KVT_DEF KVT_AGD KVT_PAT KVT_MNU kvt-admin kvt-print)
 
 # Every program answers --version with the project's version.
 foreach(_program IN LISTS KVT_PROGRAMS)

@@ -1,0 +1,55 @@
+// KVT_PAT, the patients program: its record buffers and files (one of each per
+// data file, shared by all its procedures) and its procedures. It keeps the
+// patients of the office's accounts, their visits' charges and the charges
+// ticked on a superbill. The accounts themselves are the accounts program's:
+// its buffers and files (kvt::acc::ACC, ACCOUNT_DAT, INSURCO_DAT ...) are used
+// here too, so that its account form can make an account on the spot.
+#pragma once
+
+#include "accounts/accounts.h"
+#include "runtime/base/types.h"
+#include "runtime/store/store.h"
+#include "shared/program.h"
+#include "shared/records/defines.h"
+#include "shared/records/diagnos.h"
+#include "shared/records/proced.h"
+#include "shared/records/sbill.h"
+
+namespace kvt::pat {
+
+// The accounts program's buffers and files, shared with its account form.
+using acc::ACC;
+using acc::ACCOUNT_DAT;
+using acc::DOC;
+using acc::DOCTOR_DAT;
+using acc::EXP;
+using acc::EXPENSE_DAT;
+using acc::INS;
+using acc::INSURCO_DAT;
+using acc::PAT;
+using acc::PATIENT_DAT;
+using acc::TRA;
+using acc::TRANSACT_DAT;
+
+// The definitions program's files this program reads: the procedures (the
+// charge form's lookup and proposed amount), the diagnoses, the habit and
+// allergy lists, and the superbill's lines.
+inline Procedure PRO;
+inline Diagnosis DIA;
+inline Definition DEF;
+inline SuperbillLine BIL;
+
+inline RecordFile PROCED_DAT{PRO};
+inline RecordFile DIAGNOS_DAT{DIA};
+inline RecordFile DEFINES_DAT{DEF};
+inline RecordFile SBILL_DAT{BIL};
+
+// Start-up: opens (creating when missing) the program's files. Failed after
+// telling the user on stderr why a file cannot be used.
+StartUp openFiles();
+
+// The procedures.
+// The patients table, the program's home screen; F10 hands over to KVT_MNU.
+void PAT_TBL();
+
+}  // namespace kvt::pat
