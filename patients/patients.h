@@ -3,17 +3,15 @@
 // patients of the office's accounts, their visits' charges and the charges
 // ticked on a superbill. The accounts themselves are the accounts program's:
 // its buffers and files (kvt::acc::ACC, ACCOUNT_DAT, INSURCO_DAT ...) are used
-// here too, so that its account form can make an account on the spot.
+// here too, so that its account form can make an account on the spot; the
+// definitions program's files likewise, for its lookups.
 #pragma once
 
 #include "accounts/accounts.h"
+#include "definitions/definitions.h"
 #include "runtime/base/types.h"
 #include "runtime/store/store.h"
 #include "shared/program.h"
-#include "shared/records/defines.h"
-#include "shared/records/diagnos.h"
-#include "shared/records/proced.h"
-#include "shared/records/sbill.h"
 
 namespace kvt::pat {
 
@@ -31,18 +29,18 @@ using acc::PATIENT_DAT;
 using acc::TRA;
 using acc::TRANSACT_DAT;
 
-// The definitions program's files this program reads: the procedures (the
-// charge form's lookup and proposed amount), the diagnoses, the habit and
-// allergy lists, and the superbill's lines.
-inline Procedure PRO;
-inline Diagnosis DIA;
-inline Definition DEF;
-inline SuperbillLine BIL;
-
-inline RecordFile PROCED_DAT{PRO};
-inline RecordFile DIAGNOS_DAT{DIA};
-inline RecordFile DEFINES_DAT{DEF};
-inline RecordFile SBILL_DAT{BIL};
+// The definitions program's buffers and files this program reads (the
+// procedures for the charge form's lookup and proposed amount, the diagnoses,
+// the habit and allergy lists, the superbill's lines), shared with that
+// program's lookups.
+using def::BIL;
+using def::DEF;
+using def::DEFINES_DAT;
+using def::DIA;
+using def::DIAGNOS_DAT;
+using def::PRO;
+using def::PROCED_DAT;
+using def::SBILL_DAT;
 
 // Start-up: opens (creating when missing) the program's files. Failed after
 // telling the user on stderr why a file cannot be used.
