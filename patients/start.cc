@@ -7,9 +7,8 @@ namespace kvt::pat {
 
 StartUp openFiles() {
   // In this order; a missing file is created empty.
-  if (openOrCreateFiles("KVT_PAT", {&PATIENT_DAT, &ACCOUNT_DAT, &TRANSACT_DAT, &EXPENSE_DAT, &DOCTOR_DAT,
-                                    &INSURCO_DAT, &PROCED_DAT, &DIAGNOS_DAT, &DEFINES_DAT, &SBILL_DAT}) ==
-      StartUp::Failed)
+  if (openOrCreateFiles("KVT_PAT", {&PATIENT_DAT, &ACCOUNT_DAT, &TRANSACT_DAT, &EXPENSE_DAT, &DOCTOR_DAT, &INSURCO_DAT,
+                                    &PROCED_DAT, &DIAGNOS_DAT, &DEFINES_DAT, &SBILL_DAT}) == StartUp::Failed)
     return StartUp::Failed;
   machine::setStartupSetting(60);
   return StartUp::Ready;

@@ -14,8 +14,8 @@ TEST(PatientsStartTest, AFreshOfficeGetsEveryFileTheProgramReads) {
   for (const char* name : {"PATIENT.DAT", "ACCOUNT.DAT", "TRANSACT.DAT", "EXPENSE.DAT", "DOCTOR.DAT", "INSURCO.DAT",
                            "PROCED.DAT", "DIAGNOS.DAT", "DEFINES.DAT", "SBILL.DAT"})
     EXPECT_EQ(access(dir.file(name).c_str(), F_OK), 0) << name;
-  for (RecordFile* f : {&PATIENT_DAT, &ACCOUNT_DAT, &TRANSACT_DAT, &EXPENSE_DAT, &DOCTOR_DAT, &INSURCO_DAT,
-                        &PROCED_DAT, &DIAGNOS_DAT, &DEFINES_DAT, &SBILL_DAT})
+  for (RecordFile* f : {&PATIENT_DAT, &ACCOUNT_DAT, &TRANSACT_DAT, &EXPENSE_DAT, &DOCTOR_DAT, &INSURCO_DAT, &PROCED_DAT,
+                        &DIAGNOS_DAT, &DEFINES_DAT, &SBILL_DAT})
     f->close();
 }
 
