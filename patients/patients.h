@@ -50,4 +50,17 @@ StartUp openFiles();
 // The patients table, the program's home screen; F10 hands over to KVT_MNU.
 void PAT_TBL();
 
+// ---- The patients table, the patient form and the account list -------------
+// The patient form: adds, changes or deletes the patient in PAT (request code
+// 1, 2 or 3).
+void PAT_UPD();
+// The accounts by name, for a pick (request code 4): Enter leaves the picked
+// account in ACC with the request code 0; Ins makes one through acc::ACCT_UPD.
+void ACC_SEL();
+// True when a transaction names the patient number.
+bool hasTransactions(Decimal<13, 0> patient);
+// The lowest member digit no patient of the account but `self` has; -1 when
+// all ten are taken. PAT is kept.
+int freeMember(Decimal<11, 0> account, Decimal<13, 0> self);
+
 }  // namespace kvt::pat
