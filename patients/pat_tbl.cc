@@ -42,7 +42,7 @@ void showPatient(int row) {
   const std::string name = std::string(PAT.LAST.trimmed()) + ", " + std::string(PAT.FIRST.view());
   const std::string line = " " + Picture::text(30).format(name) + " " + kId.format(PAT.PAT_ID.raw()) + " " +
                            kBirth.format(PAT.DOB) + "  " + kDay.format(PAT.LAST_APPT) + "  " +
-                           kDay.format(PAT.APPT_DATE) + " ";
+                           kDay.format(PAT.APPT_DATE) + "  ";
   screen().text(row, kArea.left, line, kTable);
 }
 
