@@ -24,10 +24,8 @@ TEST_F(Table, ListsEachPatientWithNumberBirthDateLastVisitAndNextAppointment) {
     // Written from the layout: name at 3 (30), number at 34, birth date at 48,
     // last visit at 60, next appointment at 70; a month below 10 shows a blank
     // for its leading zero, as every date of the suite does.
-    EXPECT_EQ(at(7, 2, 78),
-              " Adams, Bartholomew             123-45-6789-0 12/25/1931                      ");
-    EXPECT_EQ(at(8, 2, 78),
-              " Quinn, Mary                    123-45-6789-1  5/04/1980  11/30/26   1/15/27  ");
+    EXPECT_EQ(at(7, 2, 78), " Adams, Bartholomew             123-45-6789-0 12/25/1931                      ");
+    EXPECT_EQ(at(8, 2, 78), " Quinn, Mary                    123-45-6789-1  5/04/1980  11/30/26   1/15/27  ");
     EXPECT_EQ(screen().at(7, 2).attr, attrs::Highlight);
     EXPECT_EQ(screen().at(7, 79).attr, attrs::Highlight);
     EXPECT_EQ(at(24, 44, 9), "F3 Visits");

@@ -40,8 +40,8 @@ class PatientsTest : public ::testing::Test {
     console::install(nullptr);
   }
 
-  void addAccount(std::int64_t id, const std::string& last, const std::string& first,
-                  const std::string& address = "", const std::string& city = "") {
+  void addAccount(std::int64_t id, const std::string& last, const std::string& first, const std::string& address = "",
+                  const std::string& city = "") {
     ACCOUNT_DAT.clear();
     ACC.ACCT_ID = Decimal<11, 0>::fromRaw(id);
     ACC.LAST = last;
