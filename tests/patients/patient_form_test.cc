@@ -6,6 +6,7 @@
 // another station adds a transaction meanwhile.
 #include "patients_fixture.h"
 #include "runtime/base/date.h"
+#include "testing/faulty_vfs.h"
 
 namespace kvt::pat {
 namespace {
@@ -314,6 +315,48 @@ TEST_F(PatientForm, ABirthDateIsNeverInTheFutureAndShowsItsFourDigitYear) {
   runForm(kRequestChange);
   ASSERT_TRUE(onFile(1111111110));
   EXPECT_EQ(PAT.DOB, day(1940, 12, 31));
+}
+
+}  // namespace
+}  // namespace kvt::pat
+
+namespace kvt::pat {
+namespace {
+
+// The files opened through the fault-injecting VFS.
+class FailingPatientForm : public PatientsTest {
+ protected:
+  void SetUp() override {
+    testing::FaultyVfs::install();  // before the files are opened
+    PatientsTest::SetUp();
+  }
+  void TearDown() override {
+    testing::FaultyVfs::install().disarm();
+    PatientsTest::TearDown();
+  }
+};
+
+TEST_F(FailingPatientForm, AFailedWriteKeepsTheFormWithWhatWasTypedAndASecondSaveWritesIt) {
+  testing::FaultyVfs& vfs = testing::FaultyVfs::install();
+  addAccount(111111111, "Adams", "Al");
+  addPatient({111111111, 1, "Adams", "Cy"});
+  ASSERT_TRUE(onFile(1111111111));
+  enters(*io, 3);
+  io->type("Cyril").then([&] { vfs.arm(testing::Fault::DiskFull, 0); });
+  io->key(Key::F2).then([&] {
+    EXPECT_GT(vfs.faults(), 0);
+    vfs.disarm();
+    EXPECT_NE(at(24, 1, 80).find("PATIENT.DAT"), std::string::npos) << at(24, 1, 80);
+  });
+  io->key(Key::Enter).then([&] {
+    EXPECT_EQ(at(5, 53, 5), "Cyril");  // what was typed stays
+    EXPECT_EQ(at(4, 43, 13), "111-11-1111-1");
+  });
+  io->key(Key::F2);
+  runForm(kRequestChange);
+  EXPECT_EQ(requestCode, kRequestDone);
+  ASSERT_TRUE(onFile(1111111111));
+  EXPECT_EQ(PAT.FIRST.trimmed(), "Cyril");
 }
 
 }  // namespace
