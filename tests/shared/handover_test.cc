@@ -28,7 +28,7 @@ TEST(HandOver, AFailedHandOverTellsWhyReopensTheFilesAndReturns) {
     const char* target;
     const char* why;
   } cases[] = {
-      {"KVT_PAT", "not installed"}, {"../bin/kvt-test-handover", "not a program name"},  // never a path
+      {"KVT_INS", "not installed"}, {"../bin/kvt-test-handover", "not a program name"},  // never a path
   };
   for (const auto& c : cases) {
     std::string out;
