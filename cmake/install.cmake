@@ -9,7 +9,7 @@
 
 include(GNUInstallDirs)
 
-set(KVT_PROGRAMS KVT_ACC KVT_BIL KVT_DEF KVT_AGD KVT_DOC KVT_MNU kvt-admin kvt-print)
+set(KVT_PROGRAMS KVT_ACC KVT_BIL KVT_DEF KVT_AGD KVT_PAT KVT_DOC KVT_MNU kvt-admin kvt-print)
 
 # Every program answers --version with the project's version.
 foreach(_program IN LISTS KVT_PROGRAMS)
@@ -35,7 +35,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_CONTACT "Office suite maintainers <office@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "text-mode office suite for a doctor's practice")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Full-screen text-mode programs for the office staff (accounts, billing,\n definitions, agenda, doctors, and their menu) over one shared office directory,\n with the administration tool kvt-admin and the printout renderer kvt-print.")
+    "Full-screen text-mode programs for the office staff (accounts, billing,\n definitions, agenda, patients, doctors, and their menu) over one shared office directory,\n with the administration tool kvt-admin and the printout renderer kvt-print.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The programs are built with debugging information; the package carries them stripped.

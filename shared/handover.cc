@@ -14,11 +14,12 @@ namespace kvt {
 namespace {
 
 // The programs of this system: they read the protected settings file with the
-// owner password themselves, or hand back to one that does (the doctors program
-// to the accounts program). Every other program a hand-over names is outside
+// owner password themselves (the patients program through the accounts
+// program's forms), or hand back to one that does (the doctors program to the
+// accounts program). Every other program a hand-over names is outside
 // the system and is started without it.
 bool isOwnProgram(std::string_view program) {
-  for (std::string_view own : {"KVT_ACC", "KVT_BIL", "KVT_DEF", "KVT_AGD", "KVT_MNU", "KVT_DOC"})
+  for (std::string_view own : {"KVT_ACC", "KVT_BIL", "KVT_DEF", "KVT_AGD", "KVT_MNU", "KVT_DOC", "KVT_PAT"})
     if (program == own) return true;
   return false;
 }

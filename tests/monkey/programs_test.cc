@@ -31,6 +31,7 @@
 #include "doctors/doctors.h"
 #include "monkey/billing_work.h"
 #include "monkey/monkey.h"
+#include "patients/patients.h"
 #include "testing/temp_dir.h"
 #include "testing/tmux.h"
 #include "tools/menu/menu.h"
@@ -74,6 +75,11 @@ const std::vector<Program>& programs() {
        },
        agd::AGENDA,
        {&agd::AGENDA_DAT}},
+      {"KVT_PAT",
+       pat::openFiles,
+       pat::PAT_TBL,
+       {&pat::PATIENT_DAT, &pat::ACCOUNT_DAT, &pat::TRANSACT_DAT, &pat::EXPENSE_DAT, &pat::DOCTOR_DAT,
+        &pat::INSURCO_DAT, &pat::PROCED_DAT, &pat::DIAGNOS_DAT, &pat::DEFINES_DAT, &pat::SBILL_DAT}},
   };
   return table;
 }

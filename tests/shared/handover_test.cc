@@ -29,7 +29,7 @@ TEST(HandOver, AFailedHandOverTellsWhyReopensTheFilesAndReturns) {
     const char* target;
     const char* why;
   } cases[] = {
-      {"KVT_PAT", "not installed"}, {"../bin/kvt-test-handover", "not a program name"},  // never a path
+      {"KVT_INS", "not installed"}, {"../bin/kvt-test-handover", "not a program name"},  // never a path
   };
   for (const auto& c : cases) {
     std::string out;
@@ -53,7 +53,7 @@ TEST(HandOver, OnlyTheSuitesOwnProgramsGetTheOwnerPassword) {
   const struct {
     const char* target;
     bool password;
-  } cases[] = {{"KVT_DOC", true}, {"KVT_PAT", false}, {"kvt-env", false}, {"KVT_ACC", true}, {"KVT_MNU", true}};
+  } cases[] = {{"KVT_DOC", true}, {"KVT_PAT", true}, {"KVT_INV", false}, {"kvt-env", false}, {"KVT_ACC", true}, {"KVT_MNU", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     const std::string script = std::string("bin/") + c.target;
