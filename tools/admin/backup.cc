@@ -5,9 +5,10 @@
 //  1. DEST is refused when it exists, unless --replace is given and DEST is a
 //     backup (it holds a manifest) or an empty directory.
 //  2. The copy is made in a new directory DEST.partial-XXXXXX beside DEST: the
-//     record files from one snapshot, COMM.SET (a plain file, written by nobody in
-//     a multi-file step) read while the snapshot is held. Every copy is 0660 and
-//     forced to disk.
+//     record files copied ahead while the stations work, then brought up to date
+//     from one snapshot, COMM.SET (a plain file, written by nobody in a multi-file
+//     step) read while the snapshot is held. Every copy is 0660 and forced to
+//     disk.
 //  3. Each copy is verified (a sound SQLite file that the store opens with its
 //     layout) and the books of the copy are checked (kvt-admin check).
 //  4. The manifest (backup_files.h) is written last; then the directory is renamed
@@ -178,6 +179,10 @@ int cmdBackup(const Args& args, std::ostream& out, std::ostream& err) {
     }
   }
   SnapshotCopy snapshot(sources);
+  // Copied ahead while the stations work, so that the snapshot holds the files
+  // only while the copies are brought up to date.
+  for (std::size_t k = 0; k < recordFiles.size(); ++k)
+    if (Status s = snapshot.precopy(k, files[recordFiles[k]].copy); !s) return fail(err, s.text());
   if (Status s = snapshot.begin(); !s) return fail(err, s.text());
   const std::string taken = localTimeText();
   Status copied;
