@@ -52,10 +52,11 @@ const char kUsage[] = "usage: kvt-admin backup DEST [--replace]\n";
 const char kHelp[] =
     "Copies every data and settings file of the office in the current directory into the\n"
     "new directory DEST, all as they stood at one moment, while stations go on working\n"
-    "(they wait for the copying only: a fraction of a second for most offices). The copy is\n"
-    "checked, and its manifest BACKUP.TXT is written last. An existing DEST is refused\n"
-    "unless --replace is given and DEST is an earlier backup or an empty directory. A\n"
-    "failure leaves DEST as it was. kvt-admin restore puts a backup back.\n";
+    "(they wait only while copies made ahead are brought up to date: a fraction of a\n"
+    "second). The copy is checked, and its manifest BACKUP.TXT is written last. An\n"
+    "existing DEST is refused unless --replace is given and DEST is an earlier backup or\n"
+    "an empty directory. A failure leaves DEST as it was. kvt-admin restore puts a backup\n"
+    "back.\n";
 
 int fail(std::ostream& err, const std::string& why) {
   err << "kvt-admin: backup: " << why << "\n";

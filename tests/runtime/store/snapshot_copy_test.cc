@@ -235,7 +235,9 @@ TEST_F(SnapshotCopyTest, ACopyMadeAheadComesOutAsTheFileStoodAtTheSnapshot) {
       EXPECT_TRUE(testing::readFile(copy) == testing::readFile(source)) << what << ": the copy differs from the file";
       EXPECT_EQ(snapshot.bytesCopied(), static_cast<std::int64_t>(fs::file_size(source))) << what;
       EXPECT_TRUE(quickCheck(copy)) << what;
-      if (c.mostWhileHeld >= 0) EXPECT_LE(snapshot.bytesWhileHeld(), c.mostWhileHeld) << what;
+      if (c.mostWhileHeld >= 0) {
+        EXPECT_LE(snapshot.bytesWhileHeld(), c.mostWhileHeld) << what;
+      }
     }
   }
 }
