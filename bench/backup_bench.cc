@@ -2,17 +2,19 @@
 // runtime/store/snapshot_copy.h):
 //
 //  BM_Backup/demo     kvt-admin backup of the demo office (kvt-admin demo), run as
-//  BM_Backup/large    the program, of the demo office and of an office of 100,000
-//                     accounts and 1,000,000 transactions, while a second station
+//  BM_Backup/large    the program, of the demo office and of offices of 100,000
+//  BM_Backup/huge     accounts and 1,000,000 transactions and of 300,000 and
+//                     3,000,000, while a second station
 //                     (a child process) posts payments as the payments table does
 //                     (a payment added, then billed across the books files), one
 //                     every ~5 ms. Figures: the backup's time, how long its snapshot
 //                     held the files, and the station's postings (each from its
 //                     hold to its commit): the longest one during a backup beside
 //                     the median of those outside backups.
-//  BM_SnapshotHeld/pages, BM_SnapshotHeld/online_backup
+//  BM_SnapshotHeld/ahead, BM_SnapshotHeld/pages, BM_SnapshotHeld/online_backup
 //                     the snapshot alone over the large office's record files, no
-//                     station: how long each way of copying holds the files.
+//                     station: how long each way of copying holds the files (ahead:
+//                     copied ahead, then brought up to date, as the backup does).
 //
 // The offices are built once under $TMPDIR/kvt-backup-bench-XXXXXX (removed at
 // exit), or under KVT_BENCH_DIR (kept, and reused by later runs). The large one
@@ -67,7 +69,9 @@ int run(const std::string& command, std::string* out) {
 
 std::string admin() { return programFolder() + "/kvt-admin"; }
 
-enum class Size { Demo, Large };
+enum class Size { Demo, Large, Huge };
+
+int transactionsOf(Size size) { return size == Size::Huge ? 3'000'000 : 1'000'000; }
 
 class Offices {
  public:
@@ -78,24 +82,24 @@ class Offices {
   const std::string& root() const { return root_.path(); }
 
   const std::string& office(Size size) {
-    std::string& dir = size == Size::Demo ? demo_ : large_;
+    std::string& dir = size == Size::Demo ? demo_ : size == Size::Large ? large_ : huge_;
     if (!dir.empty()) return dir;
-    dir = root_.path() + (size == Size::Demo ? "/demo" : "/large");
+    dir = root_.path() + (size == Size::Demo ? "/demo" : size == Size::Large ? "/large" : "/huge");
     std::string out;
     if (size == Size::Demo) {
       if (!std::filesystem::exists(dir + "/ACCOUNT.DAT") && run(admin() + " demo " + dir, &out) != 0)
         failHard("kvt-admin demo: " + out);
       return dir;
     }
-    if (!reusable(dir)) {
+    if (!reusable(dir, size)) {
       std::filesystem::remove_all(dir);
       std::filesystem::create_directories(dir);
       const auto t0 = Clock::now();
       Office o;
-      o.accounts = 100'000;
-      o.transactions = 1'000'000;
+      o.accounts = transactionsOf(size) / 10;
+      o.transactions = transactionsOf(size);
       inFolder(dir, [&] { buildOffice(o); });
-      buildSeconds_ = msBetween(t0, Clock::now()) / 1000;
+      buildSeconds_ += msBetween(t0, Clock::now()) / 1000;
     }
     if (run("cd " + dir + " && " + admin() + " init", &out) != 0) failHard("kvt-admin init: " + out);
     return dir;
@@ -104,20 +108,21 @@ class Offices {
 
  private:
   Offices() : root_("kvt-backup-bench") {}
-  static bool reusable(const std::string& dir) {
+  static bool reusable(const std::string& dir, Size size) {
     if (!std::filesystem::exists(dir + "/TRANSACT.DAT")) return false;
     bool ok = false;
     inFolder(dir, [&] {
       Account acc;
       Transact tra;
       RecordFile a(acc), t(tra);
-      ok = a.open() && t.open() && a.records() == 100'000 && t.records() >= 1'000'000;
+      ok = a.open() && t.open() && a.records() == transactionsOf(size) / 10 &&
+           t.records() >= static_cast<std::int64_t>(transactionsOf(size));
     });
     return ok;
   }
 
   BenchRoot root_;
-  std::string demo_, large_;
+  std::string demo_, large_, huge_;
   double buildSeconds_ = 0;
 };
 
@@ -265,7 +270,8 @@ void BM_Backup(benchmark::State& state, Size size) {
   state.counters["posting_max_outside_ms"] = quantile(outside, 1.0);
 }
 
-void BM_SnapshotHeld(benchmark::State& state, SnapshotCopy::Method method) {
+// ahead: the copies made ahead (precopy()) before the snapshot, as the backup does.
+void BM_SnapshotHeld(benchmark::State& state, SnapshotCopy::Method method, bool ahead) {
   const std::string office = Offices::get().office(Size::Large);
   const std::string dest = Offices::get().root() + "/snapshot";
   std::vector<std::string> sources, copies;
@@ -280,7 +286,9 @@ void BM_SnapshotHeld(benchmark::State& state, SnapshotCopy::Method method) {
     std::filesystem::remove_all(dest);
     std::filesystem::create_directories(dest);
     SnapshotCopy snapshot(sources);
-    Status s = snapshot.begin();
+    Status s;
+    for (std::size_t i = 0; ahead && s && i < sources.size(); ++i) s = snapshot.precopy(i, copies[i]);
+    if (s) s = snapshot.begin();
     for (std::size_t i = 0; s && i < sources.size(); ++i) s = snapshot.copyTo(i, copies[i], method);
     const Status ended = snapshot.end();
     if (!s || !ended) return state.SkipWithError((s ? ended : s).text().c_str());
@@ -297,11 +305,16 @@ void BM_SnapshotHeld(benchmark::State& state, SnapshotCopy::Method method) {
 
 BENCHMARK_CAPTURE(BM_Backup, demo, Size::Demo)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Backup, large, Size::Large)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SnapshotHeld, pages, SnapshotCopy::Method::Pages)
+BENCHMARK_CAPTURE(BM_Backup, huge, Size::Huge)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SnapshotHeld, ahead, SnapshotCopy::Method::Pages, true)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SnapshotHeld, online_backup, SnapshotCopy::Method::OnlineBackup)
+BENCHMARK_CAPTURE(BM_SnapshotHeld, pages, SnapshotCopy::Method::Pages, false)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SnapshotHeld, online_backup, SnapshotCopy::Method::OnlineBackup, false)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -37,6 +37,24 @@
 //     transaction (which keeps the transaction, and so the lock, open). A file
 //     in WAL mode, which the store never makes, is refused by Pages: its
 //     committed pages may lie in the -wal file.
+//  7. A copy may be made ahead (precopy(), before begin()), so that the files are
+//     held only while it is brought up to date. The copy ahead reads the file
+//     while stations go on writing it: a file of up to a few megabytes is copied
+//     under a read lock of its own, taken for just that file (so it is whole as of
+//     its file change counter), a larger one without a lock (a page may be caught
+//     half written). Under the snapshot a small file whose change counter and
+//     size are as they were is the copy already: every commit changes the
+//     counter, and a commit that died half way is rolled back, byte for byte,
+//     before anybody locks the file again. Any other file is compared with its
+//     copy over its whole length, 4 KiB at a time, in a few threads over
+//     memory maps of both files made ahead; the blocks that differ are written
+//     again, the copy cut or extended to the file's size. Whatever the copy
+//     ahead caught, the copy is then the file's bytes as of the snapshot. The
+//     copy ahead is forced to disk before begin(), so that end() forces only the
+//     blocks written again.
+//  8. The copy ahead reads through a descriptor of the connection's own (note 3):
+//     the one that the connection's opening added for that file. Where it cannot
+//     be told, precopy() copies nothing and copyTo() copies the whole file.
 #pragma once
 
 #include <chrono>
@@ -65,8 +83,17 @@ class SnapshotCopy {
   Status begin(std::chrono::milliseconds patience = std::chrono::milliseconds(10000));
   bool held() const { return held_; }
 
+  // Before begin(): copies source i, as it stands while stations go on writing it,
+  // to the new file destination and forces it to disk (note 7); copyTo(i,
+  // destination) then brings it up to date in the snapshot. Opens the sources as
+  // begin() does, with the same errors; a copy that cannot be made ahead (note 8)
+  // is no error. REQUIRES: not held(), i < the number of sources, no copy ahead
+  // of source i yet. A copy ahead that no copyTo() follows stays where it is.
+  Status precopy(std::size_t i, const std::string& destination);
+
   // Copies source i, as of the snapshot, to the new file destination, and gives
-  // the file back. REQUIRES: held(), i < the number of sources, source i not
+  // the file back; with a copy ahead at destination, brings that one up to date
+  // (method Pages only). REQUIRES: held(), i < the number of sources, source i not
   // copied yet in this snapshot.
   Status copyTo(std::size_t i, const std::string& destination, Method method = Method::Pages);
 
@@ -79,11 +106,15 @@ class SnapshotCopy {
   std::chrono::microseconds heldFor() const { return heldFor_; }
   int attempts() const { return attempts_; }
   std::int64_t bytesCopied() const { return bytes_; }
+  // Of those, the bytes written while the files were held.
+  std::int64_t bytesWhileHeld() const { return heldBytes_; }
 
   struct Source;
 
  private:
   void giveBack();
+  Status openSources();
+  Status catchUp(Source& s, const std::string& destination);
 
   std::vector<std::unique_ptr<Source>> sources_;
   std::vector<int> copies_;  // descriptors of the copies made, forced and closed by end()
@@ -93,6 +124,7 @@ class SnapshotCopy {
   std::chrono::microseconds heldFor_{0};
   int attempts_ = 0;
   std::int64_t bytes_ = 0;
+  std::int64_t heldBytes_ = 0;
 };
 
 // The backend's soundness check of a store file (its pages, its indexes): OK, or

@@ -5,9 +5,10 @@
 //  1. DEST is refused when it exists, unless --replace is given and DEST is a
 //     backup (it holds a manifest) or an empty directory.
 //  2. The copy is made in a new directory DEST.partial-XXXXXX beside DEST: the
-//     record files from one snapshot, COMM.SET (a plain file, written by nobody in
-//     a multi-file step) read while the snapshot is held. Every copy is 0660 and
-//     forced to disk.
+//     record files copied ahead while the stations work, then brought up to date
+//     from one snapshot, COMM.SET (a plain file, written by nobody in a multi-file
+//     step) read while the snapshot is held. Every copy is 0660 and forced to
+//     disk.
 //  3. Each copy is verified (a sound SQLite file that the store opens with its
 //     layout) and the books of the copy are checked (kvt-admin check).
 //  4. The manifest (backup_files.h) is written last; then the directory is renamed
@@ -51,10 +52,11 @@ const char kUsage[] = "usage: kvt-admin backup DEST [--replace]\n";
 const char kHelp[] =
     "Copies every data and settings file of the office in the current directory into the\n"
     "new directory DEST, all as they stood at one moment, while stations go on working\n"
-    "(they wait for the copying only: a fraction of a second for most offices). The copy is\n"
-    "checked, and its manifest BACKUP.TXT is written last. An existing DEST is refused\n"
-    "unless --replace is given and DEST is an earlier backup or an empty directory. A\n"
-    "failure leaves DEST as it was. kvt-admin restore puts a backup back.\n";
+    "(they wait only while copies made ahead are brought up to date: a fraction of a\n"
+    "second). The copy is checked, and its manifest BACKUP.TXT is written last. An\n"
+    "existing DEST is refused unless --replace is given and DEST is an earlier backup or\n"
+    "an empty directory. A failure leaves DEST as it was. kvt-admin restore puts a backup\n"
+    "back.\n";
 
 int fail(std::ostream& err, const std::string& why) {
   err << "kvt-admin: backup: " << why << "\n";
@@ -178,6 +180,10 @@ int cmdBackup(const Args& args, std::ostream& out, std::ostream& err) {
     }
   }
   SnapshotCopy snapshot(sources);
+  // Copied ahead while the stations work, so that the snapshot holds the files
+  // only while the copies are brought up to date.
+  for (std::size_t k = 0; k < recordFiles.size(); ++k)
+    if (Status s = snapshot.precopy(k, files[recordFiles[k]].copy); !s) return fail(err, s.text());
   if (Status s = snapshot.begin(); !s) return fail(err, s.text());
   const std::string taken = localTimeText();
   Status copied;

@@ -2,7 +2,9 @@
 // process) committing across two files all the while: every copy holds each of
 // its postings in both files or in neither; a station inside its commit keeps
 // the snapshot waiting and a station that never lets go makes it give up; copies
-// are new files of mode 0660 and never overwrite anything.
+// are new files of mode 0660 and never overwrite anything. A copy made ahead,
+// while stations write, comes out as the file stood at the snapshot, whatever
+// changed in between (rows rewritten, the file grown or shrunk, postings).
 #include "runtime/store/snapshot_copy.h"
 
 #include <signal.h>
@@ -177,6 +179,121 @@ TEST_F(SnapshotCopyTest, WhatCannotBeCopiedAsPagesIsRefusedAndLeavesNoCopy) {
   EXPECT_NE(s.text().find("TEXT.DAT"), std::string::npos) << s.text();
   EXPECT_EQ(quickCheck(dir.file("TEXT.DAT")).code(), kBadFile);
   EXPECT_EQ(SnapshotCopy({dir.file("NONE.DAT")}).begin().code(), kFileNotFound);
+}
+
+// A database of its own (no store layout needed) with rows of blobs: about
+// kilobytes * 1 KiB, the rows numbered from 1.
+void makeBlobs(const std::string& path, int kilobytes) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const std::string sql =
+      "PRAGMA journal_mode=TRUNCATE; CREATE TABLE t(id INTEGER PRIMARY KEY, b BLOB);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(kilobytes) + ") INSERT INTO t SELECT i, randomblob(1000) FROM n";
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+void execOn(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+TEST_F(SnapshotCopyTest, ACopyMadeAheadComesOutAsTheFileStoodAtTheSnapshot) {
+  // What changes between the copy ahead and the snapshot, in a small file (copied
+  // ahead under its own lock) and in one of several megabytes (copied ahead
+  // without a lock, then compared).
+  struct Case {
+    const char* name;
+    const char* change;          // SQL run on the file in between; empty: nothing
+    std::int64_t mostWhileHeld;  // bytes written while the file is held, at most; -1: any
+  } cases[] = {
+      {"unchanged", "", 0},
+      {"rows rewritten", "UPDATE t SET b = randomblob(1000) WHERE id % 97 = 3", -1},
+      {"grown", "INSERT INTO t SELECT id + 100000, randomblob(3000) FROM t WHERE id <= 600", -1},
+      {"shrunk", "DELETE FROM t WHERE id > 40; VACUUM", -1},
+      // The header's change counter, the row's page and what leads to it.
+      {"one row", "UPDATE t SET b = zeroblob(1000) WHERE id = 2", 4 * 4096},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    for (int kilobytes : {200, 9000}) {
+      const std::string what = std::string(c.name) + ", " + std::to_string(kilobytes) + " KiB";
+      const std::string source = dir.file("BLOB" + std::to_string(round) + ".DAT");
+      const std::string copy = dir.file("copies/BLOB" + std::to_string(round++) + ".DAT");
+      makeBlobs(source, kilobytes);
+      if (HasFatalFailure()) return;
+      SnapshotCopy snapshot({source});
+      ASSERT_TRUE(snapshot.precopy(0, copy)) << what;
+      ASSERT_TRUE(fs::exists(copy)) << what;
+      if (*c.change) execOn(source, c.change);
+      ASSERT_TRUE(snapshot.begin()) << what;
+      ASSERT_TRUE(snapshot.copyTo(0, copy)) << what;
+      ASSERT_TRUE(snapshot.end()) << what;
+      EXPECT_TRUE(testing::readFile(copy) == testing::readFile(source)) << what << ": the copy differs from the file";
+      EXPECT_EQ(snapshot.bytesCopied(), static_cast<std::int64_t>(fs::file_size(source))) << what;
+      EXPECT_TRUE(quickCheck(copy)) << what;
+      if (c.mostWhileHeld >= 0) {
+        EXPECT_LE(snapshot.bytesWhileHeld(), c.mostWhileHeld) << what;
+      }
+    }
+  }
+}
+
+TEST_F(SnapshotCopyTest, PostingsCommittedBetweenTheCopyAheadAndTheSnapshotAreInTheCopyWhole) {
+  // TRANSACT.DAT of several megabytes (copied ahead without a lock), ACCOUNT.DAT
+  // small (under its own lock); account 1's charges count the transactions.
+  constexpr int kFill = 30000;
+  {
+    Account ACC;
+    Transact TRA;
+    RecordFile ACCOUNT(ACC), TRANSACT(TRA);
+    ASSERT_TRUE(ACCOUNT.open());
+    ASSERT_TRUE(TRANSACT.open());
+    Transaction tx({&ACCOUNT, &TRANSACT});
+    ASSERT_TRUE(tx.begin());
+    ACC.ACCT_ID = 1;
+    ASSERT_TRUE(ACCOUNT.get(ACC_ACCT_KEY));
+    ACC.CHARGES = Decimal<11, 0>(kFill);
+    ASSERT_TRUE(ACCOUNT.put());
+    for (Long n = 1; n <= kFill; ++n) {
+      TRANSACT.clear();
+      TRA.ACCT_ID = 1;
+      TRA.PAT_ID = 10;
+      TRA.DATE = n;
+      TRA.TYPE = "C";
+      TRA.STATUS = "*";
+      TRA.AMOUNT = 1;
+      ASSERT_TRUE(TRANSACT.add());
+    }
+    ASSERT_TRUE(tx.commit());
+  }
+  ASSERT_GT(fs::file_size(dir.file("TRANSACT.DAT")), 4u << 20) << "the fixture wants a file copied ahead unlocked";
+
+  testing::StationProcess station({"post-forever"});
+  ASSERT_EQ(station.line(), "ready\n");
+  for (int round = 0; round < 6; ++round) {
+    const std::string copies = dir.file("copies/ahead" + std::to_string(round));
+    fs::create_directory(copies);
+    SnapshotCopy snapshot({dir.file("ACCOUNT.DAT"), dir.file("TRANSACT.DAT")});
+    ASSERT_TRUE(snapshot.precopy(0, copies + "/ACCOUNT.DAT"));
+    ASSERT_TRUE(snapshot.precopy(1, copies + "/TRANSACT.DAT"));
+    // The station posts at least once more before the snapshot is taken.
+    const std::int64_t ahead = postingsIn(dir.path()).second;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (postingsIn(dir.path()).second <= ahead && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(snapshot.begin());
+    ASSERT_TRUE(snapshot.copyTo(0, copies + "/ACCOUNT.DAT"));
+    ASSERT_TRUE(snapshot.copyTo(1, copies + "/TRANSACT.DAT"));
+    ASSERT_TRUE(snapshot.end());
+    EXPECT_TRUE(quickCheck(copies + "/TRANSACT.DAT")) << "round " << round;
+    auto [charges, transactions] = postingsIn(copies);
+    EXPECT_EQ(charges, transactions) << "round " << round;
+    EXPECT_GT(transactions, ahead) << "round " << round << ": a posting after the copy ahead is missing";
+  }
 }
 
 }  // namespace
