@@ -654,8 +654,8 @@ std::optional<Key> TerminalBackend::decode(int status, unsigned code) {
   }
   if (code == 27) {
     // curses gives a lone ESC after the escape delay, and also the ESC of a
-    // sequence it does not know or whose next byte came later than the delay
-    // after the first two, with the rest still to read.
+    // sequence it does not know, or of one whose third or later byte came
+    // after the delay, with the rest still to read: readSequence reads it.
     wint_t next = 0;
     int st = wget_wch(stdscr, &next);
     if (st == OK && (next == L'[' || next == L'O')) return readSequence(next);
