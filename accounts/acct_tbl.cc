@@ -85,7 +85,7 @@ void runTable() {
   screen().hideCursor();
   drawTable();
   // Counted once: adds and deletes show in the count when the table is entered again.
-  display(3, 74, Picture::number(5), ACCOUNT_DAT.records(), kHeading);
+  display(3, 74, Picture::count(5), ACCOUNT_DAT.records(), kHeading);
 
   Browse browse({
       .file = &ACCOUNT_DAT,

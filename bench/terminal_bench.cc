@@ -11,17 +11,29 @@
 //   BM_Unchanged     nothing changes (the cost of finding that out)
 // Counters: bytes_per_present (what the terminal has to read and draw) and
 // bytes/s. The time is the time of one present, including the write(2) calls.
+//
+//   BM_KeyToScreen   a key typed on the pseudo-terminal's keyboard until the
+//                    screen it changes starts to reach the terminal: the
+//                    backend waits in readKey on a thread of its own and
+//                    presents the other of two screens (a window open or
+//                    closed) for every key. Each iteration types Esc, then
+//                    F10 (ESC[21~, a whole sequence), the output settled
+//                    before each. Counters: esc_ms and f10_ms (medians of the
+//                    run, milliseconds) and esc_over_f10; the time is the
+//                    two keys' together.
 #include <benchmark/benchmark.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "runtime/screen/screen.h"
 #include "runtime/screen/terminal.h"
@@ -110,6 +122,64 @@ void BM_Unchanged(benchmark::State& state) {
   report(state, pty, before);
 }
 BENCHMARK(BM_Unchanged);
+
+double medianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void BM_KeyToScreen(benchmark::State& state) {
+  using clk = std::chrono::steady_clock;
+  Pty pty;
+  std::atomic<bool> ready{false};
+  std::thread backend([&] {
+    TerminalBackend t(pty.out(), pty.in(), "xterm-256color");
+    Screen open, closed;
+    busy(open, 0, 10);
+    busy(closed, 0, 10);
+    window(open, 0);
+    t.present(closed);
+    ready = true;
+    bool shown = false;
+    for (;;) {
+      std::optional<Key> k = t.readKey(-1);
+      if (!k) continue;
+      if (*k == Key('q')) return;
+      shown = !shown;
+      t.present(shown ? open : closed);
+    }
+  });
+  while (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  pty.settledBytes();
+  // The time from typing the key to the first byte of the new screen.
+  auto typed = [&](const char* bytes) {
+    const size_t before = pty.bytes();
+    const auto t0 = clk::now();
+    pty.send(bytes);
+    while (pty.bytes() == before) {
+      if (clk::now() - t0 > std::chrono::seconds(10)) {
+        std::fprintf(stderr, "terminal_bench: the key changed nothing on the screen\n");
+        std::exit(1);
+      }
+      std::this_thread::yield();
+    }
+    const double ms = std::chrono::duration<double, std::milli>(clk::now() - t0).count();
+    pty.settledBytes();
+    return ms;
+  };
+  std::vector<double> esc, f10;
+  for (auto _ : state) {
+    esc.push_back(typed("\033"));
+    f10.push_back(typed("\033[21~"));
+    state.SetIterationTime((esc.back() + f10.back()) / 1000);
+  }
+  pty.send("q");
+  backend.join();
+  state.counters["esc_ms"] = medianOf(esc);
+  state.counters["f10_ms"] = medianOf(f10);
+  state.counters["esc_over_f10"] = medianOf(esc) / medianOf(f10);
+}
+BENCHMARK(BM_KeyToScreen)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kvt::bench

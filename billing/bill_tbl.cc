@@ -150,7 +150,7 @@ void BILL_TBL() {
       .showLine =
           [&pending](int row) {
             showPending(row);
-            display(22, 75, Picture::number(4), std::int64_t(pending.size()), kBase);
+            display(22, 75, Picture::count(4), std::int64_t(pending.size()), kBase);
           },
       .insert = false,
       .remove = false,
@@ -179,7 +179,7 @@ void BILL_TBL() {
       .leave = [](Browse&) { return Browse::Exit::Leave; },
       .whenEmpty =
           [](Browse&) {
-            display(22, 75, Picture::number(4), 0, kBase);
+            display(22, 75, Picture::count(4), 0, kBase);
             nothingToBill();
             return Browse::Exit::Leave;
           },

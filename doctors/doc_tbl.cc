@@ -61,7 +61,7 @@ void runTable() {
   screen().hideCursor();
   drawTable();
   // Counted once: adds and deletes show in the count when the table is entered again.
-  display(3, 74, Picture::number(5), DOCTOR_DAT.records(), kHeading);
+  display(3, 74, Picture::count(5), DOCTOR_DAT.records(), kHeading);
   Browse browse({
       .file = &DOCTOR_DAT,
       .key = DOC_DR_KEY,

@@ -2,6 +2,8 @@
 // patient by last name with its patient number, date of birth, last visit and
 // next appointment; Ins, Enter and Del go through the patient form, F10 hands
 // over to the suite's menu.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "patients/patients.h"
@@ -26,13 +28,6 @@ constexpr ListArea kArea{7, 2, 16, 1, 78};
 // The count's columns: a count that does not fit shows the largest number that
 // fits in one column less, and a plus sign.
 constexpr int kCountWidth = 5;
-
-std::string countText(std::int64_t n) {
-  std::int64_t limit = 1;
-  for (int i = 0; i < kCountWidth; ++i) limit *= 10;
-  if (n < limit) return Picture::number(kCountWidth).format(n < 0 ? 0 : n);
-  return std::string(kCountWidth - 1, '9') + "+";
-}
 
 // One list line: name, patient number, birth date, last visit, next appointment.
 void showPatient(int row) {
@@ -78,7 +73,7 @@ void runTable() {
   screen().hideCursor();
   drawTable();
   // Counted once, and no further than the field shows.
-  display(3, 74, Picture::text(kCountWidth), countText(PATIENT_DAT.records(100000)), kHeading);
+  display(3, 74, Picture::count(kCountWidth), std::max<std::int64_t>(PATIENT_DAT.records(100000), 0), kHeading);
 
   Browse browse({
       .file = &PATIENT_DAT,

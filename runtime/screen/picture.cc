@@ -144,6 +144,13 @@ Picture Picture::number(int intDigits, int decimals) {
   return p;
 }
 
+Picture Picture::count(int digits) {
+  if (digits < 2) throw std::invalid_argument("count picture: at least 2 digits");
+  Picture p = number(digits);
+  p.plusWhenOver_ = true;
+  return p;
+}
+
 Picture Picture::pattern(std::string_view mask) {
   int digits = 0;
   for (char c : mask) digits += c == '#';
@@ -252,7 +259,15 @@ std::string Picture::formatNumber(std::int64_t value) const {
   const std::uint64_t scale = pow10u(decimals_);
   const std::uint64_t mag = magnitude(value);
   std::string digits = std::to_string(mag / scale);
-  if (static_cast<int>(digits.size()) > intDigits_) return stars(w);
+  if (static_cast<int>(digits.size()) > intDigits_) {
+    if (!plusWhenOver_) return stars(w);
+    Picture fits = *this;
+    fits.intDigits_ = intDigits_ - 1;
+    fits.plusWhenOver_ = false;
+    const std::int64_t largest = std::int64_t(pow10u(intDigits_ - 1) - 1) * std::int64_t(scale);
+    const std::string shown = fits.formatNumber(negative ? -largest : largest) + "+";
+    return blanks(w - static_cast<int>(shown.size())) + shown;
+  }
   if (zeroFill_) digits.insert(0, static_cast<std::size_t>(intDigits_) - digits.size(), '0');
 
   std::string body;

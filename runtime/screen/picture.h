@@ -31,6 +31,13 @@
 //     - Never a wrong figure: a negative value in a picture without a minus
 //       column, or a value with more integer digits than intDigits, shows as
 //       width() '*' characters.
+//     - count(digits): the picture of a count of things (records, pending
+//       transactions), number(digits) otherwise. A count with more digits than
+//       the field has shows as the largest number of one digit less followed by
+//       '+', in the field's own width: count(5) shows 99999 as "99999" and
+//       100000 or more as "9999+", count(4) 10000 as "999+". The '+' takes the
+//       field's last position, so nothing beside the field is written over.
+//       digits is at least 2. Amounts keep number(): a wrong sum is '*'s.
 //  4. Pattern: the value's digits right aligned and zero filled into the '#'
 //     positions, the other mask characters as they are: 123456789 with
 //     "###-##-####" is "123-45-6789", 501 is "000-00-0501". A negative value or one
@@ -81,7 +88,8 @@
 // Misuse:
 // 15. Bad builder arguments throw std::invalid_argument: width < 1, intDigits
 //     outside 1..15, decimals outside 0..6, a mask without '#' or with more than
-//     18 of them, a date width other than 8 or 10, a number modifier on a picture
+//     18 of them, a date width other than 8 or 10, a count of fewer than 2
+//     digits, a number modifier on a picture
 //     that is not a Number (blankWhenZero: not a Number or Pattern), birthDate()
 //     on a picture that is not a Date, and a second minus column.
 // 16. A value of the wrong kind is a programming error and throws
@@ -92,6 +100,7 @@
 //   balance.format(-123456)            // "  $1,234.56-"
 //   Picture::pattern("(###) ###-####").format(8005551234)  // "(800) 555-1234"
 //   Picture::date().parseNumber("5/1/26")                   // day of 1 May 2026
+//   Picture::count(4).format(12345)                         // "999+"
 #pragma once
 
 #include <cstdint>
@@ -107,6 +116,7 @@ class Picture {
 
   static Picture text(int width);
   static Picture number(int intDigits, int decimals = 0);
+  static Picture count(int digits);
   static Picture pattern(std::string_view mask);
   static Picture date(int width = 8);
   static Picture longDate();
@@ -156,6 +166,7 @@ class Picture {
   bool commas_ = false;
   bool trailingMinus_ = false;
   bool leadingMinus_ = false;
+  bool plusWhenOver_ = false;  // count(): too many digits show as 9...9+
   bool birthDate_ = false;
   std::string mask_;  // Pattern
 };

@@ -337,6 +337,11 @@ void TerminalBackend::start(std::FILE* out, std::FILE* in, const char* termType)
   sig::pipeRead = fds[0];
   sig::pipeWrite = fds[1];
   sig::installAll();
+  const EscDelay delay = escDelayOf(std::getenv("KVT_ESCDELAY"), std::getenv("ESCDELAY"));
+  if (!delay.warning.empty()) {
+    const std::string line = delay.warning + "\n";
+    sig::writeAll(STDERR_FILENO, line.data(), line.size());
+  }
   use_tioctl(TRUE);  // the size of the terminal, not LINES/COLUMNS of the environment
   SCREEN* made = newterm(termType, out, in);
   if (made == nullptr) {
@@ -358,7 +363,7 @@ void TerminalBackend::start(std::FILE* out, std::FILE* in, const char* termType)
   readCtrlCAsAKey();
   keypad(stdscr, TRUE);
   scrollok(stdscr, FALSE);
-  set_escdelay(kEscDelayMs);
+  if (delay.ms >= 0) set_escdelay(delay.ms);
   curses_ = std::make_unique<Curses>();
   curses_->screen = made;
   curses_->load();
@@ -392,6 +397,37 @@ void TerminalBackend::readCtrlCAsAKey() {
   modes.c_cc[VINTR] = _POSIX_VDISABLE;
   if (tcsetattr(inFd_, TCSANOW, &modes) == 0) def_prog_mode();
 }
+
+namespace {
+
+// A whole number of at most nine digits, else nullopt.
+std::optional<int> wholeNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+TerminalBackend::EscDelay TerminalBackend::escDelayOf(const char* kvtEscDelay, const char* cursesEscDelay) {
+  const bool cursesOwn = cursesEscDelay != nullptr && wholeNumber(cursesEscDelay).has_value();
+  EscDelay without{cursesOwn ? -1 : kDefaultEscDelayMs, ""};
+  if (kvtEscDelay == nullptr || *kvtEscDelay == '\0') return without;
+  const std::optional<int> ms = wholeNumber(kvtEscDelay);
+  if (ms && *ms >= kMinEscDelayMs && *ms <= kMaxEscDelayMs) return {*ms, ""};
+  without.warning = "KVT_ESCDELAY is \"" + std::string(kvtEscDelay) +
+                    "\": the Esc key's delay must be a whole number of milliseconds from " +
+                    std::to_string(kMinEscDelayMs) + " to " + std::to_string(kMaxEscDelayMs) + "; " +
+                    (cursesOwn ? "ESCDELAY's " + std::string(cursesEscDelay) + " ms is used"
+                               : std::to_string(kDefaultEscDelayMs) + " ms is used");
+  return without;
+}
+
+int TerminalBackend::escDelayMs() const { return get_escdelay(); }
 
 int TerminalBackend::rows() const { return LINES; }
 int TerminalBackend::cols() const { return COLS; }
@@ -618,14 +654,11 @@ std::optional<Key> TerminalBackend::decode(int status, unsigned code) {
   }
   if (code == 27) {
     // curses gives a lone ESC after the escape delay, and also the ESC of a
-    // sequence it does not know, with the rest still to read: drop such a
-    // sequence (CSI or SS3) whole rather than read it as Esc and characters.
+    // sequence it does not know, or of one whose third or later byte came
+    // after the delay, with the rest still to read: readSequence reads it.
     wint_t next = 0;
     int st = wget_wch(stdscr, &next);
-    if (st == OK && (next == L'[' || next == L'O')) {
-      dropSequence(next);
-      return std::nullopt;
-    }
+    if (st == OK && (next == L'[' || next == L'O')) return readSequence(next);
     if (st == KEY_CODE_YES) ungetch(int(next));
     if (st == OK) unget_wch(wchar_t(next));
     return Key::Esc;
@@ -637,27 +670,36 @@ std::optional<Key> TerminalBackend::decode(int status, unsigned code) {
   return k;
 }
 
-void TerminalBackend::dropSequence(unsigned introducer) {
-  wtimeout(stdscr, kEscDelayMs);
-  wint_t ch = 0;
-  if (introducer == L'O') {
-    wget_wch(stdscr, &ch);
-    return;
-  }
-  // CSI: parameter and intermediate bytes (0x20-0x3F), then one final byte.
+// The rest of an escape sequence (CSI or SS3) whose ESC and introducer were
+// read: each further byte waited for up to the longer of kSequenceByteMs and
+// the escape delay. The whole sequence is the key it is bound to; one bound to
+// no key of ours, or cut short, is dropped, never read as Esc and characters.
+std::optional<Key> TerminalBackend::readSequence(unsigned introducer) {
+  wtimeout(stdscr, std::max(kSequenceByteMs, escDelayMs()));
+  std::string seq = {'\033', char(introducer)};
+  auto complete = [&]() -> std::optional<Key> {
+    const int bound = key_defined(seq.c_str());
+    if (bound <= 0) return std::nullopt;
+    return keys_.ofCode(bound);
+  };
+  // SS3 is one final byte; CSI parameter and intermediate bytes (0x20-0x3F),
+  // then one final byte (0x40-0x7E).
   for (int i = 0; i < 32; ++i) {
+    wint_t ch = 0;
     int st = wget_wch(stdscr, &ch);
-    if (st == ERR) return;
+    if (st == ERR) return std::nullopt;
     if (st == KEY_CODE_YES) {
       ungetch(int(ch));
-      return;
+      return std::nullopt;
     }
-    if (ch >= 0x40 && ch <= 0x7E) return;
     if (ch < 0x20 || ch > 0x7E) {
       unget_wch(wchar_t(ch));
-      return;
+      return std::nullopt;
     }
+    seq += char(ch);
+    if (introducer == L'O' || (ch >= 0x40 && ch <= 0x7E)) return complete();
   }
+  return std::nullopt;
 }
 
 void TerminalBackend::beep() {

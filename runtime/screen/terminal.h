@@ -6,9 +6,8 @@
 //  - Set-up: the locale of the environment (so that UTF-8 terminals get the
 //    code page's Unicode forms; a glyph the locale cannot show is drawn as an
 //    ASCII stand-in such as '+', '-', '|', '#'), the alternate screen, cbreak
-//    mode without echo, keypad mode, no CR/LF mapping, and an escape delay of
-//    kEscDelayMs so that a lone Esc is Esc while escape sequences still arrive
-//    whole over a slow link. cbreak, not raw: Ctrl-\ and Ctrl-Z keep their
+//    mode without echo, keypad mode, no CR/LF mapping, and the escape delay
+//    (below). cbreak, not raw: Ctrl-\ and Ctrl-Z keep their
 //    usual meaning (the store's transactions make an interrupt safe), but the
 //    interrupt character is switched off, so Ctrl-C is read as a key that
 //    beeps and a half-typed form is never lost to it. SIGINT sent from outside
@@ -29,6 +28,26 @@
 //    sequence). So a resize or a continue is seen at once, also while a key is
 //    awaited without limit. An escape sequence curses does not know (CSI or
 //    SS3) is read to its end and dropped, never taken for Esc and characters.
+//
+// The escape delay. An Esc key and the first byte of an arrow's or a function
+// key's sequence are the same byte, ESC; only time tells them apart. After an
+// ESC curses waits the escape delay for the next byte: nothing, and the key is
+// Esc. The delay is short (kDefaultEscDelayMs), because Esc is how windows are
+// left, yet longer than the gap a slow link puts between the bytes of one key
+// (ssh sends a key's bytes in one packet; a link that splits them delays the
+// next by a few milliseconds). Once a sequence's second byte ('[' or 'O') has
+// come, the rest cannot be an Esc key any more: should curses give up on a
+// later byte, the backend reads the rest itself, waiting up to
+// kSequenceByteMs for each further byte, and looks the whole sequence up in
+// the terminal's key bindings. So only the gap just after the ESC is held to
+// the escape delay.
+// The user sets the delay with KVT_ESCDELAY, in milliseconds, a whole number
+// from kMinEscDelayMs to kMaxEscDelayMs. Without it, curses' own ESCDELAY is
+// used when it is a whole number (curses reads it), else kDefaultEscDelayMs.
+// A KVT_ESCDELAY that is not such a number is not used: the delay is then what
+// it would be without it, and the backend says so on standard error before it
+// takes the terminal (the message shows on the shell's screen once the
+// program ends).
 //  - The 80 x 25 screen sits at the top left of a larger terminal. A smaller
 //    terminal shows a message asking for a bigger one instead, and keys are
 //    ignored until it is big enough; then the whole screen is drawn again.
@@ -90,7 +109,9 @@ namespace kvt {
 
 class TerminalBackend : public Backend {
  public:
-  static constexpr int kEscDelayMs = 75;
+  static constexpr int kDefaultEscDelayMs = 25;
+  static constexpr int kMinEscDelayMs = 10, kMaxEscDelayMs = 1000;
+  static constexpr int kSequenceByteMs = 100;
   static constexpr unsigned kCtrlC = 3;
 
   // The process's terminal: standard output and standard input.
@@ -102,6 +123,18 @@ class TerminalBackend : public Backend {
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  // The escape delay the settings give (see The escape delay above): ms is the
+  // delay to set, or -1 to leave curses its own (ESCDELAY); warning is the
+  // message for a KVT_ESCDELAY that is not used, else empty. Null and empty
+  // values are unset.
+  struct EscDelay {
+    int ms = -1;
+    std::string warning;
+  };
+  static EscDelay escDelayOf(const char* kvtEscDelay, const char* cursesEscDelay);
+  // The escape delay in force, in milliseconds.
+  int escDelayMs() const;
 
   void present(const Screen& s) override;
   // Waits up to timeoutMs (< 0: without limit) for a key; keys that are not a
@@ -136,7 +169,7 @@ class TerminalBackend : public Backend {
   void repaintLast();
   std::optional<Key> readOne();
   std::optional<Key> decode(int status, unsigned code);
-  void dropSequence(unsigned introducer);
+  std::optional<Key> readSequence(unsigned introducer);
   void saveExitSequence();
   void readCtrlCAsAKey();
 

@@ -34,6 +34,30 @@ TEST_F(Table, LinesShowNameAddressBalanceAndTheCreditMarker) {
   runTable();
 }
 
+// 100,000 accounts do not fit the count's five digits: "9999+", never stars,
+// and the heading's blank after the field stays blank.
+TEST_F(Table, AnAccountCountThatDoesNotFitShowsTheLargestThatFitsAndAPlus) {
+  {
+    BulkLoad load(ACCOUNT_DAT);
+    ASSERT_TRUE(load.begin());
+    ASSERT_TRUE(load.loading());
+    for (int i = 0; i < 100000; ++i) {
+      ACCOUNT_DAT.clear();
+      ACC.LAST = "Name" + std::to_string(i % 1000);
+      ACC.FIRST = "A";
+      ACC.ACCT_ID = Decimal<11, 0>::fromRaw(100000000 + i);
+      ACC.SEX = "F";
+      ASSERT_TRUE(load.add());
+    }
+    ASSERT_TRUE(load.finish());
+  }
+  io->then([&] {
+    EXPECT_EQ(at(3, 74, 5), "9999+");
+    EXPECT_EQ(at(3, 79, 1), " ");
+  });
+  runTable();
+}
+
 TEST_F(Table, AnEmptyAccountFileOpensTheFormAndThenTheExitMenu) {
   io->then([&] { EXPECT_EQ(at(24, 28, 27), "- Press Enter to continue -"); });
   io->key(Key::F10);  // the form is left without an account

@@ -183,6 +183,42 @@ TEST_F(Table, EscStaysOnTheTableAndF10Leaves) {
   EXPECT_EQ(runTable(), "KVT_MNU");
 }
 
+// 10,000 pending transactions do not fit the count's four digits: "999+", never
+// stars; one billed with F3 leaves 9,999, which fits. The text before the count
+// and the frame after it stay as they are.
+TEST_F(Table, APendingCountThatDoesNotFitShowsTheLargestThatFitsAndAPlus) {
+  addAccount(111223333, "Baker", "Ann");
+  {
+    BulkLoad load(TRANSACT_DAT);
+    ASSERT_TRUE(load.begin());
+    ASSERT_TRUE(load.loading());
+    for (int i = 0; i < 10000; ++i) {
+      TRANSACT_DAT.clear();
+      TRA.ACCT_ID = Decimal<11, 0>::fromRaw(111223333);
+      TRA.PAT_ID = Decimal<13, 0>::fromRaw(1112233330);
+      TRA.DATE = day(2000, 1, 1) + i;
+      TRA.TYPE = "C";
+      TRA.AMOUNT = Decimal<9, 2>::fromRaw(100);
+      TRA.STATUS = " ";
+      TRA.DOC_ID = 1;
+      TRA.TRAN = 1;
+      ASSERT_TRUE(load.add());
+    }
+    ASSERT_TRUE(load.finish());
+  }
+  std::string after;  // what follows the count
+  io->then([&] {
+    EXPECT_EQ(at(22, 53, 26), "Pending Transactions: 999+");
+    after = at(22, 79, 2);
+  });
+  io->key(Key::F3).then([&] {
+    EXPECT_EQ(at(22, 53, 26), "Pending Transactions: 9999");
+    EXPECT_EQ(at(22, 79, 2), after);
+  });
+  io->key(Key::F10);
+  EXPECT_EQ(runTable(), "KVT_MNU");
+}
+
 class NoPatientFile : public BillingTest {
  protected:
   NoPatientFile() { withPatientFile = false; }

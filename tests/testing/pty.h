@@ -1,6 +1,6 @@
 // A pseudo-terminal for tests and benchmarks of the terminal backend: the
 // backend writes to its slave side through out() and reads from in(); a thread
-// reads the master side and counts the bytes.
+// reads the master side and counts the bytes; send() types on its keyboard.
 #pragma once
 
 #include <pty.h>
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace kvt::testing {
@@ -43,6 +44,16 @@ class Pty {
   }
   std::FILE* out() const { return out_; }
   std::FILE* in() const { return in_; }
+  // Writes bytes to the master side: what the backend reads as typed keys.
+  void send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t n = ::write(master_, bytes.data(), bytes.size());
+      if (n <= 0) throw std::runtime_error("cannot write to the pseudo-terminal");
+      bytes.remove_prefix(size_t(n));
+    }
+  }
+  // The bytes read from the master side so far.
+  size_t bytes() const { return bytes_; }
   // The bytes read so far, once the master has had nothing left to read and
   // the count has stood still for a while (the reader may be between its read
   // and its count).

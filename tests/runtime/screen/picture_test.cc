@@ -282,6 +282,33 @@ TEST_F(PictureTest, TypingRules) {
   }
 }
 
+// A count that does not fit its field shows the largest number that fits with a
+// '+' in the field's last position, never stars, and never wider than the field.
+TEST_F(PictureTest, CountsThatDoNotFitShowTheLargestThatFitsAndAPlus) {
+  struct Case {
+    int digits;
+    std::int64_t value;
+    std::string shown;
+  } cases[] = {
+      {5, 0, "    0"},         {5, 3, "    3"},         {5, 99999, "99999"}, {5, 100000, "9999+"},
+      {5, 123456789, "9999+"}, {5, INT64_MAX, "9999+"}, {4, 9999, "9999"},   {4, 10000, "999+"},
+      {4, 1000000, "999+"},    {2, 99, "99"},           {2, 100, "9+"},      {6, 1000000, "99999+"},
+      {5, -1, "*****"},  // a count is never negative: no figure rather than a wrong one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.digits) + " digits, " + std::to_string(c.value));
+    const Picture p = Picture::count(c.digits);
+    EXPECT_EQ(p.width(), c.digits);
+    EXPECT_EQ(p.format(c.value), c.shown);
+  }
+  // Modifiers of a number still apply, and the field keeps its width.
+  EXPECT_EQ(Picture::count(5).commas().format(100000), "9,999+");
+  EXPECT_EQ(Picture::count(5).commas().format(12345), "12,345");
+  // Amounts keep their stars.
+  EXPECT_EQ(Picture::number(5).format(100000), "*****");
+  EXPECT_THROW(Picture::count(1), std::invalid_argument);
+}
+
 TEST_F(PictureTest, MisuseThrows) {
   EXPECT_THROW(Picture::text(0), std::invalid_argument);
   EXPECT_THROW(Picture::number(0), std::invalid_argument);
