@@ -53,7 +53,8 @@ TEST(HandOver, OnlyTheSuitesOwnProgramsGetTheOwnerPassword) {
   const struct {
     const char* target;
     bool password;
-  } cases[] = {{"KVT_DOC", true}, {"KVT_PAT", true}, {"KVT_INV", false}, {"kvt-env", false}, {"KVT_ACC", true}, {"KVT_MNU", true}};
+  } cases[] = {{"KVT_DOC", true},  {"KVT_PAT", true}, {"KVT_INV", false},
+               {"kvt-env", false}, {"KVT_ACC", true}, {"KVT_MNU", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     const std::string script = std::string("bin/") + c.target;
