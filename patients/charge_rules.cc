@@ -45,10 +45,8 @@ bool readAccountOf(Decimal<11, 0> account) {
   ACC.ACCT_ID = account;
   Status st = ACCOUNT_DAT.get(ACC_ACCT_KEY);
   if (st) return true;
-  if (st.isNotFound())
-    look::notice("Account " + accountNumberText(account) + " is not on file - Press any key");
-  else
-    look::notice(st.text() + " - Press any key");
+  if (st.isNotFound()) look::notice("Account " + accountNumberText(account) + " is not on file - Press any key");
+  else look::notice(st.text() + " - Press any key");
   return false;
 }
 

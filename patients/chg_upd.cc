@@ -178,8 +178,7 @@ void CHG_UPD() {
               F::entry(kAt.row(9), kAt.col(26), Picture::number(3).zeroFill(), &Transact::INS_CODE, kEntry)
                   .check([](Form& form, Key) { return insurer(form); })
                   .recheckAtSave(),
-              F::entry(kAt.row(11), kAt.col(26), Picture::number(5, 2).currency().commas(), &Transact::AMOUNT,
-                       kEntry),
+              F::entry(kAt.row(11), kAt.col(26), Picture::number(5, 2).currency().commas(), &Transact::AMOUNT, kEntry),
               F::entry(kAt.row(12), kAt.col(26), Picture::text(40), &Transact::DESCR, kEntry),
           },
       .pause = {kAt.row(18), kAt.col(29), "Press Enter to continue", attrs::Message.blinking()},

@@ -227,21 +227,15 @@ class SuperbillCharges {
     const int at = top_ + bar_;  // 1-based position of the bar's line
     switch (k) {
       case Key::Space:
-      case Key::Enter:
-        lines_[std::size_t(at - 1)].marked = !lines_[std::size_t(at - 1)].marked;
-        break;
+      case Key::Enter: lines_[std::size_t(at - 1)].marked = !lines_[std::size_t(at - 1)].marked; break;
       case Key::Up:
-        if (top_ > 0)
-          --top_;
-        else
-          fields_.select(doctor_);
+        if (top_ > 0) --top_;
+        else fields_.select(doctor_);
         break;
       case Key::Down:
         if (at < last) ++top_;
         break;
-      case Key::PgUp:
-        top_ = std::max(0, top_ - kListRows);
-        break;
+      case Key::PgUp: top_ = std::max(0, top_ - kListRows); break;
       case Key::PgDn:
         top_ = std::max(0, std::min(top_ + kListRows, last - kListRows));
         if (top_ + bar_ > last) bar_ = last - top_;
@@ -254,8 +248,7 @@ class SuperbillCharges {
         top_ = std::max(0, last - kListRows);
         bar_ = last - top_;
         break;
-      default:
-        console::beep();
+      default: console::beep();
     }
   }
 

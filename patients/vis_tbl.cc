@@ -81,7 +81,8 @@ void showVisit(int row) {
   static const Picture kMoney = Picture::number(5, 2).currency().commas().trailingMinus();
   std::string line = (TRA.STATUS.blank() ? " " : "*") + Picture::date(8).format(TRA.DATE) + " " +
                      Picture::number(1).format(TRA.TRAN) + " " + std::string(TRA.TYPE.view()) + "  " +
-                     Picture::number(2).zeroFill().format(TRA.DOC_ID) + " " + Picture::text(40).format(TRA.DESCR.view());
+                     Picture::number(2).zeroFill().format(TRA.DOC_ID) + " " +
+                     Picture::text(40).format(TRA.DESCR.view());
   line.resize(62, ' ');
   line += kMoney.format(TRA.AMOUNT.raw());
   line.resize(73, ' ');
@@ -116,14 +117,18 @@ void drawTable() {
   Screen& s = screen();
   look::triangleBand(1, 14, 15, "V I S I T S   A N D   C H A R G E S", 22);
   s.box(2, 1, 23, 80, BoxStyle::Double, kBase);
-  look::labels({{3, 3, "Patient :"}, {3, 57, "Pat No :"}, {4, 3, "Account :"}, {4, 57, "Acct No:"},
-                {5, 3, "Insurer :"}, {5, 57, "Balance:"}},
+  look::labels({{3, 3, "Patient :"},
+                {3, 57, "Pat No :"},
+                {4, 3, "Account :"},
+                {4, 57, "Acct No:"},
+                {5, 3, "Insurer :"},
+                {5, 57, "Balance:"}},
                kBase);
   s.box(8, kArea.left - 1, kArea.bottom() + 1, kArea.right() + 1, BoxStyle::Single, kBase);
   s.paint(9, 4, 1, 73, kHeading);
-  look::labels({{9, 5, "Date"}, {9, 14, "No"}, {9, 16, "Ty"}, {9, 19, "Dr"}, {9, 22, "Description"}, {9, 70, "Amount"}},
+  look::labels({{9, 5, "Date"}, {9, 13, "No"}, {9, 16, "Ty"}, {9, 19, "Dr"}, {9, 22, "Description"}, {9, 70, "Amount"}},
                kHeading);
-  const struct { int col, width; } underlines[] = {{5, 8}, {14, 1}, {16, 2}, {19, 2}, {22, 40}, {66, 10}};
+  const struct { int col, width; } underlines[] = {{5, 8}, {13, 2}, {16, 2}, {19, 2}, {22, 40}, {66, 10}};
   for (const auto& u : underlines) s.fill(10, u.col, 1, u.width, glyph::DH, kBase);
   s.fill(9, 78, 11, 1, glyph::FullBlock, kEdge);
   s.fill(20, 4, 1, 75, glyph::UpperHalf, kEdge);
@@ -167,10 +172,10 @@ void firstCharge() {
     look::legend(24,
                  {{20, "Ins", true}, {24, "Add"}, {32, "F4", true}, {35, "Superbill"}, {50, "F10", true}, {54, "Exit"}},
                  attrs::Message);
-    Fields keys;
-    keys.hidden();
     for (;;) {
-      keys.clearAlerts();
+      // A fresh field each time: a hidden field keeps a printable key as type-ahead.
+      Fields keys;
+      keys.hidden();
       for (Key a : {Key::F4, Key::F10, Key::Ins}) keys.alert(a);
       k = keys.accept();
       if (k == Key::Ins || k == Key::F4 || k == Key::F10 || k == Key::Esc) break;
