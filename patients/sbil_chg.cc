@@ -316,7 +316,25 @@ class SuperbillCharges {
         return failed(st);
       }
     }
-    if (Status st = txn.commit(); !st) return failed(st);
+    if (Status st = txn.commit(); !st) {
+      // A disk that fails after the commit point (the journal's last sync)
+      // reports the commit failed when the charges are in the file: they are
+      // looked for, so that the user is not told to enter them again.
+      if (allWritten(patient, day, free, procedures.size())) return true;
+      return failed(st);
+    }
+    return true;
+  }
+
+  static bool allWritten(Decimal<13, 0> patient, Date day, const std::vector<Byte>& numbers, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      TRANSACT_DAT.clear();
+      TRA.PAT_ID = patient;
+      TRA.DATE = day;
+      TRA.TRAN = numbers[i];
+      TRA.TYPE = "C";
+      if (!TRANSACT_DAT.get(TRA_PAT_KEY)) return false;
+    }
     return true;
   }
 
