@@ -89,6 +89,23 @@ TEST_F(SuperbillCharges, OneSaveWritesAPendingChargePerMarkedProcedure) {
   EXPECT_EQ(acc::lastDoctor, 2);
 }
 
+// From the visits table: F4 (or F4 on the first charge's choice of a patient
+// without any) enters the superbill, and the list then shows its charges.
+TEST_F(SuperbillCharges, TheVisitsTableShowsTheChargesOfTheSuperbill) {
+  io->then([&] { EXPECT_EQ(at(24, 3, 14), "No charges yet"); }).key(Key::F4);
+  markFour();
+  io->key(Key::F2).then([&] {
+    EXPECT_EQ(at(11, 4, 40), " 12/22/26 1 C  02 Office vis Dx R50.9 J0");
+    EXPECT_EQ(at(12, 4, 40), " 12/22/26 2 C  02 Rapid strp Dx R50.9 J0");
+    EXPECT_EQ(at(5, 57, 22), "Balance:      $0.00   ");  // pending: not in the totals
+  });
+  io->key(Key::F4).then([&] { EXPECT_EQ(at(1, 24, 33), "S U P E R B I L L   C H A R G E S"); });
+  io->key(Key::F10).then([&] { EXPECT_EQ(at(1, 22, 35), "V I S I T S   A N D   C H A R G E S"); });
+  io->key(Key::Esc);
+  run(VIS_TBL);
+  EXPECT_EQ(TRANSACT_DAT.records(), 2);
+}
+
 TEST_F(SuperbillCharges, ADayThatCannotTakeThemAllGetsNone) {
   for (int n = 1; n <= 8; ++n) addTransaction({today(), "C", n, 100, "", "Busy day"});
   markFour();
