@@ -8,6 +8,7 @@
 // key, so a loaded machine slows both alike: read the paired ratio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -141,10 +142,12 @@ void BM_Save(benchmark::State& state) {
     payment.push_back(p * 1e6);
   }
   console::install(nullptr);
-  double sumC = 0, sumP = 0;
-  for (double v : charge) sumC += v;
-  for (double v : payment) sumP += v;
-  if (sumP > 0) state.counters["paired_ratio"] = sumC / sumP;
+  // The paired figure: the median of each iteration's charge time over its payment time.
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < charge.size(); ++i)
+    if (payment[i] > 0) ratios.push_back(charge[i] / payment[i]);
+  std::sort(ratios.begin(), ratios.end());
+  if (!ratios.empty()) state.counters["paired_ratio"] = ratios[ratios.size() / 2];
   reportKeys(state, "payment form save (PAY_UPD)", payment);
   reportKeys(state, "charge form save (CHG_UPD)", charge);
 }
