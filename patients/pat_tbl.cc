@@ -1,12 +1,13 @@
 // PAT_TBL: the patients table, the patients program's home screen. Every
 // patient by last name with its patient number, date of birth, last visit and
-// next appointment; Ins, Enter and Del go through the patient form, F10 hands
-// over to the suite's menu.
+// next appointment; Ins, Enter and Del go through the patient form, F3 opens the
+// patient's visits and charges, F10 hands over to the suite's menu.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "patients/patients.h"
+#include "patients/visits.h"
 #include "runtime/screen/console.h"
 #include "runtime/screen/restart.h"
 #include "runtime/screen/window.h"
@@ -85,6 +86,13 @@ void runTable() {
       .escLeaves = false,
       .upToLocator = true,
       .escToLocator = true,
+      .ownKeys = {Key::F3},
+      // F3: the highlighted patient's visits and charges.
+      .ownKey =
+          [](Browse& table, Key) {
+            if (table.listHasFocus() && table.readHighlighted()) VIS_TBL();
+            return Browse::After::Refill;
+          },
       .leave =
           [](Browse&) {
             handOver({"Loading MAIN MENU", 31, 49}, "KVT_MNU");

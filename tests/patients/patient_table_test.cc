@@ -67,6 +67,26 @@ TEST_F(Table, DelIsRefusedWhileTransactionsNameThePatientAndDeletesOtherwise) {
   EXPECT_EQ(PATIENT_DAT.records(), 1);
 }
 
+// F3 opens the highlighted patient's visits and charges; leaving them comes back
+// to the table with the bar where it was.
+TEST_F(Table, F3OpensTheHighlightedPatientsVisits) {
+  addAccount(111111111, "Adams", "Al");
+  addPatient({111111111, 0, "Adams", "Al"});
+  addPatient({111111111, 1, "Adams", "Bo"});
+  addCharge(1111111111, day(2026, 12, 1));
+  io->key(Key::Down).key(Key::F3).then([&] {
+    EXPECT_EQ(at(1, 22, 35), "V I S I T S   A N D   C H A R G E S");
+    EXPECT_EQ(at(3, 57, 22), "Pat No : 111-11-1111-1");
+  });
+  io->key(Key::F10).then([&] {
+    EXPECT_EQ(at(1, 33, 15), "P A T I E N T S");
+    EXPECT_EQ(screen().at(8, 2).attr, attrs::Highlight);
+  });
+  io->key(Key::F10);
+  runTable();
+  EXPECT_EQ(chainedTo, "KVT_MNU");
+}
+
 TEST_F(Table, F10HandsOverToTheMenuThroughLoadingMainMenu) {
   addAccount(111111111, "Adams", "Al");
   addPatient({111111111, 0, "Adams", "Al"});
