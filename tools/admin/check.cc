@@ -143,6 +143,61 @@ struct JournalItem {
   bool operator<(const JournalItem& o) const { return std::tuple(key(), ptr) < std::tuple(o.key(), o.ptr); }
 };
 
+// Whether a journal entry is one of the billing (EXP:TYPE "P" or "A" with
+// EXP:EXPENSE "PAYMENT " or "ADJUST. "): Entry when type and category agree,
+// Mismatched when they do not, None for any other entry (written by programs
+// outside the books).
+enum class Billing : std::uint8_t { None, Entry, Mismatched };
+
+Billing billingOf(const Expense& e) {
+  const char type = e.TYPE[0];
+  if (type != 'P' && type != 'A') return Billing::None;
+  const bool payment = e.EXPENSE == journalCategory(TransKind::Payment);
+  const bool adjustment = e.EXPENSE == journalCategory(TransKind::Adjustment);
+  if (!payment && !adjustment) return Billing::None;
+  return (type == 'P') == payment ? Billing::Entry : Billing::Mismatched;
+}
+
+// A billed payment or adjustment as it pairs, and its label's fields.
+JournalItem billedItem(RecPtr p, const Transact& t, int line) {
+  return {t.AMOUNT.raw(), t.PAT_ID.raw(), t.DATE, p, line, t.DOC_ID, t.TYPE[0], t.TRAN};
+}
+
+JournalItem entryItem(RecPtr p, const Expense& e, int line) {
+  return {e.AMOUNT.raw(), 0, e.DATE, p, line, e.DOC_ID, e.TYPE[0], 0};
+}
+
+std::uint64_t mix(std::uint64_t x) {  // splitmix64's finalizer
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+// The billed payments and adjustments and the journal's billing entries of one
+// doctor and date, as sums: how many more billed items than entries, and two
+// sums of hashes of their (type, amount), billed ones added, entries taken off.
+// A group whose sums are all zero holds the same keys on both sides (but for a
+// chance of one in 2^128): nothing of it is left over. Only the groups that do not
+// balance are read again, by EXP_D1_KEY and TRA_D1_KEY (doctor, date), to find
+// their leftovers; memory is one entry per doctor and date, whatever the number of
+// transactions.
+struct GroupSums {
+  std::int64_t count = 0;
+  std::uint64_t h1 = 0, h2 = 0;
+  bool balanced() const { return count == 0 && h1 == 0 && h2 == 0; }
+  void add(const JournalItem& k, bool billed) {
+    const std::uint64_t a = mix(static_cast<std::uint64_t>(k.cents) * 2 + (k.type == 'A' ? 1 : 0));
+    const std::uint64_t b = mix(a ^ 0x5851F42D4C957F2Dull);
+    if (billed) count += 1, h1 += a, h2 += b;
+    else count -= 1, h1 -= a, h2 -= b;
+  }
+};
+
+std::uint64_t groupKey(std::uint8_t doc, Date date) {
+  return (std::uint64_t{doc} << 32) | static_cast<std::uint32_t>(date);
+}
+
 // The accounts by number: an open-addressing table of the numbers and their
 // places in the checker's list (a lookup for every patient and transaction, so
 // one that touches one cache line).
@@ -256,6 +311,7 @@ class Checker {
 
  private:
   Status walkBooks();
+  void closeBooks();
   Status readAccounts();
   Status readOpenings();
   Status readPatients();
@@ -266,6 +322,7 @@ class Checker {
   void checkTotals();
   void checkAccount(std::size_t i);
   void checkJournal();
+  void rereadUnbalanced();
   // Labels name a record in a report. They are made only for one, from the
   // record in hand (each record is read once) or, for an account's totals, from
   // what the walk kept of it.
@@ -322,6 +379,7 @@ class Checker {
   Expense EXP;
   Opening OPN;
   RecordFile ACCOUNT{ACC}, PATIENT{PAT}, TRANSACT{TRA}, EXPENSE{EXP}, OPENING{OPN};
+  std::unique_ptr<ReadView> view_;  // of the books, while they are read in one
   Status openingOpened_;  // OPENING.DAT's open(): missing is none, another failure stops the check
   long problems_ = 0;
   long accountsRead_ = 0, patients_ = 0, transactions_ = 0, journalEntries_ = 0;
@@ -331,7 +389,12 @@ class Checker {
   AccountIndex byId_;
   std::unordered_map<RecPtr, Opening> openings_;  // by the account's record pointer
   long withOpening_ = 0;                          // accounts that have one
-  std::vector<JournalItem> billed_, entries_;     // transactions, journal entries
+  // The pairing: when kept, every billed payment and adjustment and every
+  // billing entry; when printed, their sums by doctor and date (GroupSums) and
+  // the items of the groups that do not balance, read again.
+  std::vector<JournalItem> billed_, entries_;
+  std::unordered_map<std::uint64_t, GroupSums> groups_;
+  Status reread_;  // a failed read of the groups read again
   std::vector<Found> found_;                      // when kept rather than printed
   // When kept: the billed totals of transactions whose account is missing, by
   // its number (an account added later takes them), and the import's billed
@@ -350,24 +413,23 @@ Status Checker::readBooks() {
   for (RecordFile* f : {&ACCOUNT, &PATIENT, &TRANSACT, &EXPENSE})
     if (Status s = openFile(*f); !s) return s;
   openingOpened_ = openFile(OPENING);
-  std::unique_ptr<ReadView> view;
   if (read_ == Read::InOneView) {
     std::vector<RecordFile*> files = {&ACCOUNT, &PATIENT, &TRANSACT, &EXPENSE};
     if (OPENING.isOpen()) files.push_back(&OPENING);
-    view = std::make_unique<ReadView>(files);
-    if (Status s = view->begin(); !s) {
-      viewUnsupported_ = view->unsupported();
+    view_ = std::make_unique<ReadView>(files);
+    if (Status s = view_->begin(); !s) {
+      viewUnsupported_ = view_->unsupported();
+      view_.reset();
       if (viewUnsupported_ || s.isBusy()) return s;
       // A view that cannot be taken otherwise: the files are read where they
       // are, and any fault of theirs is told by their own reads.
-      view.reset();
     }
   }
   Status s = walkBooks();
-  if (view) view->end();
-  // Without a view each file is closed after its walk (walkBooks), so that one
-  // page cache at a time fills; the view's caches go with it.
-  for (RecordFile* f : {&ACCOUNT, &PATIENT, &TRANSACT, &EXPENSE, &OPENING}) f->close();
+  // Kept problems (an import's check): the files are closed at once. Printed
+  // ones: the view stays until the journal's unbalanced groups are read again
+  // (run()).
+  if (!out_) closeBooks();
   return s;
 }
 
@@ -396,10 +458,78 @@ void Checker::settle() {
 }
 
 Status Checker::run() {
-  if (Status s = readBooks(); !s) return s;
+  if (Status s = readBooks(); !s) {
+    closeBooks();
+    return s;
+  }
   settle();
+  closeBooks();
+  if (!reread_) return reread_;
   checkReferenceFiles();
   return Status::OK();
+}
+
+void Checker::closeBooks() {
+  if (view_) view_->end();
+  view_.reset();
+  for (RecordFile* f : {&ACCOUNT, &PATIENT, &TRANSACT, &EXPENSE, &OPENING}) f->close();
+}
+
+// The groups of GroupSums that do not balance, their items read again in the
+// view (or the files as they are now, without one).
+void Checker::rereadUnbalanced() {
+  std::vector<std::uint64_t> unbalanced;
+  for (const auto& [key, sums] : groups_)
+    if (!sums.balanced()) unbalanced.push_back(key);
+  groups_.clear();
+  std::sort(unbalanced.begin(), unbalanced.end());
+  for (RecordFile* f : {&TRANSACT, &EXPENSE})
+    if (!unbalanced.empty() && !f->isOpen())
+      if (Status s = openFile(*f); !s) reread_ = s;
+  for (const std::uint64_t key : unbalanced) {
+    const auto doc = static_cast<std::uint8_t>(key >> 32);
+    const auto date = static_cast<Date>(static_cast<std::uint32_t>(key));
+    // Each record of the group, past those that cannot be read (reported by the walk).
+    auto group = [&](RecordFile& f, auto setKey, auto inGroup, auto take) {
+      RecordFile::ReadScope scope(f);
+      f.clear();
+      setKey();
+      for (;;) {
+        Status s = f.next();
+        if (!s) {
+          if (s.isBadFile() && f.passedDamaged()) continue;
+          if (!s.isEndOfFile() && reread_) reread_ = s;
+          return;
+        }
+        if (!inGroup()) return;
+        take(f.pointer());
+      }
+    };
+    group(
+        TRANSACT,
+        [&] {
+          TRA.DOC_ID = doc;
+          TRA.DATE = date;
+          TRANSACT.setValue(TRA_D1_KEY);
+        },
+        [&] { return TRA.DOC_ID == doc && TRA.DATE == date; },
+        [&](RecPtr p) {
+          const TransKind kind = transKind(TRA);
+          if (TRA.STATUS == "*" && (kind == TransKind::Payment || kind == TransKind::Adjustment))
+            billed_.push_back(billedItem(p, TRA, 0));
+        });
+    group(
+        EXPENSE,
+        [&] {
+          EXP.DOC_ID = doc;
+          EXP.DATE = date;
+          EXPENSE.setValue(EXP_D1_KEY);
+        },
+        [&] { return EXP.DOC_ID == doc && EXP.DATE == date; },
+        [&](RecPtr p) {
+          if (billingOf(EXP) == Billing::Entry) entries_.push_back(entryItem(p, EXP, 0));
+        });
+  }
 }
 
 std::string Checker::accountLabel(const AccountSums& a) const {
@@ -522,8 +652,10 @@ void Checker::addTransaction(RecPtr p, const Transact& t, int line) {
     o.charges += c.charges;
     o.payments += c.payments;
   }
-  if (kind == TransKind::Payment || kind == TransKind::Adjustment)
-    billed_.push_back({t.AMOUNT.raw(), t.PAT_ID.raw(), t.DATE, p, line, t.DOC_ID, t.TYPE[0], t.TRAN});
+  if (kind == TransKind::Payment || kind == TransKind::Adjustment) {
+    if (out_) groups_[groupKey(t.DOC_ID, t.DATE)].add(billedItem(p, t, line), true);
+    else billed_.push_back(billedItem(p, t, line));
+  }
 }
 
 Status Checker::readJournal() {
@@ -533,11 +665,10 @@ Status Checker::readJournal() {
 void Checker::addJournalEntry(RecPtr p, const Expense& e, int line) {
   if (line > 0) ++journalEntries_;
   const char type = e.TYPE[0];
-  if (type != 'P' && type != 'A') return;  // written by programs outside the books
-  const bool payment = e.EXPENSE == journalCategory(TransKind::Payment);
-  const bool adjustment = e.EXPENSE == journalCategory(TransKind::Adjustment);
-  if (!payment && !adjustment) return;
-  if ((type == 'P') != payment) {
+  const Billing billing = billingOf(e);
+  if (billing == Billing::None) return;  // written by programs outside the books
+  if (billing == Billing::Mismatched) {
+    const bool payment = e.EXPENSE == journalCategory(TransKind::Payment);
     report(Book::Journal, p, line,
            "EXP:EXPENSE " + quoted(e.EXPENSE.view()) + " with EXP:TYPE " + quoted(e.TYPE.view()) + ", expected " +
                (payment ? "\"P\"" : "\"A\""),
@@ -545,7 +676,8 @@ void Checker::addJournalEntry(RecPtr p, const Expense& e, int line) {
            [&] { return journalLabel(p, e.DOC_ID, e.DATE, type, e.AMOUNT.raw()); });
     return;
   }
-  entries_.push_back({e.AMOUNT.raw(), 0, e.DATE, p, line, e.DOC_ID, type, 0});
+  if (out_) groups_[groupKey(e.DOC_ID, e.DATE)].add(entryItem(p, e, line), false);
+  else entries_.push_back(entryItem(p, e, line));
 }
 
 // One account's totals against its billed transactions.
@@ -592,6 +724,7 @@ void Checker::checkJournal() {
   // record order; what is left over on either side is reported: first the billed
   // transactions without an entry, then the entries without one, each in record
   // order. The import's rows involved in a leftover are those of its key.
+  if (out_) rereadUnbalanced();
   std::sort(billed_.begin(), billed_.end());
   std::sort(entries_.begin(), entries_.end());
   struct Left {
