@@ -32,6 +32,9 @@
 //     written through it.
 //  4. Reads under a SHARED lock never wait, so the view's reads need no busy
 //     handler after begin().
+//  5. Each file's page cache on the view's connection is small (a ring): a
+//     walk reads each page once, and the memory of the view stays the same
+//     however large the files are.
 #include <random>
 #include <thread>
 
@@ -126,7 +129,10 @@ std::unique_ptr<backend::ReadView> SqliteFile::readView(const std::vector<backen
         s = Status(kIoError, sqlite3_errmsg(v->db));
       }
     }
-    if (s && execSql(v->db, "PRAGMA " + quoted(schema) + ".cache_size=-" + std::to_string(kCacheKiB)) != SQLITE_OK)
+    // A view is for walks: a small page cache for each file (a ring, as a
+    // scanKey()'s), the system's file cache doing the rest, so that a walk of
+    // every file costs the memory of none of them.
+    if (s && execSql(v->db, "PRAGMA " + quoted(schema) + ".cache_size=-" + std::to_string(kScanCacheKiB)) != SQLITE_OK)
       s = Status(kIoError, sqlite3_errmsg(v->db));
     auto ch = std::make_unique<Channel>();
     ch->db = v->db;
