@@ -1,8 +1,10 @@
 // kvt-admin check beside the floor for its job: a plain checker written against
 // the SQLite C API (this program started with --plain in the office), one SELECT
-// per file of just the columns the checks need, one read transaction over the
-// files attached to one connection, and the same checks:
-//   accounts by number in an open-addressing table, with their totals and
+// of every column per file, one read transaction over the files attached to one
+// connection, and the same checks:
+//   every row's values fit their fields (the store's decoding: a text of the
+//   field's width, a number in its range), a row that does not counted as a
+//   problem and passed; accounts by number in an open-addressing table, with their totals and
 //   opening balances; each patient and transaction names an account and its
 //   number divided by 10 is that account's; TRA:STATUS blank or "*", TRA:TYPE
 //   "C", "P" or "A"; each account's totals against its opening balances plus its
@@ -40,6 +42,7 @@
 #include "bench/billing_data.h"
 #include "bench/jobs.h"
 #include "shared/posting.h"
+#include "tools/admin/opening.h"
 
 namespace kvt::bench {
 namespace {
@@ -101,20 +104,70 @@ sqlite3_stmt* plainQuery(sqlite3* db, const std::string& sql) {
   return s;
 }
 
-std::string cols(std::initializer_list<const char*> names) {
-  std::string c = sqlite::kPointerColumn;
-  for (const char* n : names) c += "," + col(n);
+// The columns of a file, as a plain program writes them down (here taken from
+// the record layouts, which say the same): for each
+// field its column, whether a text (of exactly width bytes) or a number (in
+// [min, max]), and the memo last.
+struct PlainColumn {
+  std::string name;
+  bool text;
+  int width;
+  std::int64_t min, max;
+};
+
+std::vector<PlainColumn> columnsOf(const Layout& l) {
+  if (l.fields.size() + 2 > 64) failHard(l.fileName + ": more columns than the plain checker reads");
+  std::vector<PlainColumn> c;
+  for (const FieldDesc& f : l.fields)
+    c.push_back({f.name, f.isText(), f.width, f.isText() ? 0 : f.minValue(), f.isText() ? 0 : f.maxValue()});
+  if (l.memo) c.push_back({l.memo->name, true, l.memo->length, 0, 0});
   return c;
 }
 
-char text1(sqlite3_stmt* s, int i) {
-  const unsigned char* t = sqlite3_column_text(s, i);
-  return t && *t ? static_cast<char>(*t) : ' ';
+// SELECT ptr and every column of the file in schema.
+std::string selectAll(const std::vector<PlainColumn>& c, const char* schema) {
+  std::string sql = std::string("SELECT ") + sqlite::kPointerColumn;
+  for (const PlainColumn& x : c) sql += "," + col(x.name);
+  return sql + " FROM " + schema + "." + sqlite::table();
+}
+
+// The values of a row: *ptr, and each column's number or text in v[1...]; false
+// when one does not fit its column. Each column is read once, through
+// sqlite3_column_value() and the value's accessors.
+struct PlainValue {
+  std::int64_t n;
+  const unsigned char* t;
+};
+
+bool rowFits(sqlite3_stmt* s, const std::vector<PlainColumn>& c, PlainValue* v) {
+  v[0].n = sqlite3_column_int64(s, 0);
+  if (v[0].n < 1 || v[0].n > INT32_MAX) return false;
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    sqlite3_value* x = sqlite3_column_value(s, static_cast<int>(i) + 1);
+    PlainValue& to = v[i + 1];
+    if (c[i].text) {
+      if (sqlite3_value_type(x) != SQLITE_TEXT) return false;
+      to.t = sqlite3_value_text(x);
+      if (sqlite3_value_bytes(x) != c[i].width) return false;
+    } else {
+      if (sqlite3_value_type(x) != SQLITE_INTEGER) return false;
+      to.n = sqlite3_value_int64(x);
+      if (to.n < c[i].min || to.n > c[i].max) return false;
+    }
+  }
+  return true;
+}
+
+int at(const std::vector<PlainColumn>& c, const char* name) {
+  for (std::size_t i = 0; i < c.size(); ++i)
+    if (c[i].name == name) return static_cast<int>(i) + 1;
+  std::fprintf(stderr, "plain: no column %s\n", name);
+  std::exit(2);
 }
 
 int plainMain() {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2("ACCOUNT.DAT", &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 2;
+  if (sqlite3_open_v2("ACCOUNT.DAT", &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) return 2;
   std::string setup = "PRAGMA main.cache_size=-" + std::to_string(sqlite::kScanCacheKiB) + ";";
   const bool openings = std::filesystem::exists("OPENING.DAT");
   for (auto [file, name] :
@@ -126,87 +179,117 @@ int plainMain() {
   setup += "BEGIN; SELECT count(*) FROM pat.sqlite_schema;";
   if (sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return 2;
   long problems = 0;
+  PlainValue v[64];  // a row's values; no layout here has more columns
 
+  const std::vector<PlainColumn> acc = columnsOf(Account::layout()), pat = columnsOf(Patient::layout()),
+                                 tra = columnsOf(Transact::layout()), exp = columnsOf(Expense::layout());
   std::vector<PlainAccount> accounts;
-  sqlite3_stmt* s = plainQuery(db, "SELECT " + cols({"ACCT_ID", "CHARGES", "PAYMENTS"}) + " FROM main." +
-                                       sqlite::table() + " ORDER BY " + sqlite::kPointerColumn);
-  while (sqlite3_step(s) == SQLITE_ROW)
-    accounts.push_back({sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 2),
-                        sqlite3_column_int64(s, 3), 0, 0});
-  sqlite3_finalize(s);
+  {
+    const int id = at(acc, "ACCT_ID"), charges = at(acc, "CHARGES"), payments = at(acc, "PAYMENTS");
+    sqlite3_stmt* s = plainQuery(db, selectAll(acc, "main") + " ORDER BY " + sqlite::kPointerColumn);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      if (!rowFits(s, acc, v)) {
+        ++problems;
+        continue;
+      }
+      accounts.push_back({v[id].n, v[0].n, v[charges].n, v[payments].n, 0, 0});
+    }
+    sqlite3_finalize(s);
+  }
   PlainIndex index;
   index.build(accounts);
 
   if (openings) {  // by the account's record pointer: accounts are in pointer order
-    s = plainQuery(db, "SELECT " + cols({"ACC_PTR", "CHARGES", "PAYMENTS"}) + " FROM opn." + sqlite::table());
+    const std::vector<PlainColumn> opn = columnsOf(admin::Opening::layout());
+    const int accPtr = at(opn, "ACC_PTR"), charges = at(opn, "CHARGES"), payments = at(opn, "PAYMENTS");
+    sqlite3_stmt* s = plainQuery(db, selectAll(opn, "opn"));
     while (sqlite3_step(s) == SQLITE_ROW) {
-      const std::int64_t ptr = sqlite3_column_int64(s, 1);
+      if (!rowFits(s, opn, v)) return 2;  // stops the check
+      const std::int64_t ptr = v[accPtr].n;
       auto a = std::lower_bound(accounts.begin(), accounts.end(), ptr,
                                 [](const PlainAccount& x, std::int64_t p) { return x.ptr < p; });
       if (a != accounts.end() && a->ptr == ptr) {
-        a->billedCharges += sqlite3_column_int64(s, 2);
-        a->billedPayments += sqlite3_column_int64(s, 3);
+        a->billedCharges += v[charges].n;
+        a->billedPayments += v[payments].n;
       }
     }
     sqlite3_finalize(s);
   }
 
   long patients = 0;
-  s = plainQuery(db, "SELECT " + cols({"PAT_ID", "ACCT_ID"}) + " FROM pat." + sqlite::table());
-  while (sqlite3_step(s) == SQLITE_ROW) {
-    ++patients;
-    const std::int64_t pat = sqlite3_column_int64(s, 1), acct = sqlite3_column_int64(s, 2);
-    if (index.find(acct) < 0) ++problems;
-    if (pat / 10 != acct) ++problems;
+  {
+    const int patId = at(pat, "PAT_ID"), acctId = at(pat, "ACCT_ID");
+    sqlite3_stmt* s = plainQuery(db, selectAll(pat, "pat"));
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      ++patients;
+      if (!rowFits(s, pat, v)) {
+        ++problems;
+        continue;
+      }
+      const std::int64_t p = v[patId].n, acct = v[acctId].n;
+      if (index.find(acct) < 0) ++problems;
+      if (p / 10 != acct) ++problems;
+    }
+    sqlite3_finalize(s);
   }
-  sqlite3_finalize(s);
 
   long transactions = 0;
   std::vector<PlainItem> billed, entries;
-  s = plainQuery(db, "SELECT " + cols({"PAT_ID", "ACCT_ID", "DOC_ID", "DATE", "TYPE", "STATUS", "AMOUNT"}) +
-                         " FROM tra." + sqlite::table());
-  while (sqlite3_step(s) == SQLITE_ROW) {
-    ++transactions;
-    const std::int64_t pat = sqlite3_column_int64(s, 1), acct = sqlite3_column_int64(s, 2);
-    const char type = text1(s, 5), status = text1(s, 6);
-    const std::int64_t cents = sqlite3_column_int64(s, 7);
-    const int a = index.find(acct);
-    if (a < 0) ++problems;
-    if (pat / 10 != acct) ++problems;
-    if (status != ' ' && status != '*') ++problems;
-    if (type != 'C' && type != 'P' && type != 'A') ++problems;
-    if (status != '*') continue;
-    if (a >= 0) {
-      PlainAccount& x = accounts[static_cast<std::size_t>(a)];
-      if (type == 'C') x.billedCharges += cents / 100;
-      if (type == 'P') x.billedPayments += cents;
-      if (type == 'A') x.billedPayments -= cents;
+  {
+    const int patId = at(tra, "PAT_ID"), acctId = at(tra, "ACCT_ID"), doc = at(tra, "DOC_ID"), date = at(tra, "DATE"),
+              typeAt = at(tra, "TYPE"), statusAt = at(tra, "STATUS"), amount = at(tra, "AMOUNT");
+    sqlite3_stmt* s = plainQuery(db, selectAll(tra, "tra"));
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      ++transactions;
+      if (!rowFits(s, tra, v)) {
+        ++problems;
+        continue;
+      }
+      const std::int64_t p = v[patId].n, acct = v[acctId].n;
+      const char type = static_cast<char>(*v[typeAt].t), status = static_cast<char>(*v[statusAt].t);
+      const std::int64_t cents = v[amount].n;
+      const int a = index.find(acct);
+      if (a < 0) ++problems;
+      if (p / 10 != acct) ++problems;
+      if (status != ' ' && status != '*') ++problems;
+      if (type != 'C' && type != 'P' && type != 'A') ++problems;
+      if (status != '*') continue;
+      if (a >= 0) {
+        PlainAccount& x = accounts[static_cast<std::size_t>(a)];
+        if (type == 'C') x.billedCharges += cents / 100;
+        if (type == 'P') x.billedPayments += cents;
+        if (type == 'A') x.billedPayments -= cents;
+      }
+      if (type == 'P' || type == 'A') billed.push_back({v[doc].n, v[date].n, type, cents, v[0].n});
     }
-    if (type == 'P' || type == 'A')
-      billed.push_back(
-          {sqlite3_column_int64(s, 3), sqlite3_column_int64(s, 4), type, cents, sqlite3_column_int64(s, 0)});
+    sqlite3_finalize(s);
   }
-  sqlite3_finalize(s);
 
   long journal = 0;
-  s = plainQuery(db,
-                 "SELECT " + cols({"DOC_ID", "DATE", "TYPE", "EXPENSE", "AMOUNT"}) + " FROM exp." + sqlite::table());
-  while (sqlite3_step(s) == SQLITE_ROW) {
-    ++journal;
-    const char type = text1(s, 3);
-    if (type != 'P' && type != 'A') continue;
-    const char* category = reinterpret_cast<const char*>(sqlite3_column_text(s, 4));
-    const bool payment = category && std::strcmp(category, "PAYMENT ") == 0;
-    const bool adjustment = category && std::strcmp(category, "ADJUST. ") == 0;
-    if (!payment && !adjustment) continue;
-    if ((type == 'P') != payment) {
-      ++problems;
-      continue;
+  {
+    const int doc = at(exp, "DOC_ID"), date = at(exp, "DATE"), typeAt = at(exp, "TYPE"),
+              categoryAt = at(exp, "EXPENSE"), amount = at(exp, "AMOUNT");
+    sqlite3_stmt* s = plainQuery(db, selectAll(exp, "exp"));
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      ++journal;
+      if (!rowFits(s, exp, v)) {
+        ++problems;
+        continue;
+      }
+      const char type = static_cast<char>(*v[typeAt].t);
+      if (type != 'P' && type != 'A') continue;
+      const char* category = reinterpret_cast<const char*>(v[categoryAt].t);
+      const bool payment = std::strcmp(category, "PAYMENT ") == 0;
+      const bool adjustment = std::strcmp(category, "ADJUST. ") == 0;
+      if (!payment && !adjustment) continue;
+      if ((type == 'P') != payment) {
+        ++problems;
+        continue;
+      }
+      entries.push_back({v[doc].n, v[date].n, type, v[amount].n, v[0].n});
     }
-    entries.push_back({sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2), type, sqlite3_column_int64(s, 5),
-                       sqlite3_column_int64(s, 0)});
+    sqlite3_finalize(s);
   }
-  sqlite3_finalize(s);
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(db);
 
