@@ -380,7 +380,7 @@ class Checker {
   Opening OPN;
   RecordFile ACCOUNT{ACC}, PATIENT{PAT}, TRANSACT{TRA}, EXPENSE{EXP}, OPENING{OPN};
   std::unique_ptr<ReadView> view_;  // of the books, while they are read in one
-  Status openingOpened_;  // OPENING.DAT's open(): missing is none, another failure stops the check
+  Status openingOpened_;            // OPENING.DAT's open(): missing is none, another failure stops the check
   long problems_ = 0;
   long accountsRead_ = 0, patients_ = 0, transactions_ = 0, journalEntries_ = 0;
   long referenceRecords_ = 0;          // of the definition files and AGENDA.DAT
@@ -394,8 +394,8 @@ class Checker {
   // the items of the groups that do not balance, read again.
   std::vector<JournalItem> billed_, entries_;
   std::unordered_map<std::uint64_t, GroupSums> groups_;
-  Status reread_;  // a failed read of the groups read again
-  std::vector<Found> found_;                      // when kept rather than printed
+  Status reread_;             // a failed read of the groups read again
+  std::vector<Found> found_;  // when kept rather than printed
   // When kept: the billed totals of transactions whose account is missing, by
   // its number (an account added later takes them), and the import's billed
   // transactions by account (place in accounts_) and CSV line.
