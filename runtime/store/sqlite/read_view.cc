@@ -52,31 +52,36 @@ class View final : public backend::ReadView {
   View& operator=(const View&) = delete;
   ~View() override {
     end();
-    channels.clear();
-    if (db) sqlite3_close_v2(db);
+    disconnect();
   }
 
   Status begin(int patienceMs) override {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
     std::minstd_rand rng(static_cast<unsigned>(getpid()) ^
                          static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    sqlite3_busy_handler(db, nullptr, nullptr);  // note 1: no wait while locks are kept
     for (;;) {
       std::size_t failed = 0;
-      int rc = channels[0]->run(Txn::Begin);
+      Status error;
+      int rc = db ? SQLITE_OK : connect(&failed, &error);
+      if (rc == SQLITE_OK) rc = channels[0]->run(Txn::Begin);
       for (std::size_t i = 0; rc == SQLITE_OK && i < members.size(); ++i) {
         failed = i;
         rc = execSql(db, "PRAGMA " + quoted(channels[i]->schema) + ".schema_version");
       }
       if (rc == SQLITE_OK) break;
-      if (sqlite3_get_autocommit(db) == 0) (void)channels[0]->run(Txn::Rollback);
+      if (db && sqlite3_get_autocommit(db) == 0) (void)channels[0]->run(Txn::Rollback);
       const int primary = rc & 0xFF;
-      if (primary != SQLITE_BUSY && primary != SQLITE_LOCKED)
-        return sqlError(members[failed]->layout(), db, rc, "read");
-      if (std::chrono::steady_clock::now() >= deadline)
+      if (primary != SQLITE_BUSY && primary != SQLITE_LOCKED) {
+        Status s = error.ok() ? sqlError(members[failed]->layout(), db, rc, "read") : error;
+        disconnect();
+        return s;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        disconnect();
         return backend::failure(members[failed]->layout(), kFileBusy,
                                 "stations kept committing to the files for " + std::to_string(patienceMs / 1000) +
                                     " s");
+      }
       std::uniform_int_distribution<int> pause(500, 5000);
       std::this_thread::sleep_for(std::chrono::microseconds(pause(rng)));
     }
@@ -99,6 +104,61 @@ class View final : public backend::ReadView {
     if (sqlite3_get_autocommit(db) == 0) (void)channels[0]->run(Txn::Rollback);
   }
 
+  // The connection with every file attached, made without waiting: attaching
+  // reads a file's schema, which a station inside its commit makes SQLITE_BUSY
+  // (begin() then tries again). Another failure: its code, *error set, *failed
+  // the member.
+  int connect(std::size_t* failed, Status* error) {
+    bool readOnly = false;
+    for (SqliteFile* m : members) readOnly = readOnly || m->readOnly();
+    *failed = 0;
+    Status s = openConnection(members[0]->path(), &db, &busy, readOnly);
+    if (!s) {
+      *error = backend::failure(members[0]->layout(), kAccessDenied, s.text());
+      return SQLITE_CANTOPEN;
+    }
+    sqlite3_busy_handler(db, nullptr, nullptr);  // note 1: no wait while locks are kept
+    int rc = execSql(db, "PRAGMA query_only=ON");
+    for (std::size_t i = 0; rc == SQLITE_OK && i < members.size(); ++i) {
+      SqliteFile& m = *members[i];
+      *failed = i;
+      const std::string schema = i == 0 ? "main" : "v" + std::to_string(i);
+      if (i > 0) {
+        sqlite3_stmt* st = nullptr;
+        const std::string sql = "ATTACH DATABASE ?1 AS " + quoted(schema);
+        rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+          sqlite3_bind_text(st, 1, m.path().c_str(), -1, SQLITE_TRANSIENT);
+          rc = sqlite3_step(st);
+          if (rc == SQLITE_DONE) rc = SQLITE_OK;
+          else rc = sqlite3_extended_errcode(db);
+          sqlite3_finalize(st);
+        }
+      }
+      // A view is for walks: a small page cache for each file (a ring, as a
+      // scanKey()'s), the system's file cache doing the rest, so that a walk of
+      // every file costs the memory of none of them.
+      if (rc == SQLITE_OK)
+        rc = execSql(db, "PRAGMA " + quoted(schema) + ".cache_size=-" + std::to_string(kScanCacheKiB));
+      auto ch = std::make_unique<Channel>();
+      ch->db = db;
+      ch->schema = schema;
+      ch->stmts.assign(static_cast<std::size_t>(Op::kCount) * (m.layout().keys.size() + 1), nullptr);
+      channels.push_back(std::move(ch));
+    }
+    const int primary = rc & 0xFF;
+    if (rc != SQLITE_OK && primary != SQLITE_BUSY && primary != SQLITE_LOCKED)
+      *error = sqlError(members[*failed]->layout(), db, rc, "open");
+    if (rc != SQLITE_OK) disconnect();
+    return rc;
+  }
+
+  void disconnect() {
+    channels.clear();
+    if (db) sqlite3_close_v2(db);
+    db = nullptr;
+  }
+
   sqlite3* db = nullptr;
   BusyState busy;
   std::vector<SqliteFile*> members;
@@ -108,42 +168,9 @@ class View final : public backend::ReadView {
 
 }  // namespace
 
-std::unique_ptr<backend::ReadView> SqliteFile::readView(const std::vector<backend::File*>& files, Status* error) {
+std::unique_ptr<backend::ReadView> SqliteFile::readView(const std::vector<backend::File*>& files, Status*) {
   auto v = std::make_unique<View>();
   for (backend::File* f : files) v->members.push_back(static_cast<SqliteFile*>(f));
-  bool readOnly = false;
-  for (SqliteFile* m : v->members) readOnly = readOnly || m->readOnly();
-  Status s = openConnection(v->members[0]->path(), &v->db, &v->busy, readOnly);
-  if (s && execSql(v->db, "PRAGMA query_only=ON") != SQLITE_OK) s = Status(kIoError, sqlite3_errmsg(v->db));
-  for (std::size_t i = 0; s && i < v->members.size(); ++i) {
-    SqliteFile& m = *v->members[i];
-    const std::string schema = i == 0 ? "main" : "v" + std::to_string(i);
-    if (i > 0) {
-      sqlite3_stmt* st = nullptr;
-      const std::string sql = "ATTACH DATABASE ?1 AS " + quoted(schema);
-      if (sqlite3_prepare_v2(v->db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(st, 1, m.path().c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(st) != SQLITE_DONE) s = Status(kIoError, sqlite3_errmsg(v->db));
-        sqlite3_finalize(st);
-      } else {
-        s = Status(kIoError, sqlite3_errmsg(v->db));
-      }
-    }
-    // A view is for walks: a small page cache for each file (a ring, as a
-    // scanKey()'s), the system's file cache doing the rest, so that a walk of
-    // every file costs the memory of none of them.
-    if (s && execSql(v->db, "PRAGMA " + quoted(schema) + ".cache_size=-" + std::to_string(kScanCacheKiB)) != SQLITE_OK)
-      s = Status(kIoError, sqlite3_errmsg(v->db));
-    auto ch = std::make_unique<Channel>();
-    ch->db = v->db;
-    ch->schema = schema;
-    ch->stmts.assign(static_cast<std::size_t>(Op::kCount) * (m.layout().keys.size() + 1), nullptr);
-    v->channels.push_back(std::move(ch));
-  }
-  if (!s) {
-    *error = Status(kIoError, "File System Error: " + v->members[0]->layout().fileName + " (" + s.text() + ")");
-    return nullptr;
-  }
   return v;
 }
 

@@ -1,8 +1,11 @@
 // A read view across several files (store.h ReadView): one snapshot of all of
 // them, in which a transaction committed across them by another station (a child
-// process posting in a loop) is seen in every file or in none; the states the
-// view puts its files in, and what ends it. Real files in a temporary directory.
+// process posting in a loop) is seen in every file or in none; a file kept inside
+// a commit makes begin() give up after its patience, holding nothing; the states
+// the view puts its files in, and what ends it. Real files in a temporary
+// directory.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -115,6 +118,32 @@ TEST_F(ReadViewTest, KeepsItsFilesReadingUntilItEndsOrOneOfThemCloses) {
   ACC.ACCT_ID = 2;
   Status added = ACCOUNT.add();
   EXPECT_TRUE(added) << "the files are written again after the view: " << added.text();
+}
+
+// Another connection holds TRANSACT.DAT exclusively, as a station does inside its
+// commit: the view tries again until its patience is spent, then gives error 56
+// with every lock given back (ACCOUNT.DAT, locked first, is written at once).
+TEST_F(ReadViewTest, AFileKeptInsideACommitMakesBeginGiveUpHoldingNothing) {
+  sqlite3* committer = nullptr;
+  ASSERT_EQ(sqlite3_open("TRANSACT.DAT", &committer), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(committer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    ReadView view({&ACCOUNT, &TRANSACT});
+    Status s = view.begin(std::chrono::milliseconds(200));
+    EXPECT_TRUE(s.isBusy()) << s.text();
+    EXPECT_FALSE(view.active());
+    EXPECT_EQ(ACCOUNT.state(), State::Open);
+    EXPECT_EQ(TRANSACT.state(), State::Open);
+    ACCOUNT.clear();
+    ACC.ACCT_ID = 3;
+    Status added = ACCOUNT.add();
+    EXPECT_TRUE(added) << added.text();
+  }
+  ASSERT_EQ(sqlite3_exec(committer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(committer);
+  ReadView view({&ACCOUNT, &TRANSACT});
+  Status s = view.begin(std::chrono::milliseconds(200));
+  EXPECT_TRUE(s) << s.text();
 }
 
 }  // namespace
