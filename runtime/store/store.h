@@ -370,7 +370,9 @@ class RecordFile {
 //  4. A store whose backend has no such views gives unsupported() after begin():
 //     the caller copies the files instead (snapshot_copy.h). With SQLite the
 //     view is one connection with the files attached, one read transaction
-//     across them, whose shared locks are all taken before any read.
+//     across them, whose shared locks are all taken before any read
+//     (sqlite/read_view.cc); a database server's backend gives it as one
+//     transaction of repeatable reads.
 class ReadView {
  public:
   ReadView(std::initializer_list<RecordFile*> files);
