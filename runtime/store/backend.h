@@ -72,6 +72,7 @@ enum class Stepped : std::uint8_t {
 enum class Write : std::uint8_t { Insert, Update, Delete };
 
 class Transaction;
+class ReadView;
 
 // One record file. Opened and closed by RecordFile (store.cc), which checks every
 // call's state before it comes here (store.h invariant 8; design note 5).
@@ -148,6 +149,23 @@ class File {
   // locking order), made on first use and kept until one of them closes; null
   // with the error when it cannot be made.
   virtual Transaction* transaction(const std::vector<File*>& files, Status* error) = 0;
+  // A read view over exactly these files (this one first, each once; store.h
+  // ReadView), made for one use; null with the error when it cannot be made,
+  // null with an OK status from a backend that has no such views.
+  virtual std::unique_ptr<ReadView> readView(const std::vector<File*>& files, Status* error) = 0;
+};
+
+// One read snapshot across several files (store.h ReadView).
+class ReadView {
+ public:
+  virtual ~ReadView() = default;
+  // Takes the snapshot of every file, as of one moment, waiting for no station,
+  // trying again for at most patienceMs (error 56 past it); from then on their
+  // reads go through the view.
+  virtual Status begin(int patienceMs) = 0;
+  // Gives the snapshot back; the files read on their own again. Nothing when
+  // not begun.
+  virtual void end() = 0;
 };
 
 // Several files held and written together, all or nothing (store.h invariant 6;

@@ -139,6 +139,7 @@ struct RecordFile::Impl {
   State state = State::Closed;
   const BulkLoad* loader = nullptr;  // while Loading
   Transaction* txn = nullptr;        // while InTransaction
+  ReadView* view = nullptr;          // while Reading in an active ReadView
   Cursor cursor;
   bool passed = false;        // the last next() or previous() passed a record it could not decode
   int scanning = 0;           // a scanKey() runs: its visitor must not write, close or scan again
@@ -177,8 +178,10 @@ Status RecordFile::Impl::create() {
 
 void RecordFile::Impl::close() noexcept {
   if (state == State::Closed) return;
-  // A transaction this file takes part in ends here, for all its files.
+  // A transaction or a read view this file takes part in ends here, for all its
+  // files.
   if (txn) txn->rollback();
+  if (view) view->end();
   // A hold, a read scope or a load ends without writing.
   file->close();
   endWrites();
@@ -684,6 +687,78 @@ void Transaction::rollback() {
   if (!impl_->active) return;
   impl_->group->rollback();
   detach();
+}
+
+// ---------------------------------------------------------------------------------
+// Read views across several files.
+
+struct ReadView::Impl {
+  std::vector<RecordFile*> files;  // each once
+  std::unique_ptr<backend::ReadView> view;
+  bool active = false;
+  bool unsupported = false;
+};
+
+ReadView::ReadView(std::initializer_list<RecordFile*> files) : ReadView(std::vector<RecordFile*>(files)) {}
+
+ReadView::ReadView(std::vector<RecordFile*> files) : impl_(std::make_unique<Impl>()) {
+  std::vector<RecordFile*>& f = impl_->files;
+  f = std::move(files);
+  for (std::size_t i = 0; i < f.size(); ++i)
+    if (std::find(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(i), f[i]) !=
+        f.begin() + static_cast<std::ptrdiff_t>(i))
+      f.erase(f.begin() + static_cast<std::ptrdiff_t>(i--));
+}
+
+ReadView::~ReadView() { end(); }
+
+bool ReadView::active() const { return impl_->active; }
+bool ReadView::unsupported() const { return impl_->unsupported; }
+
+Status ReadView::begin(std::chrono::milliseconds patience) {
+  Impl& v = *impl_;
+  v.unsupported = false;
+  if (v.active) throw std::logic_error("ReadView::begin() of an active view");
+  if (v.files.empty()) return Status::OK();
+  for (RecordFile* f : v.files)
+    if (!f->impl_->enter(in(State::Closed, State::Open), "ReadView::begin()")) return f->impl_->notOpen();
+  std::vector<backend::File*> files;
+  for (RecordFile* f : v.files) files.push_back(f->impl_->file.get());
+  Status s;
+  v.view = v.files[0]->impl_->file->readView(files, &s);
+  if (!v.view) {
+    v.unsupported = s.ok();
+    return s.ok() ? Status(kIoError, "File System Error: this store takes no read view across files") : s;
+  }
+  s = v.view->begin(static_cast<int>(patience.count()));
+  if (!s) {
+    v.view.reset();
+    return s;
+  }
+  for (RecordFile* f : v.files) {
+    RecordFile::Impl& m = *f->impl_;
+    m.file->endWalk();
+    m.state = State::Reading;
+    m.readScopes = 1;  // the view's own: scopes inside it never end it
+    m.view = this;
+  }
+  v.active = true;
+  return Status::OK();
+}
+
+void ReadView::end() {
+  Impl& v = *impl_;
+  if (!v.active) return;
+  v.active = false;
+  for (RecordFile* f : v.files) {
+    RecordFile::Impl& m = *f->impl_;
+    if (m.view != this) continue;
+    m.view = nullptr;
+    if (m.state == State::Reading) m.state = State::Open;
+    m.readScopes = 0;
+  }
+  v.view->end();
+  v.view.reset();
 }
 
 namespace store {

@@ -53,7 +53,7 @@
 //  8. States. A file is in one of six states (RecordFile::State):
 //       Closed         not open (the start, after close(), after a failed open)
 //       Open           open, outside any scope, hold or transaction
-//       Reading        inside a ReadScope: one snapshot of the file
+//       Reading        inside a ReadScope or a ReadView: one snapshot of the file
 //       Held           after hold(), until a write or release()
 //       InTransaction  a member of an active Transaction
 //       Loading        inside a BulkLoad, until it is finished or abandoned
@@ -86,6 +86,7 @@
 //     transactions.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -103,6 +104,7 @@ using RecPtr = std::int32_t;
 
 class Transaction;
 class BulkLoad;
+class ReadView;
 
 // A key of some file, for code that is not a template over the record type (the
 // screen engines): the layout it belongs to and its index there. Any KeyId<R>
@@ -316,6 +318,7 @@ class RecordFile {
 
  private:
   friend class Transaction;
+  friend class ReadView;
   friend class BulkLoad;
   struct Impl;  // the backend: connection, statements, cursor, write bookkeeping
 
@@ -342,6 +345,54 @@ class RecordFile {
 
   const Layout& layout_;
   void* buffer_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// One read snapshot across several files at once, for a walk that checks rules
+// between them (kvt-admin check): a transaction committed across them (a posting)
+// is seen in all of them or in none, and nothing another station commits
+// meanwhile changes what the view reads, until it ends.
+//  1. begin() takes the snapshot of every file as of one moment, waiting for no
+//     station: when one of the files is inside another station's commit it lets
+//     go of all of them and tries again after a short pause, for at most
+//     patience (error 56 past it). Other stations read, hold and write on
+//     meanwhile; a commit to one of the files waits until the view ends (a wait
+//     that counts against that station's busy timeout): a view is for a walk of
+//     the files, never for a wait for the user.
+//  2. While active the files are Reading (no write of them: invariant 8), every
+//     read of them sees the snapshot, and ReadScopes inside change nothing. The
+//     reads cost what they cost inside a ReadScope. end(), the destructor or the
+//     close() of one of the files ends the view for all of them; they are Open
+//     again (the closed one Closed).
+//  3. REQUIRES: while active, this station holds, writes and commits no other
+//     file: that could wait for a station that waits for the view (invariant 11
+//     is kept by taking no other file's hold until the view ends).
+//  4. A store whose backend has no such views gives unsupported() after begin():
+//     the caller copies the files instead (snapshot_copy.h). With SQLite the
+//     view is one connection with the files attached, one read transaction
+//     across them, whose shared locks are all taken before any read
+//     (sqlite/read_view.cc); a database server's backend gives it as one
+//     transaction of repeatable reads.
+class ReadView {
+ public:
+  ReadView(std::initializer_list<RecordFile*> files);
+  explicit ReadView(std::vector<RecordFile*> files);
+  ~ReadView();  // ends an active view
+  ReadView(const ReadView&) = delete;
+  ReadView& operator=(const ReadView&) = delete;
+
+  // Error 37 when one of the files is Closed; then none of them changes state.
+  // REQUIRES: not active; every file Open or Closed.
+  Status begin(std::chrono::milliseconds patience = std::chrono::milliseconds(10000));
+  // The files read on their own again. Nothing when not active.
+  void end();
+  bool active() const;
+  // Whether the last begin() failed because the backend has no such views.
+  bool unsupported() const;
+
+ private:
+  friend class RecordFile;
+  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -11,7 +11,9 @@
 //     involved: the row itself, an account's row and its billed transactions'
 //     rows, the rows of a payment's or adjustment's key that is left without its
 //     pair. The problems the office had before refuse nothing.
-// Memory grows by a few bytes per record of the books, as check's does.
+// Memory grows by a few bytes per record of the books: unlike check's, it keeps
+// the pairing key of every billed payment and adjustment and of every billing
+// entry, to tell which rows of the import a leftover involves.
 #pragma once
 
 #include <memory>

@@ -16,22 +16,26 @@
 //     programs create it empty).
 // A record of any of these files that the store cannot read is a problem of that
 // file and record, and the check goes on past it to the next one.
-// Each file is read once in record order, inside a read scope, and closed after
-// its walk, keeping what the later checks need: each account's totals, and the pairing keys of billed
-// payments and adjustments and of the journal's billing entries. Every violation
-// is one line on standard output naming the file, the record pointer and the
-// record's key fields (read again by pointer: a record's label is made only when
-// it is reported); a books file that is missing or refused by the store stops the
-// check. The same rules check an import into the books before it commits
-// (books_check.h): the checker then keeps its problems instead of printing them.
+// Each file is read once in record order and no record is read twice: the walk
+// keeps what the later checks need (each account's totals, number and names, the
+// pairing keys of billed payments and adjustments and of the journal's billing
+// entries) and makes a record's label from the record in hand, only when it is
+// reported. Every violation is one line on standard output naming the file, the
+// record pointer and the record's key fields; a books file that is missing or
+// refused by the store stops the check. The same rules check an import into the
+// books before it commits (books_check.h): the checker then keeps its problems
+// instead of printing them.
 //
-// The files are read as of one moment: check first copies them together as they
-// stand (runtime/store/snapshot_copy.h: no commit across them falls between the
-// copies) into a private directory of the office, checks the copies there and
-// removes them. Stations billing meanwhile then never make a posting look half
-// done. Files that cannot be copied so (not a store file, a read-only office)
-// are checked in place, and tell their own faults as before.
+// The books files and OPENING.DAT are read as of one moment: in one read view of
+// the store (store.h ReadView), taken where they lie, so that stations billing
+// meanwhile never make a posting look half done and nothing is copied. A store
+// without such views has them copied together first (runtime/store/
+// snapshot_copy.h) into a private directory of the office, checked there and
+// removed; files that cannot be copied so are checked in place. The definition
+// files and the agenda, whose rules are each record's own, are read after the
+// view has ended, each in a read scope of its own.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -91,6 +95,9 @@ std::string quoted(std::string_view t) { return "\"" + escapeBytes(t) + "\""; }
 // make them.
 struct AccountSums {
   RecPtr ptr = 0;
+  std::uint32_t nameAt = 0;  // its label's names in the checker's arena: "LAST, FIRST"
+  std::uint32_t nameLength = 0;
+  Decimal<11, 0> acctId;
   Decimal<11, 0> charges;
   Decimal<9, 2> payments;
   Decimal<18, 0> billedCharges;
@@ -116,8 +123,7 @@ const char* bookFile(Book b) {
 struct Found {
   Book book;
   RecPtr ptr;
-  int own;    // the CSV line of the record itself when the import adds it, else 0
-  bool bare;  // named by file and pointer alone (it cannot be read)
+  std::string label;  // the record as the problem names it
   std::string what;
   std::vector<int> lines;  // ascending
 };
@@ -126,14 +132,71 @@ struct Found {
 // they pair on.
 struct JournalItem {
   std::int64_t cents;
+  std::int64_t patId;  // a transaction's TRA:PAT_ID, for its label
   Date date;
   RecPtr ptr;
   int line;  // the import's CSV line of the record, 0 for a record of the file
   std::uint8_t doc;
   char type;
+  std::uint8_t tran;  // a transaction's TRA:TRAN
   auto key() const { return std::tuple(doc, date, type, cents); }
   bool operator<(const JournalItem& o) const { return std::tuple(key(), ptr) < std::tuple(o.key(), o.ptr); }
 };
+
+// Whether a journal entry is one of the billing (EXP:TYPE "P" or "A" with
+// EXP:EXPENSE "PAYMENT " or "ADJUST. "): Entry when type and category agree,
+// Mismatched when they do not, None for any other entry (written by programs
+// outside the books).
+enum class Billing : std::uint8_t { None, Entry, Mismatched };
+
+Billing billingOf(const Expense& e) {
+  const char type = e.TYPE[0];
+  if (type != 'P' && type != 'A') return Billing::None;
+  const bool payment = e.EXPENSE == journalCategory(TransKind::Payment);
+  const bool adjustment = e.EXPENSE == journalCategory(TransKind::Adjustment);
+  if (!payment && !adjustment) return Billing::None;
+  return (type == 'P') == payment ? Billing::Entry : Billing::Mismatched;
+}
+
+// A billed payment or adjustment as it pairs, and its label's fields.
+JournalItem billedItem(RecPtr p, const Transact& t, int line) {
+  return {t.AMOUNT.raw(), t.PAT_ID.raw(), t.DATE, p, line, t.DOC_ID, t.TYPE[0], t.TRAN};
+}
+
+JournalItem entryItem(RecPtr p, const Expense& e, int line) {
+  return {e.AMOUNT.raw(), 0, e.DATE, p, line, e.DOC_ID, e.TYPE[0], 0};
+}
+
+std::uint64_t mix(std::uint64_t x) {  // splitmix64's finalizer
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+// The billed payments and adjustments and the journal's billing entries of one
+// doctor and date, as sums: how many more billed items than entries, and two
+// sums of hashes of their (type, amount), billed ones added, entries taken off.
+// A group whose sums are all zero holds the same keys on both sides (but for a
+// chance of one in 2^128): nothing of it is left over. Only the groups that do not
+// balance are read again, by EXP_D1_KEY and TRA_D1_KEY (doctor, date), to find
+// their leftovers; memory is one entry per doctor and date, whatever the number of
+// transactions.
+struct GroupSums {
+  std::int64_t count = 0;
+  std::uint64_t h1 = 0, h2 = 0;
+  bool balanced() const { return count == 0 && h1 == 0 && h2 == 0; }
+  void add(const JournalItem& k, bool billed) {
+    const std::uint64_t a = mix(static_cast<std::uint64_t>(k.cents) * 2 + (k.type == 'A' ? 1 : 0));
+    const std::uint64_t b = mix(a ^ 0x5851F42D4C957F2Dull);
+    if (billed) count += 1, h1 += a, h2 += b;
+    else count -= 1, h1 -= a, h2 -= b;
+  }
+};
+
+std::uint64_t groupKey(std::uint8_t doc, Date date) {
+  return (std::uint64_t{doc} << 32) | static_cast<std::uint32_t>(date);
+}
 
 // The accounts by number: an open-addressing table of the numbers and their
 // places in the checker's list (a lookup for every patient and transaction, so
@@ -215,9 +278,13 @@ Status readAllPast(RecordFile& f, Visit visit, OnDamaged damaged) {
 
 class Checker {
  public:
+  // How the books files are read: each on its own (an import's check, or files
+  // already copied as of one moment), or all in one read view (store.h ReadView).
+  enum class Read : std::uint8_t { InPlace, InOneView };
+
   // out: where problems are printed; nullptr keeps them (found()) instead.
   // readOnly: every file opened for reading only (an office this user may not write).
-  Checker(std::ostream* out, bool readOnly) : out_(out), readOnly_(readOnly) {}
+  Checker(std::ostream* out, bool readOnly, Read read = Read::InPlace) : out_(out), readOnly_(readOnly), read_(read) {}
 
   Status run();
   // The parts of run(): the books files read (each record's own rules checked),
@@ -227,6 +294,9 @@ class Checker {
   void settle();
   void summary() const;
   long problems() const { return problems_; }
+  // After a failed run() or readBooks() in one view: the store has no such
+  // views, nothing was read or printed, and the files are to be copied instead.
+  bool viewUnsupported() const { return viewUnsupported_; }
 
   // Records to be added to the books (an import), checked like those read, and
   // named by their CSV line. The book's files are read by then.
@@ -237,10 +307,13 @@ class Checker {
 
   std::vector<Found>& found() { return found_; }
   // The text of a problem found: its record's label and what is wrong.
-  std::string text(const Found& f);
+  static std::string text(const Found& f) { return f.label + ": " + f.what; }
 
  private:
+  Status walkBooks();
+  void closeBooks();
   Status readAccounts();
+  Status readOpenings();
   Status readPatients();
   Status readTransactions();
   Status readJournal();
@@ -249,25 +322,30 @@ class Checker {
   void checkTotals();
   void checkAccount(std::size_t i);
   void checkJournal();
-  // Labels name a record in a report; they are made only for one.
-  std::string label(Book b, RecPtr p, int own, bool bare);
-  std::string accountLabel(RecPtr p);
-  std::string patientLabel(RecPtr p);
-  std::string transactionLabel(RecPtr p);
-  std::string journalLabel(RecPtr p);
+  void rereadUnbalanced();
+  // Labels name a record in a report. They are made only for one, from the
+  // record in hand (each record is read once) or, for an account's totals, from
+  // what the walk kept of it.
+  std::string accountLabel(const AccountSums& a) const;
+  static std::string patientLabel(RecPtr p, const Patient& pat);
+  static std::string transactionLabel(RecPtr p, std::int64_t patId, Date date, char type, int tran);
+  static std::string journalLabel(RecPtr p, int doc, Date date, char type, std::int64_t cents);
   void reportText(const std::string& label, const std::string& what) {
     *out_ << label << ": " << what << "\n";
     ++problems_;
   }
   // A problem of record p of book b; own: the record's CSV line when an import
-  // adds it; lines: the CSV lines involved.
-  void report(Book b, RecPtr p, int own, std::string what, std::vector<int> lines = {}, bool bare = false) {
+  // adds it; lines: the CSV lines involved; fileLabel() makes the label of a
+  // record of the file.
+  template <class FileLabel>
+  void report(Book b, RecPtr p, int own, std::string what, std::vector<int> lines, FileLabel fileLabel) {
+    std::string label = own > 0 ? std::string(bookFile(b)) + " row of line " + std::to_string(own) : fileLabel();
     if (out_) {
-      reportText(label(b, p, own, bare), what);
+      reportText(label, what);
       return;
     }
     ++problems_;
-    found_.push_back({b, p, own, bare, std::move(what), std::move(lines)});
+    found_.push_back({b, p, std::move(label), std::move(what), std::move(lines)});
   }
   // Damaged records are named by file and pointer, and counted as read.
   template <class Visit>
@@ -280,7 +358,8 @@ class Checker {
         },
         [&](RecPtr p, const Status& why) {
           ++*count;
-          report(b, p, 0, "cannot be read: " + why.text(), {}, true);
+          report(b, p, 0, "cannot be read: " + why.text(), {},
+                 [&] { return std::string(bookFile(b)) + " record " + std::to_string(p); });
         });
   }
   AccountSums* account(std::int64_t acctId) {
@@ -292,20 +371,31 @@ class Checker {
 
   std::ostream* out_;
   bool readOnly_;
+  Read read_;
+  bool viewUnsupported_ = false;
   Account ACC;
   Patient PAT;
   Transact TRA;
   Expense EXP;
-  RecordFile ACCOUNT{ACC}, PATIENT{PAT}, TRANSACT{TRA}, EXPENSE{EXP};
+  Opening OPN;
+  RecordFile ACCOUNT{ACC}, PATIENT{PAT}, TRANSACT{TRA}, EXPENSE{EXP}, OPENING{OPN};
+  std::unique_ptr<ReadView> view_;  // of the books, while they are read in one
+  Status openingOpened_;            // OPENING.DAT's open(): missing is none, another failure stops the check
   long problems_ = 0;
   long accountsRead_ = 0, patients_ = 0, transactions_ = 0, journalEntries_ = 0;
   long referenceRecords_ = 0;          // of the definition files and AGENDA.DAT
   std::vector<AccountSums> accounts_;  // in record order
+  std::string names_;                  // the accounts' "LAST, FIRST", one after the other
   AccountIndex byId_;
   std::unordered_map<RecPtr, Opening> openings_;  // by the account's record pointer
   long withOpening_ = 0;                          // accounts that have one
-  std::vector<JournalItem> billed_, entries_;     // transactions, journal entries
-  std::vector<Found> found_;                      // when kept rather than printed
+  // The pairing: when kept, every billed payment and adjustment and every
+  // billing entry; when printed, their sums by doctor and date (GroupSums) and
+  // the items of the groups that do not balance, read again.
+  std::vector<JournalItem> billed_, entries_;
+  std::unordered_map<std::uint64_t, GroupSums> groups_;
+  Status reread_;             // a failed read of the groups read again
+  std::vector<Found> found_;  // when kept rather than printed
   // When kept: the billed totals of transactions whose account is missing, by
   // its number (an account added later takes them), and the import's billed
   // transactions by account (place in accounts_) and CSV line.
@@ -318,19 +408,46 @@ class Checker {
 };
 
 Status Checker::readBooks() {
-  // All four files are opened before anything is reported; each is closed after
-  // its walk, so that one page cache at a time fills.
+  // All four files are opened before anything is reported, and OPENING.DAT too
+  // (its failure is told where its records are read, after the accounts).
   for (RecordFile* f : {&ACCOUNT, &PATIENT, &TRANSACT, &EXPENSE})
     if (Status s = openFile(*f); !s) return s;
+  openingOpened_ = openFile(OPENING);
+  if (read_ == Read::InOneView) {
+    std::vector<RecordFile*> files = {&ACCOUNT, &PATIENT, &TRANSACT, &EXPENSE};
+    if (OPENING.isOpen()) files.push_back(&OPENING);
+    view_ = std::make_unique<ReadView>(files);
+    if (Status s = view_->begin(); !s) {
+      viewUnsupported_ = view_->unsupported();
+      view_.reset();
+      if (viewUnsupported_ || s.isBusy()) return s;
+      // A view that cannot be taken otherwise: the files are read where they
+      // are, and any fault of theirs is told by their own reads.
+    }
+  }
+  Status s = walkBooks();
+  // Kept problems (an import's check): the files are closed at once. Printed
+  // ones: the view stays until the journal's unbalanced groups are read again
+  // (run()).
+  if (!out_) closeBooks();
+  return s;
+}
+
+Status Checker::walkBooks() {
+  const bool oneByOne = ACCOUNT.state() != RecordFile::State::Reading;
+  auto done = [&](RecordFile& f) {
+    if (oneByOne) f.close();
+  };
   Status s = readAccounts();
-  ACCOUNT.close();
-  if (s) s = readOpenings(&openings_, readOnly_);
+  done(ACCOUNT);
+  if (s) s = readOpenings();
+  done(OPENING);
   if (s) s = readPatients();
-  PATIENT.close();
+  done(PATIENT);
   if (s) s = readTransactions();
-  TRANSACT.close();
+  done(TRANSACT);
   if (s) s = readJournal();
-  EXPENSE.close();
+  done(EXPENSE);
   return s;
 }
 
@@ -341,70 +458,132 @@ void Checker::settle() {
 }
 
 Status Checker::run() {
-  if (Status s = readBooks(); !s) return s;
+  if (Status s = readBooks(); !s) {
+    closeBooks();
+    return s;
+  }
   settle();
+  closeBooks();
+  if (!reread_) return reread_;
   checkReferenceFiles();
   return Status::OK();
 }
 
-// The record p of f in its buffer again (the buffer may hold another), the file
-// opened again when its walk is over; false when it cannot be read.
-bool reread(RecordFile& f, RecPtr p, bool readOnly) {
-  if (!f.isOpen() && !(readOnly ? f.openReadOnly() : f.open())) return false;
-  return static_cast<bool>(f.getByPointer(p));
+void Checker::closeBooks() {
+  if (view_) view_->end();
+  view_.reset();
+  for (RecordFile* f : {&ACCOUNT, &PATIENT, &TRANSACT, &EXPENSE, &OPENING}) f->close();
 }
 
-std::string Checker::label(Book b, RecPtr p, int own, bool bare) {
-  if (own > 0) return std::string(bookFile(b)) + " row of line " + std::to_string(own);
-  if (bare) return std::string(bookFile(b)) + " record " + std::to_string(p);
-  switch (b) {
-    case Book::Accounts: return accountLabel(p);
-    case Book::Patients: return patientLabel(p);
-    case Book::Transactions: return transactionLabel(p);
-    case Book::Journal: return journalLabel(p);
+// The groups of GroupSums that do not balance, their items read again in the
+// view (or the files as they are now, without one).
+void Checker::rereadUnbalanced() {
+  std::vector<std::uint64_t> unbalanced;
+  for (const auto& [key, sums] : groups_)
+    if (!sums.balanced()) unbalanced.push_back(key);
+  groups_.clear();
+  std::sort(unbalanced.begin(), unbalanced.end());
+  for (RecordFile* f : {&TRANSACT, &EXPENSE})
+    if (!unbalanced.empty() && !f->isOpen())
+      if (Status s = openFile(*f); !s) reread_ = s;
+  for (const std::uint64_t key : unbalanced) {
+    const auto doc = static_cast<std::uint8_t>(key >> 32);
+    const auto date = static_cast<Date>(static_cast<std::uint32_t>(key));
+    // Each record of the group, past those that cannot be read (reported by the walk).
+    auto group = [&](RecordFile& f, auto setKey, auto inGroup, auto take) {
+      RecordFile::ReadScope scope(f);
+      f.clear();
+      setKey();
+      for (;;) {
+        Status s = f.next();
+        if (!s) {
+          if (s.isBadFile() && f.passedDamaged()) continue;
+          if (!s.isEndOfFile() && reread_) reread_ = s;
+          return;
+        }
+        if (!inGroup()) return;
+        take(f.pointer());
+      }
+    };
+    group(
+        TRANSACT,
+        [&] {
+          TRA.DOC_ID = doc;
+          TRA.DATE = date;
+          TRANSACT.setValue(TRA_D1_KEY);
+        },
+        [&] { return TRA.DOC_ID == doc && TRA.DATE == date; },
+        [&](RecPtr p) {
+          const TransKind kind = transKind(TRA);
+          if (TRA.STATUS == "*" && (kind == TransKind::Payment || kind == TransKind::Adjustment))
+            billed_.push_back(billedItem(p, TRA, 0));
+        });
+    group(
+        EXPENSE,
+        [&] {
+          EXP.DOC_ID = doc;
+          EXP.DATE = date;
+          EXPENSE.setValue(EXP_D1_KEY);
+        },
+        [&] { return EXP.DOC_ID == doc && EXP.DATE == date; },
+        [&](RecPtr p) {
+          if (billingOf(EXP) == Billing::Entry) entries_.push_back(entryItem(p, EXP, 0));
+        });
   }
-  return "";
 }
 
-std::string Checker::text(const Found& f) { return label(f.book, f.ptr, f.own, f.bare) + ": " + f.what; }
-
-std::string Checker::accountLabel(RecPtr p) {
-  std::string label = "ACCOUNT.DAT record " + std::to_string(p);
-  if (!reread(ACCOUNT, p, readOnly_)) return label;
-  return label + " (account " + accountNumberText(ACC.ACCT_ID) + " " + std::string(ACC.LAST.trimmed()) + ", " +
-         std::string(ACC.FIRST.trimmed()) + ")";
+std::string Checker::accountLabel(const AccountSums& a) const {
+  return "ACCOUNT.DAT record " + std::to_string(a.ptr) + " (account " + accountNumberText(a.acctId) + " " +
+         names_.substr(a.nameAt, a.nameLength) + ")";
 }
 
-std::string Checker::patientLabel(RecPtr p) {
-  std::string label = "PATIENT.DAT record " + std::to_string(p);
-  if (!reread(PATIENT, p, readOnly_)) return label;
-  return label + " (patient " + patientNumberText(PAT.PAT_ID) + " " + std::string(PAT.LAST.trimmed()) + ", " +
-         std::string(PAT.FIRST.trimmed()) + ")";
+std::string Checker::patientLabel(RecPtr p, const Patient& pat) {
+  return "PATIENT.DAT record " + std::to_string(p) + " (patient " + patientNumberText(pat.PAT_ID) + " " +
+         std::string(pat.LAST.trimmed()) + ", " + std::string(pat.FIRST.trimmed()) + ")";
 }
 
-std::string Checker::transactionLabel(RecPtr p) {
-  std::string label = "TRANSACT.DAT record " + std::to_string(p);
-  if (!reread(TRANSACT, p, readOnly_)) return label;
-  return label + " (patient " + patientNumberText(TRA.PAT_ID) + ", " + dateText(TRA.DATE) + ", type " +
-         quoted(TRA.TYPE.view()) + ", no. " + std::to_string(TRA.TRAN) + ")";
+std::string Checker::transactionLabel(RecPtr p, std::int64_t patId, Date date, char type, int tran) {
+  return "TRANSACT.DAT record " + std::to_string(p) + " (patient " + patientNumberText(Decimal<13, 0>::fromRaw(patId)) +
+         ", " + dateText(date) + ", type " + quoted(std::string_view(&type, 1)) + ", no. " + std::to_string(tran) + ")";
 }
 
-std::string Checker::journalLabel(RecPtr p) {
-  std::string label = "EXPENSE.DAT record " + std::to_string(p);
-  if (!reread(EXPENSE, p, readOnly_)) return label;
-  return label + " (doctor " + std::to_string(EXP.DOC_ID) + ", " + dateText(EXP.DATE) + ", " + quoted(EXP.TYPE.view()) +
-         ", " + EXP.AMOUNT.toString() + ")";
+std::string Checker::journalLabel(RecPtr p, int doc, Date date, char type, std::int64_t cents) {
+  return "EXPENSE.DAT record " + std::to_string(p) + " (doctor " + std::to_string(doc) + ", " + dateText(date) + ", " +
+         quoted(std::string_view(&type, 1)) + ", " + Decimal<7, 2>::fromRaw(cents).toString() + ")";
+}
+
+// The opening balances (opening.h), by the account's record pointer; a record
+// that cannot be read stops the check.
+Status Checker::readOpenings() {
+  if (openingOpened_.isFileNotFound()) return Status::OK();
+  if (!openingOpened_) return openingOpened_;
+  RecordFile::ReadScope scope(OPENING);
+  OPENING.setPhysical();
+  for (;;) {
+    Status s = OPENING.next();
+    if (s.isEndOfFile()) return Status::OK();
+    if (!s) return s;
+    openings_[OPN.ACC_PTR] = OPN;
+  }
 }
 
 Status Checker::readAccounts() {
-  byId_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, ACCOUNT.records())));
   return readBook(ACCOUNT, Book::Accounts, &accountsRead_, [&](RecPtr p) { addAccount(p, ACC, 0); });
 }
 
 void Checker::addAccount(RecPtr p, const Account& a, int line) {
   if (line > 0) ++accountsRead_;
   byId_.put(a.ACCT_ID.raw(), accounts_.size());
-  accounts_.push_back({p, a.CHARGES, a.PAYMENTS, {}, {}, line});
+  AccountSums sums{p, 0, 0, a.ACCT_ID, a.CHARGES, a.PAYMENTS, {}, {}, line};
+  if (line == 0) {
+    // What its label needs, should its totals be reported (the record is not read again).
+    sums.nameAt = static_cast<std::uint32_t>(names_.size());
+    names_ += a.LAST.trimmed();
+    names_ += ", ";
+    names_ += a.FIRST.trimmed();
+    sums.nameLength = static_cast<std::uint32_t>(names_.size() - sums.nameAt);
+  }
+  accounts_.push_back(sums);
   if (line == 0) return;
   // As the import keeps it (opening.h): its totals as its opening balances.
   if (a.CHARGES.raw() != 0 || a.PAYMENTS.raw() != 0) {
@@ -430,11 +609,12 @@ void Checker::addPatient(RecPtr p, const Patient& pat, int line) {
   if (line > 0) ++patients_;
   const std::vector<int> lines = line > 0 ? std::vector<int>{line} : std::vector<int>{};
   const std::int64_t acct = pat.ACCT_ID.raw(), fromId = pat.PAT_ID.raw() / 10;
+  auto label = [&] { return patientLabel(p, pat); };
   if (!account(acct))
-    report(Book::Patients, p, line, "PAT:ACCT_ID " + acctText(acct) + " names no account in ACCOUNT.DAT", lines);
+    report(Book::Patients, p, line, "PAT:ACCT_ID " + acctText(acct) + " names no account in ACCOUNT.DAT", lines, label);
   if (fromId != acct)
     report(Book::Patients, p, line,
-           "PAT:PAT_ID div 10 is " + acctText(fromId) + ", expected PAT:ACCT_ID " + acctText(acct), lines);
+           "PAT:PAT_ID div 10 is " + acctText(fromId) + ", expected PAT:ACCT_ID " + acctText(acct), lines, label);
 }
 
 Status Checker::readTransactions() {
@@ -446,19 +626,21 @@ void Checker::addTransaction(RecPtr p, const Transact& t, int line) {
   const std::vector<int> lines = line > 0 ? std::vector<int>{line} : std::vector<int>{};
   const std::int64_t acct = t.ACCT_ID.raw(), fromId = t.PAT_ID.raw() / 10;
   AccountSums* a = account(acct);
+  auto label = [&] { return transactionLabel(p, t.PAT_ID.raw(), t.DATE, t.TYPE[0], t.TRAN); };
   if (!a)
-    report(Book::Transactions, p, line, "TRA:ACCT_ID " + acctText(acct) + " names no account in ACCOUNT.DAT", lines);
+    report(Book::Transactions, p, line, "TRA:ACCT_ID " + acctText(acct) + " names no account in ACCOUNT.DAT", lines,
+           label);
   if (fromId != acct)
     report(Book::Transactions, p, line,
-           "TRA:PAT_ID div 10 is " + acctText(fromId) + ", expected TRA:ACCT_ID " + acctText(acct), lines);
+           "TRA:PAT_ID div 10 is " + acctText(fromId) + ", expected TRA:ACCT_ID " + acctText(acct), lines, label);
   const bool billed = t.STATUS == "*";
   if (!billed && !t.STATUS.blank())
-    report(Book::Transactions, p, line, "TRA:STATUS is " + quoted(t.STATUS.view()) + ", expected blank or \"*\"",
-           lines);
+    report(Book::Transactions, p, line, "TRA:STATUS is " + quoted(t.STATUS.view()) + ", expected blank or \"*\"", lines,
+           label);
   const TransKind kind = transKind(t);
   if (kind == TransKind::Other)
     report(Book::Transactions, p, line, "TRA:TYPE is " + quoted(t.TYPE.view()) + ", expected \"C\", \"P\" or \"A\"",
-           lines);
+           lines, label);
   if (!billed) return;
   const TotalsChange c = postingChange(t);
   if (a) {
@@ -470,8 +652,10 @@ void Checker::addTransaction(RecPtr p, const Transact& t, int line) {
     o.charges += c.charges;
     o.payments += c.payments;
   }
-  if (kind == TransKind::Payment || kind == TransKind::Adjustment)
-    billed_.push_back({t.AMOUNT.raw(), t.DATE, p, line, t.DOC_ID, t.TYPE[0]});
+  if (kind == TransKind::Payment || kind == TransKind::Adjustment) {
+    if (out_) groups_[groupKey(t.DOC_ID, t.DATE)].add(billedItem(p, t, line), true);
+    else billed_.push_back(billedItem(p, t, line));
+  }
 }
 
 Status Checker::readJournal() {
@@ -481,18 +665,19 @@ Status Checker::readJournal() {
 void Checker::addJournalEntry(RecPtr p, const Expense& e, int line) {
   if (line > 0) ++journalEntries_;
   const char type = e.TYPE[0];
-  if (type != 'P' && type != 'A') return;  // written by programs outside the books
-  const bool payment = e.EXPENSE == journalCategory(TransKind::Payment);
-  const bool adjustment = e.EXPENSE == journalCategory(TransKind::Adjustment);
-  if (!payment && !adjustment) return;
-  if ((type == 'P') != payment) {
+  const Billing billing = billingOf(e);
+  if (billing == Billing::None) return;  // written by programs outside the books
+  if (billing == Billing::Mismatched) {
+    const bool payment = e.EXPENSE == journalCategory(TransKind::Payment);
     report(Book::Journal, p, line,
            "EXP:EXPENSE " + quoted(e.EXPENSE.view()) + " with EXP:TYPE " + quoted(e.TYPE.view()) + ", expected " +
                (payment ? "\"P\"" : "\"A\""),
-           line > 0 ? std::vector<int>{line} : std::vector<int>{});
+           line > 0 ? std::vector<int>{line} : std::vector<int>{},
+           [&] { return journalLabel(p, e.DOC_ID, e.DATE, type, e.AMOUNT.raw()); });
     return;
   }
-  entries_.push_back({e.AMOUNT.raw(), e.DATE, p, line, e.DOC_ID, type});
+  if (out_) groups_[groupKey(e.DOC_ID, e.DATE)].add(entryItem(p, e, line), false);
+  else entries_.push_back(entryItem(p, e, line));
 }
 
 // One account's totals against its billed transactions.
@@ -520,13 +705,13 @@ void Checker::checkAccount(std::size_t i) {
            "ACC:CHARGES is " + a.charges.toString() + ", expected " + charges.toString() + " (" +
                (open ? "the opening balance " + opening->second.CHARGES.toString() + " plus " : "") +
                "the billed charges in whole dollars, cents cut)",
-           lines);
+           lines, [&] { return accountLabel(a); });
   if (a.payments != payments)
     report(Book::Accounts, a.ptr, a.line,
            "ACC:PAYMENTS is " + a.payments.toString() + ", expected " + payments.toString() + " (" +
                (open ? "the opening balance " + opening->second.PAYMENTS.toString() + " plus " : "") +
                "the billed payments less the billed adjustments)",
-           lines);
+           lines, [&] { return accountLabel(a); });
 }
 
 void Checker::checkTotals() {
@@ -539,6 +724,7 @@ void Checker::checkJournal() {
   // record order; what is left over on either side is reported: first the billed
   // transactions without an entry, then the entries without one, each in record
   // order. The import's rows involved in a leftover are those of its key.
+  if (out_) rereadUnbalanced();
   std::sort(billed_.begin(), billed_.end());
   std::sort(entries_.begin(), entries_.end());
   struct Left {
@@ -581,14 +767,16 @@ void Checker::checkJournal() {
     report(Book::Transactions, l.ptr, l.item->line,
            "billed " + what(*l.item) + " has no journal entry in EXPENSE.DAT" +
                (fits ? "" : " (the amount does not fit EXP:AMOUNT)"),
-           groupLines[l.group]);
+           groupLines[l.group],
+           [&] { return transactionLabel(l.ptr, l.item->patId, l.item->date, l.item->type, l.item->tran); });
   }
   for (const Left& l : unmatched)
     report(Book::Journal, l.ptr, l.item->line,
            "journal entry of a " + what(*l.item) +
                (l.noneBilled ? " matches no billed transaction in TRANSACT.DAT"
                              : " has no billed transaction left to match (a duplicate entry)"),
-           groupLines[l.group]);
+           groupLines[l.group],
+           [&] { return journalLabel(l.ptr, l.item->doc, l.item->date, l.item->type, l.item->cents); });
 }
 
 std::string_view trimmedText(std::string_view t) {
@@ -708,15 +896,26 @@ int cmdCheck(const Args& args, std::ostream& out, std::ostream& err) {
   warnNetworkDirectory(".", "check", err);
   removeAbandoned(
       office, [](const std::string& n) { return madeFrom(n, ".kvt-check"); }, "check", err);
-  OwnedDir copies;  // removed when the check ends; a killed check's is removed by the next
-  if (!copies.make(office + "/.kvt-check")) {
-    // An office this user may not write (no copies can be made there, and its
-    // files may be read-only too): its files are read where they are, for
-    // reading only, so none of them can change; stations billing meanwhile may
-    // make a posting look half done.
+  // An office this user may not write: its files are opened for reading only.
+  const bool writable = access(office.c_str(), W_OK | X_OK) == 0;
+  if (!writable)
     err << "kvt-admin: check: the office directory cannot be written; its files are read in place, read-only\n";
-    return checkFiles(out, err, true, office);
+  {
+    // The books read in one view of the store (store.h ReadView): the files as of
+    // one moment, read where they are.
+    Checker checker(&out, !writable, Checker::Read::InOneView);
+    Status s = checker.run();
+    if (!checker.viewUnsupported()) {
+      if (!s) return failed(err, "check", s, office);
+      checker.summary();
+      return checker.problems() > 0 ? 1 : 0;
+    }
   }
+  // A store without such views: the files are copied together as of one moment
+  // and the copies checked, or, where no copies can be made, read in place (then
+  // stations billing meanwhile may make a posting look half done).
+  OwnedDir copies;  // removed when the check ends; a killed check's is removed by the next
+  if (!writable || !copies.make(office + "/.kvt-check")) return checkFiles(out, err, !writable, office);
   if (Status s = snapshotInto(copies.path()); !s) {
     if (s.isBusy()) return failed(err, "check", s, office);
     return checkFiles(out, err, false, office);

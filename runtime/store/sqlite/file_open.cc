@@ -82,6 +82,7 @@ Status SqliteFile::open(std::string_view password, bool withPassword, bool readO
     return fail(kAccessDenied, s.text());
   }
   active_ = own_.get();
+  readOnly_ = readOnly;
 
   s = checkSchema();
   if (s && withPassword && layout_.ownerPassword) s = checkPassword(password);

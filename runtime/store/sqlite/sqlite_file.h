@@ -4,8 +4,8 @@
 // in the files named for what they do: file_open.cc (opening, creating, the
 // schema and owner-password checks, closing), cursor.cc (steps, walks, probes,
 // scanKey), file_read.cc (direct reads and counts), file_write.cc (read
-// scopes, holds, writes), bulk_load.cc, and transaction.cc (the connection a
-// Transaction attaches its files to).
+// scopes, holds, writes), bulk_load.cc, transaction.cc (the connection a
+// Transaction attaches its files to) and read_view.cc (a ReadView's).
 #pragma once
 
 #include <sqlite3.h>
@@ -66,10 +66,12 @@ class SqliteFile final : public backend::File {
   Status loadFinish(bool keep, std::vector<BulkLoad::Duplicate>* duplicates) override;
 
   backend::Transaction* transaction(const std::vector<backend::File*>& files, Status* error) override;
+  std::unique_ptr<backend::ReadView> readView(const std::vector<backend::File*>& files, Status* error) override;
 
   // For the transaction's connection (transaction.cc).
   const Layout& layout() const { return layout_; }
   const std::string& path() const { return path_; }
+  bool readOnly() const { return readOnly_; }
   sqlite3* ownDb() const { return own_->db; }
   WaitMark* mark() const { return mark_.get(); }
   // The channel the file's operations go through: a transaction's, or (null)
@@ -110,6 +112,7 @@ class SqliteFile final : public backend::File {
   const Layout& layout_;
   RowDecoder decoder_;
   std::string path_;
+  bool readOnly_ = false;  // opened for reading only
   std::unique_ptr<Channel> own_;
   Channel* active_ = nullptr;       // own, or the file's channel of its active Transaction
   std::unique_ptr<WaitMark> mark_;  // while open (design note 8)
