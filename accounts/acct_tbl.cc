@@ -6,7 +6,6 @@
 
 #include "accounts/accounts.h"
 #include "runtime/screen/console.h"
-#include "runtime/screen/restart.h"
 #include "runtime/screen/window.h"
 #include "shared/books.h"
 #include "shared/browse.h"
@@ -134,14 +133,9 @@ void runTable() {
 void ACCT_TBL() {
   registerShowTime();
   requestCode = kRequestDone;
-  for (;;) {
-    try {
-      runTable();
-    } catch (const RestartRequest&) {
-      // An operation was abandoned (printer not ready): the table starts again.
-      requestCode = kRequestDone;
-    }
-  }
+  // An operation abandoned (printer not ready) starts the table again; so does
+  // a table left, since only the exit menu's hand-overs leave the program.
+  for (;;) atRestartPoint(runTable);
 }
 
 }  // namespace kvt::acc

@@ -8,7 +8,6 @@
 #include "agenda/agenda.h"
 #include "agenda/dial.h"
 #include "agenda/name_list.h"
-#include "runtime/screen/restart.h"
 #include "runtime/screen/window.h"
 #include "shared/browse.h"
 #include "shared/handover.h"
@@ -150,15 +149,8 @@ void runTable() {
 
 void AGENDA() {
   registerShowTime();
-  for (;;) {
-    try {
-      runTable();
-      break;
-    } catch (const RestartRequest&) {
-      // A printout was abandoned (printer not ready): the table starts again.
-      requestCode = kRequestDone;
-    }
-  }
+  // A printout abandoned (printer not ready) starts the table again.
+  atRestartPoint(runTable);
   handOver({"Loading MAIN MENU", 31, 49}, "KVT_MNU");
 }
 

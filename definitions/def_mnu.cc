@@ -6,7 +6,6 @@
 
 #include "definitions/def_look.h"
 #include "definitions/definitions.h"
-#include "runtime/screen/restart.h"
 #include "runtime/screen/window.h"
 #include "shared/handover.h"
 #include "shared/look.h"
@@ -87,18 +86,15 @@ void DEF_MNU() {
   registerShowTime();
   requestCode = kRequestDone;
   Menu menu(items(), kBox, kChosen);
-  for (;;) {
-    try {
+  // An operation abandoned (printer not ready) comes back to the menu.
+  for (;;)
+    atRestartPoint([&] {
       menu.run([](Menu&, int item) {
         act(item);
         requestCode = kRequestDone;
         return Menu::After::Stay;
       });
-    } catch (const RestartRequest&) {
-      // An operation was abandoned (printer not ready): back to the menu.
-      requestCode = kRequestDone;
-    }
-  }
+    });
 }
 
 }  // namespace kvt::def

@@ -9,7 +9,6 @@
 #include "patients/patients.h"
 #include "patients/visits.h"
 #include "runtime/screen/console.h"
-#include "runtime/screen/restart.h"
 #include "runtime/screen/window.h"
 #include "shared/browse.h"
 #include "shared/handover.h"
@@ -114,15 +113,8 @@ void runTable() {
 void PAT_TBL() {
   registerShowTime();
   requestCode = kRequestDone;
-  for (;;) {
-    try {
-      runTable();
-      return;
-    } catch (const RestartRequest&) {
-      // An operation was abandoned: the table starts again.
-      requestCode = kRequestDone;
-    }
-  }
+  // An operation abandoned starts the table again.
+  atRestartPoint(runTable);
 }
 
 }  // namespace kvt::pat

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "runtime/screen/console.h"
+#include "runtime/screen/restart.h"
 #include "runtime/screen/terminal.h"
 #include "runtime/store/office_lock.h"
 #include "runtime/store/restore_swap.h"
@@ -53,6 +54,17 @@ int runProgram(const char* program, const std::function<StartUp()>& startUp, con
   }
   console::install(nullptr);
   return 0;
+}
+
+void atRestartPoint(const std::function<void()>& home) {
+  for (;;) {
+    try {
+      home();
+      return;
+    } catch (const RestartRequest&) {
+      requestCode = kRequestDone;
+    }
+  }
 }
 
 }  // namespace kvt

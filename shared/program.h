@@ -54,4 +54,9 @@ StartUp openOrCreateFiles(const char* program, std::initializer_list<RecordFile*
 // ends the program with its text on stderr. Returns the exit status.
 int runProgram(const char* program, const std::function<StartUp()>& startUp, const std::function<void()>& home);
 
+// The restart point of a program's home screen: runs home, and runs it again,
+// with the request code reset, each time an operation under it is abandoned
+// (restart(), runtime/screen/restart.h). Returns when home returns.
+void atRestartPoint(const std::function<void()>& home);
+
 }  // namespace kvt
