@@ -1,13 +1,18 @@
 // Billing every pending transaction of an office of 20,000 accounts and 100,000
-// pending transactions (billing_data.h), with the billing program's own procedure
-// kvt::bil::BILL_ALL() on the headless console and its own files:
+// pending transactions (billing_data.h; KVT_BENCH_PENDING, KVT_BENCH_BILLED and
+// KVT_BENCH_ACCOUNTS set other sizes, billed history included), with the billing
+// program's own procedure kvt::bil::BILL_ALL() on the headless console and its
+// own files:
 //
 //  BM_BillAll            BILL_ALL on a fresh copy of the office, then the smallest
 //                        bare SQLite program doing the same writes on another fresh
 //                        copy, with as many postings per commit as BILL_ALL made;
-//                        postings/s of both and the ratio of their times. Both
+//                        postings/s of both, their seconds and the ratio of their
+//                        times. The bare program finds each next pending
+//                        transaction by one seek into the status key's index. Both
 //                        copies must end with the same books, which must be those
 //                        the money rules give for the office's transactions.
+//                        KVT_BENCH_RUNS sets the runs (3).
 //  BM_FillPending        the billing table's pending list, PendingList::fill(),
 //                        over the 100,000 pending transactions, beside the covering
 //                        SELECT of the same four columns; and the memory one fill
@@ -316,8 +321,25 @@ long gStorePerCommit = 0;
 void BM_BillAll(benchmark::State& state) {
   OfficeDirs& dirs = OfficeDirs::get();
   const Books expected = expectedBooks(dirs.source());
-  std::vector<double> storeRate, bareRate, ratio, storeCommits, bareCommits, perCommitUsed, storeSeconds, bareSeconds;
+  std::vector<double> storeRate, bareRate, ratio, storeCommits, bareCommits, perCommitUsed, storeSeconds, bareSeconds,
+      speed;
+  long lastPerCommit = 0;
+  int run = 0;
   for (auto _ : state) {
+    // The sides take turns going first. The bare side commits as often as
+    // BILL_ALL did: in this run when it goes second, in the run before when first.
+    const bool bareFirst = run++ % 2 == 1;
+    BareRun b;
+    std::uint32_t bareFileCommits = 0;
+    Books bareBooks;
+    auto bare = [&](long perCommit) {
+      const std::string bareDir = dirs.freshCopy("bare");
+      const std::uint32_t c0 = changeCounter(bareDir + "/TRANSACT.DAT");
+      b = bareBillAll(bareDir, perCommit, BareWrites::Changed);
+      bareFileCommits = changeCounter(bareDir + "/TRANSACT.DAT") - c0;
+      bareBooks = readBooks(bareDir);
+    };
+    if (bareFirst) bare(lastPerCommit);
     const std::string storeDir = dirs.freshCopy("store");
     const StoreRun s = storeBillAll(storeDir);
     if (!s.error.empty()) {
@@ -327,12 +349,8 @@ void BM_BillAll(benchmark::State& state) {
     const Books storeBooks = readBooks(storeDir);
     const std::int64_t postings = storeBooks.billed - dirs.office().billed;
     const long perCommit = s.commits > 0 ? std::max(1L, std::lround(static_cast<double>(postings) / s.commits)) : 1L;
-
-    const std::string bareDir = dirs.freshCopy("bare");
-    const std::uint32_t c0 = changeCounter(bareDir + "/TRANSACT.DAT");
-    const BareRun b = bareBillAll(bareDir, perCommit, BareWrites::Changed);
-    const std::uint32_t bareFileCommits = changeCounter(bareDir + "/TRANSACT.DAT") - c0;
-    const Books bareBooks = readBooks(bareDir);
+    if (!bareFirst) bare(perCommit);
+    lastPerCommit = perCommit;
 
     std::string wrong;
     if (storeBooks != bareBooks)
@@ -348,6 +366,7 @@ void BM_BillAll(benchmark::State& state) {
     storeRate.push_back(static_cast<double>(postings) / s.seconds);
     bareRate.push_back(static_cast<double>(b.postings) / b.seconds);
     ratio.push_back(s.seconds / b.seconds);
+    speed.push_back(b.seconds / s.seconds);
     storeCommits.push_back(s.commits);
     bareCommits.push_back(static_cast<double>(b.commits));
     perCommitUsed.push_back(static_cast<double>(perCommit));
@@ -361,6 +380,7 @@ void BM_BillAll(benchmark::State& state) {
   state.counters["bare_s"] = median(bareSeconds);
   state.counters["bare_postings/s"] = median(bareRate);
   state.counters["ratio"] = median(ratio);
+  state.counters["bare/store"] = median(speed);  // the store's speed as a share of the bare program's
   state.counters["store_commits"] = median(storeCommits);
   state.counters["bare_commits"] = median(bareCommits);
   state.counters["postings/commit"] = median(perCommitUsed);

@@ -186,7 +186,8 @@ class PendingWalk {
   std::int64_t found() const { return found_; }
 
   // The count of pending transactions in the file now (a count of the key, no
-  // walk); 0 when it cannot be counted.
+  // walk); 0 when it cannot be counted. Reads the first billed transaction into
+  // the buffer and makes it the file's current record.
   static std::int64_t pendingNow(RecordFile& transact);
 
  private:
