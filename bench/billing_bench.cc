@@ -363,6 +363,8 @@ void BM_BillAll(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(s.seconds);
+    std::fprintf(stderr, "BM_BillAll run %d (%s first): store %.3f s, bare %.3f s, bare/store %.3f\n", run,
+                 bareFirst ? "bare" : "store", s.seconds, b.seconds, b.seconds / s.seconds);
     storeRate.push_back(static_cast<double>(postings) / s.seconds);
     bareRate.push_back(static_cast<double>(b.postings) / b.seconds);
     ratio.push_back(s.seconds / b.seconds);
