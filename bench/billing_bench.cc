@@ -1,13 +1,18 @@
 // Billing every pending transaction of an office of 20,000 accounts and 100,000
-// pending transactions (billing_data.h), with the billing program's own procedure
-// kvt::bil::BILL_ALL() on the headless console and its own files:
+// pending transactions (billing_data.h; KVT_BENCH_PENDING, KVT_BENCH_BILLED and
+// KVT_BENCH_ACCOUNTS set other sizes, billed history included), with the billing
+// program's own procedure kvt::bil::BILL_ALL() on the headless console and its
+// own files:
 //
 //  BM_BillAll            BILL_ALL on a fresh copy of the office, then the smallest
 //                        bare SQLite program doing the same writes on another fresh
 //                        copy, with as many postings per commit as BILL_ALL made;
-//                        postings/s of both and the ratio of their times. Both
+//                        postings/s of both, their seconds and the ratio of their
+//                        times. The bare program finds each next pending
+//                        transaction by one seek into the status key's index. Both
 //                        copies must end with the same books, which must be those
 //                        the money rules give for the office's transactions.
+//                        KVT_BENCH_RUNS sets the runs (3).
 //  BM_FillPending        the billing table's pending list, PendingList::fill(),
 //                        over the 100,000 pending transactions, beside the covering
 //                        SELECT of the same four columns; and the memory one fill
@@ -33,6 +38,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -134,6 +140,10 @@ StoreRun storeBillAll(const std::string& dir, const std::function<void()>& start
 
 enum class BareWrites { Changed, FullRows };
 
+// The next pending transaction after pointer ?1, in record order: one seek into
+// the index of TRA:S1_KEY (status, then the pointer's copy p) per record.
+constexpr const char* kPendingAfter = " WHERE \"STATUS\"=' ' AND {p}>?1 ORDER BY \"STATUS\",{p} LIMIT 1";
+
 struct BareRun {
   double seconds = 0;
   long postings = 0;
@@ -156,7 +166,7 @@ BareRun bareBillAll(const std::string& dir, long perCommit, BareWrites writes) {
   }
   sqlite3_stmt *next, *account, *putAccount, *patient, *putPatient, *billed;
   if (full) {
-    next = b.prepare(selectSql<Transact>("main") + schemaSql(" WHERE {ptr}>?1 ORDER BY {ptr} LIMIT 1"));
+    next = b.prepare(selectSql<Transact>("main") + schemaSql(kPendingAfter));
     account = b.prepare(selectSql<Account>("acc") + " WHERE \"ACCT_ID\"=?1");
     putAccount = b.prepare(updateSql<Account>("acc"));
     patient = b.prepare(selectSql<Patient>("pat") + " WHERE \"PAT_ID\"=?1");
@@ -164,8 +174,8 @@ BareRun bareBillAll(const std::string& dir, long perCommit, BareWrites writes) {
     billed = b.prepare(updateSql<Transact>("main"));
   } else {
     next = b.prepare(schemaSql(
-        "SELECT {ptr},\"ACCT_ID\",\"PAT_ID\",\"DOC_ID\",\"DATE\",\"TYPE\",\"STATUS\",\"AMOUNT\" FROM main.{rec} "
-        "WHERE {ptr}>?1 ORDER BY {ptr} LIMIT 1"));
+        "SELECT {ptr},\"ACCT_ID\",\"PAT_ID\",\"DOC_ID\",\"DATE\",\"TYPE\",\"STATUS\",\"AMOUNT\" FROM main.{rec}" +
+        std::string(kPendingAfter)));
     account = b.prepare(
         schemaSql("SELECT {ptr},\"CHARGES\",\"PAYMENTS\",\"LAST\",\"FIRST\" FROM acc.{rec} WHERE \"ACCT_ID\"=?1"));
     putAccount = b.prepare(schemaSql("UPDATE acc.{rec} SET \"CHARGES\"=?1,\"PAYMENTS\"=?2 WHERE {ptr}=?3"));
@@ -311,8 +321,25 @@ long gStorePerCommit = 0;
 void BM_BillAll(benchmark::State& state) {
   OfficeDirs& dirs = OfficeDirs::get();
   const Books expected = expectedBooks(dirs.source());
-  std::vector<double> storeRate, bareRate, ratio, storeCommits, bareCommits, perCommitUsed;
+  std::vector<double> storeRate, bareRate, ratio, storeCommits, bareCommits, perCommitUsed, storeSeconds, bareSeconds,
+      speed;
+  long lastPerCommit = 0;
+  int run = 0;
   for (auto _ : state) {
+    // The sides take turns going first. The bare side commits as often as
+    // BILL_ALL did: in this run when it goes second, in the run before when first.
+    const bool bareFirst = run++ % 2 == 1;
+    BareRun b;
+    std::uint32_t bareFileCommits = 0;
+    Books bareBooks;
+    auto bare = [&](long perCommit) {
+      const std::string bareDir = dirs.freshCopy("bare");
+      const std::uint32_t c0 = changeCounter(bareDir + "/TRANSACT.DAT");
+      b = bareBillAll(bareDir, perCommit, BareWrites::Changed);
+      bareFileCommits = changeCounter(bareDir + "/TRANSACT.DAT") - c0;
+      bareBooks = readBooks(bareDir);
+    };
+    if (bareFirst) bare(lastPerCommit);
     const std::string storeDir = dirs.freshCopy("store");
     const StoreRun s = storeBillAll(storeDir);
     if (!s.error.empty()) {
@@ -320,14 +347,10 @@ void BM_BillAll(benchmark::State& state) {
       return;
     }
     const Books storeBooks = readBooks(storeDir);
-    const long perCommit =
-        s.commits > 0 ? std::max(1L, std::lround(static_cast<double>(storeBooks.billed) / s.commits)) : 1L;
-
-    const std::string bareDir = dirs.freshCopy("bare");
-    const std::uint32_t c0 = changeCounter(bareDir + "/TRANSACT.DAT");
-    const BareRun b = bareBillAll(bareDir, perCommit, BareWrites::Changed);
-    const std::uint32_t bareFileCommits = changeCounter(bareDir + "/TRANSACT.DAT") - c0;
-    const Books bareBooks = readBooks(bareDir);
+    const std::int64_t postings = storeBooks.billed - dirs.office().billed;
+    const long perCommit = s.commits > 0 ? std::max(1L, std::lround(static_cast<double>(postings) / s.commits)) : 1L;
+    if (!bareFirst) bare(perCommit);
+    lastPerCommit = perCommit;
 
     std::string wrong;
     if (storeBooks != bareBooks)
@@ -340,18 +363,26 @@ void BM_BillAll(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(s.seconds);
-    storeRate.push_back(static_cast<double>(storeBooks.billed) / s.seconds);
+    std::fprintf(stderr, "BM_BillAll run %d (%s first): store %.3f s, bare %.3f s, bare/store %.3f\n", run,
+                 bareFirst ? "bare" : "store", s.seconds, b.seconds, b.seconds / s.seconds);
+    storeRate.push_back(static_cast<double>(postings) / s.seconds);
     bareRate.push_back(static_cast<double>(b.postings) / b.seconds);
     ratio.push_back(s.seconds / b.seconds);
+    speed.push_back(b.seconds / s.seconds);
     storeCommits.push_back(s.commits);
     bareCommits.push_back(static_cast<double>(b.commits));
     perCommitUsed.push_back(static_cast<double>(perCommit));
     gStorePerCommit = perCommit;
-    state.counters["postings"] = static_cast<double>(storeBooks.billed);
+    state.counters["postings"] = static_cast<double>(postings);
+    storeSeconds.push_back(s.seconds);
+    bareSeconds.push_back(b.seconds);
   }
   state.counters["store_postings/s"] = median(storeRate);
+  state.counters["store_s"] = median(storeSeconds);
+  state.counters["bare_s"] = median(bareSeconds);
   state.counters["bare_postings/s"] = median(bareRate);
   state.counters["ratio"] = median(ratio);
+  state.counters["bare/store"] = median(speed);  // the store's speed as a share of the bare program's
   state.counters["store_commits"] = median(storeCommits);
   state.counters["bare_commits"] = median(bareCommits);
   state.counters["postings/commit"] = median(perCommitUsed);
@@ -619,7 +650,7 @@ void BM_BillAllContended(benchmark::State& state) {
       wrong = "the books are not the expected ones: " + booksText(books) + "; expected " + booksText(expected);
     if (!wrong.empty()) return state.SkipWithError(wrong.c_str());
     state.SetIterationTime(s.seconds);
-    rate.push_back(static_cast<double>(books.billed) / s.seconds);
+    rate.push_back(static_cast<double>(books.billed - dirs.office().billed) / s.seconds);
     maxMs.push_back(f.maxMs);
     p99Ms.push_back(f.p99Ms);
     medianMs.push_back(f.medianMs);
@@ -637,7 +668,6 @@ void BM_BillAllContended(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FillPending)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BillAll)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BillAllContended)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -648,6 +678,12 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::AddCustomContext("sqlite", sqlite3_libversion());
   benchmark::AddCustomContext("data", kvt::bench::OfficeDirs::get().source());
+  // KVT_BENCH_RUNS: runs of BM_BillAll (3 unless given).
+  const char* runs = std::getenv("KVT_BENCH_RUNS");
+  benchmark::RegisterBenchmark("BM_BillAll", kvt::bench::BM_BillAll)
+      ->Iterations(runs && std::atoi(runs) > 0 ? std::atoi(runs) : 3)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   if (const char* v = std::getenv("KVT_BENCH_FULL_ROWS"); v && std::string(v) == "1")
     benchmark::RegisterBenchmark("BM_BillAllBareFullRows", kvt::bench::BM_BillAllBareFullRows)
         ->Iterations(1)
@@ -655,7 +691,10 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   const double build = kvt::bench::OfficeDirs::get().buildSeconds();
-  if (build > 0) std::printf("building the office (20,000 accounts, 100,000 transactions): %.2f s\n", build);
+  const kvt::bench::Office& o = kvt::bench::OfficeDirs::get().office();
+  if (build > 0)
+    std::printf("building the office (%d accounts, %d pending after %d billed transactions): %.2f s\n", o.accounts,
+                o.transactions, o.billed, build);
   benchmark::Shutdown();
   return 0;
 }

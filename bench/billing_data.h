@@ -15,8 +15,13 @@
 //  - transactions dated evenly over 2026 in record-pointer order (entered day by
 //    day), each of a random account and one of its patients, types C/P/A at
 //    60/30/10%, amounts 0.01 to 5,000.00, TRAN 1-9 telling apart the transactions
-//    of one patient, date and type (so TRA:PAT_KEY and TRA:ACCT_KEY hold), all
-//    pending.
+//    of one patient, date and type (so TRA:PAT_KEY and TRA:ACCT_KEY hold): the
+//    first `billed` of them (none by default) billed history, status "*", the
+//    rest pending. The history is not in the accounts' totals; the books compare
+//    what billing adds.
+//
+// KVT_BENCH_PENDING, KVT_BENCH_BILLED and KVT_BENCH_ACCOUNTS set the sizes
+// (defaults 100,000, 0 and 20,000).
 #pragma once
 
 #include <fcntl.h>
@@ -47,9 +52,23 @@ inline constexpr const char* kDataFiles[] = {"ACCOUNT.DAT", "PATIENT.DAT", "TRAN
 
 struct Office {
   int accounts = 20'000;
-  int transactions = 100'000;
+  int transactions = 100'000;  // pending
+  int billed = 0;              // billed history before them
   Date first = *dayNumber(2026, 1, 1);
   int days = 365;
+  int total() const { return transactions + billed; }
+
+  // The sizes of the environment (see above).
+  static Office fromEnvironment() {
+    Office o;
+    auto size = [](const char* name, int* v) {
+      if (const char* s = std::getenv(name); s && *s) *v = std::atoi(s);
+    };
+    size("KVT_BENCH_PENDING", &o.transactions);
+    size("KVT_BENCH_BILLED", &o.billed);
+    size("KVT_BENCH_ACCOUNTS", &o.accounts);
+    return o;
+  }
 };
 
 inline std::string quotedName(const std::string& n) { return col(n); }
@@ -226,8 +245,8 @@ inline void buildOffice(const Office& o) {
   Date day = -1;
   std::unordered_map<std::int64_t, int> sameDay;  // (patient, type) of this day -> the last TRAN
   createAndFill<Transact>([&](Transact& r) {
-    if (t == o.transactions) return false;
-    const Date date = o.first + static_cast<Date>(std::int64_t{t} * o.days / o.transactions);
+    if (t == o.total()) return false;
+    const Date date = o.first + static_cast<Date>(std::int64_t{t} * o.days / o.total());
     if (date != day) sameDay.clear(), day = date;
     std::size_t acct;
     std::int64_t pat;
@@ -248,7 +267,7 @@ inline void buildOffice(const Office& o) {
     r.DATE = date;
     r.TYPE = std::string_view(&type, 1);
     r.TRAN = static_cast<Byte>(tran);
-    r.STATUS = " ";
+    r.STATUS = t < o.billed ? "*" : " ";
     r.AMOUNT = decltype(r.AMOUNT)::fromRaw(1 + static_cast<std::int64_t>(pick(rng, 500'000)));
     r.DESCR = kTexts[pick(rng, std::size(kTexts))];
     ++t;
@@ -298,7 +317,8 @@ inline Books expectedBooks(const std::string& dir) {
   b.charges = s.integer("SELECT sum(\"AMOUNT\"/100)" + pending + " AND \"TYPE\"='C'");
   b.paymentCents = s.integer("SELECT sum(CASE \"TYPE\" WHEN 'P' THEN \"AMOUNT\" ELSE -\"AMOUNT\" END)" + pending +
                              " AND \"TYPE\" IN ('P','A')");
-  b.billed = s.integer("SELECT count(*)" + pending + " AND \"TYPE\" IN ('C','P','A')");
+  b.billed = s.integer("SELECT count(*)" + pending + " AND \"TYPE\" IN ('C','P','A')") +
+             s.integer(schemaSql("SELECT count(*) FROM {rec} WHERE \"STATUS\"='*'"));
   b.journal = s.integer("SELECT count(*)" + pending + " AND \"TYPE\" IN ('P','A')");
   return b;
 }
@@ -358,7 +378,7 @@ class OfficeDirs {
   }
 
  private:
-  OfficeDirs() : root_("kvt-billing-bench") {}
+  OfficeDirs() : office_(Office::fromEnvironment()), root_("kvt-billing-bench") {}
 
   // An office left by an earlier run: the store opens its files and they hold the
   // generated counts, everything pending.
@@ -373,7 +393,7 @@ class OfficeDirs {
       Expense exp;
       RecordFile a(acc), p(pat), t(tra), e(exp);
       for (RecordFile* f : {&a, &p, &t, &e}) ok = ok && f->open();
-      ok = ok && a.records() == office_.accounts && p.records() > 0 && t.records() == office_.transactions &&
+      ok = ok && a.records() == office_.accounts && p.records() > 0 && t.records() == office_.total() &&
            e.records() == 0;
     });
     return ok && readBooks(dir).pending == office_.transactions;

@@ -1,5 +1,8 @@
 // BILL_ONE and BILL_ALL: billing the current transaction, or every pending
 // transaction of TRANSACT.DAT, by the posting steps of shared/posting.h.
+#include <algorithm>
+#include <cstdint>
+
 #include "billing/billing.h"
 #include "runtime/screen/console.h"
 #include "shared/look.h"
@@ -23,25 +26,27 @@ BillResult::Kind BILL_ONE() {
   return r.kind;
 }
 
+// The pending transactions in record order, from TRA:S1_KEY (PendingWalk): the
+// billed history is not read, and each posting reads its transaction once.
 void BILL_ALL() {
   Posting posting(billingFiles());
   BillingRun run(posting);
   {
     NowBilling window;
     window.show(TRA.ACCT_ID);
-    // Record order, not key order: a posting changes TRA:BILL_KEY of the record.
-    TRANSACT_DAT.setPhysical();
-    for (;;) {
-      Status st = TRANSACT_DAT.next();
-      if (!st) {
-        if (!st.isEndOfFile()) run.stop(st.text());
-        break;
-      }
-      if (!TRA.STATUS.blank()) continue;
+    const std::int64_t atStart = PendingWalk::pendingNow(TRANSACT_DAT);
+    window.progress(0, atStart);
+    window.present();
+    PendingWalk walk(TRANSACT_DAT, [&] { window.tick(); });
+    for (RecPtr p; walk.next(&p);) {
+      if (run.bill(p).kind == BillResult::Failed) break;
       window.show(TRA.ACCT_ID);
-      if (run.bill(TRANSACT_DAT.pointer()).kind == BillResult::Failed) break;
+      window.progress(run.billed(), std::max(atStart, walk.found()));
     }
+    if (!walk.status() && run.stopped().empty()) run.stop(walk.status().text());
     if (run.stopped().empty()) ignoreStatus(run.finish(), "a failed commit is the run's stopped(), told below");
+    // A key entry that could not be read: the others are billed, the user is told.
+    if (!walk.damaged().empty() && run.stopped().empty()) run.stop(walk.damaged());
   }
   if (!tellNotBilled(run))
     look::notice(

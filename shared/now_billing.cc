@@ -8,6 +8,10 @@
 
 namespace kvt {
 
+namespace {
+constexpr Attr kBright{Color::White, Color::Black};
+}  // namespace
+
 NowBilling::NowBilling() : line_(24, 1, 1, Screen::kCols, attrs::Message) {
   screen().hideCursor();
   screen().text(24, 27, "Now Billing", attrs::Message);
@@ -16,12 +20,30 @@ NowBilling::NowBilling() : line_(24, 1, 1, Screen::kCols, attrs::Message) {
 
 void NowBilling::show(Decimal<11, 0> acctId) {
   static const Picture kNumber = Picture::pattern("###-##-####");
-  screen().text(24, 40, kNumber.format(acctId.raw()), Attr{Color::White, Color::Black});
-  const auto now = std::chrono::steady_clock::now();
-  if (now - shown_ >= std::chrono::milliseconds(100)) {
-    console::present();
-    shown_ = now;
-  }
+  screen().text(24, 40, kNumber.format(acctId.raw()), kBright);
+  tick();
+}
+
+std::string NowBilling::count(std::int64_t n, int width) {
+  std::string digits = std::to_string(n < 0 ? 0 : n);
+  if (static_cast<int>(digits.size()) > width) digits = std::string(static_cast<std::size_t>(width - 1), '9') + "+";
+  return std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + digits;
+}
+
+void NowBilling::progress(std::int64_t billed, std::int64_t pending) {
+  screen().text(24, kBilledCol, count(billed), kBright);
+  screen().text(24, kOfCol, " of ", attrs::Message);
+  screen().text(24, kPendingCol, count(pending), kBright);
+  tick();
+}
+
+void NowBilling::tick() {
+  if (std::chrono::steady_clock::now() - shown_ >= std::chrono::milliseconds(100)) present();
+}
+
+void NowBilling::present() {
+  console::present();
+  shown_ = std::chrono::steady_clock::now();
 }
 
 bool tellNotBilled(const BillingRun& run) {

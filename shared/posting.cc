@@ -1,6 +1,7 @@
 // Billing a pending transaction (see posting.h).
 #include "shared/posting.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -108,7 +109,10 @@ Status Posting::readPatient(bool* found) {
 BillResult Posting::post(RecPtr p) {
   // The transaction again, inside the hold: posted only while still pending.
   Status st = f_.transact.getByPointer(p);
-  if (!st) return st.isNotFound() ? BillResult{BillResult::NotPending, {}, {}} : failed(st);
+  if (!st) {
+    if (st.isNotFound()) return {BillResult::NotPending, {}, {}};
+    return st.isBadFile() ? refused(st.text()) : failed(st);
+  }
   if (!TRA.STATUS.blank()) return {BillResult::NotPending, {}, {}};
 
   bool haveAccount = false, havePatient = false;
@@ -225,6 +229,58 @@ Status BillingRun::finish() {
   Status st = commitBatch();
   if (!st) stopped_ = st.text();
   return st;
+}
+
+// ---------------------------------------------------------------------------------
+
+PendingWalk::PendingWalk(RecordFile& transact, std::function<void()> tick, std::size_t pageSize)
+    : file_(transact), TRA(bufferOf<Transact>(transact)), tick_(std::move(tick)), pageSize_(pageSize ? pageSize : 1) {
+  page_.reserve(pageSize_);
+}
+
+bool PendingWalk::next(RecPtr* p) {
+  if (at_ == page_.size() && (end_ || !readPage())) return false;
+  *p = last_ = page_[at_++];
+  return true;
+}
+
+// The pending pointers after last_, up to a page; false when there are none more.
+// The scan starts at the first blank status each time and passes the entries up
+// to last_: those still pending of the pages before, the ones whose postings were
+// refused (the billed ones have left the blank run).
+bool PendingWalk::readPage() {
+  page_.clear();
+  at_ = 0;
+  long passed = 0;
+  TRA.STATUS = " ";
+  Status st = file_.scanKey(TRA_S1_KEY, [&](RecPtr p) {
+    if (!TRA.STATUS.blank()) return false;
+    if (p > last_) page_.push_back(p);
+    else if (++passed % 4096 == 0 && tick_) tick_();
+    return page_.size() < pageSize_;
+  });
+  if (!st) {
+    if (st.isBadFile()) {
+      if (damaged_.empty()) damaged_ = st.text();
+    } else {
+      status_ = st;
+      page_.clear();
+    }
+  }
+  found_ += static_cast<std::int64_t>(page_.size());
+  if (page_.empty()) end_ = true;
+  return !page_.empty();
+}
+
+std::int64_t PendingWalk::pendingNow(RecordFile& transact) {
+  Transact& tra = bufferOf<Transact>(transact);
+  // The pending ones sort before the first billed one ("*" after blank).
+  tra.STATUS = "*";
+  Status st = transact.get(TRA_S1_KEY);
+  if (st.isNotFound()) return std::max<std::int64_t>(0, transact.records());
+  std::int64_t position = 0;
+  if (!st || !transact.position(TRA_S1_KEY, &position)) return 0;
+  return position - 1;
 }
 
 }  // namespace kvt

@@ -12,8 +12,8 @@
 //  3. Everything a posting writes is worked out before the first write: a
 //     transaction that cannot be posted (one whose account does not exist, a
 //     payment or adjustment above what the journal holds, an account total that
-//     would leave its range) is refused whole, stays pending, and the reason is
-//     given.
+//     would leave its range, a record the store cannot read) is refused whole,
+//     stays pending, and the reason is given.
 //  4. A run of postings (BillingRun) commits its postings in short batches, and
 //     after each commit lets in every station that waits for one of its files
 //     (store.h invariant 10) before it begins the next: another station waits
@@ -23,11 +23,18 @@
 //     one, TRA holds the transaction (status "*"), ACC the account as written.
 //  6. A charge records the visit on its patient (when found): PAT:LAST_APPT
 //     becomes the charge's date only when that is later than the one recorded.
+//  7. A posting reads each of its records once, inside the hold. A transaction
+//     record the store cannot read is refused (promise 3) with the store's text.
+//  8. PendingWalk gives a run the pending transactions in record order from
+//     TRA:S1_KEY without reading their records (the posting reads each one).
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/store/store.h"
 #include "shared/records/account.h"
@@ -143,6 +150,60 @@ class BillingRun {
   Clock::duration lastCommit_{};
   long committed_ = 0, inBatch_ = 0, refused_ = 0, yielded_ = 0;
   std::string firstRefusal_, stopped_;
+};
+
+// The pending transactions of TRANSACT.DAT in record order, for a run that bills
+// them one after another (BILL_ALL). Their pointers come from TRA:S1_KEY (status,
+// then record pointer: the blank run of it is the pending records in record
+// order), from the key alone, a page at a time; each page is one short read of
+// the file, so that another station's commit on it never waits for more than a
+// page, and each page starts after the last pointer given, so that:
+//  1. every transaction pending when the walk reaches its place is given once,
+//     also one added by another station meanwhile (pointers only grow);
+//  2. none is given twice, also when its posting was refused and it stays pending;
+//  3. one billed or deleted meanwhile is not given, or is given and its posting
+//     finds it no longer pending.
+// The walk reads TRANSACT.DAT through the given file in whatever state it is (a
+// run's open batch included: it then sees the batch's own postings) and touches
+// only TRA:STATUS of its buffer.
+class PendingWalk {
+ public:
+  static constexpr std::size_t kPageSize = 4096;
+
+  // tick: called every few thousand entries passed over without being given (a
+  // run's display keeps moving); may be empty.
+  explicit PendingWalk(RecordFile& transact, std::function<void()> tick = {}, std::size_t pageSize = kPageSize);
+
+  // The next pending transaction after the last one given. False at the end of
+  // the pending ones, or when the file could not be read (status()).
+  bool next(RecPtr* p);
+  // The first failure to read the key; OK when there was none. A key entry the
+  // store cannot decode is no failure: it is passed (damaged()).
+  const Status& status() const { return status_; }
+  // The text of the first key entry that could not be decoded; empty when none.
+  const std::string& damaged() const { return damaged_; }
+  // How many transactions the walk has found so far.
+  std::int64_t found() const { return found_; }
+
+  // The count of pending transactions in the file now (a count of the key, no
+  // walk); 0 when it cannot be counted. Reads the first billed transaction into
+  // the buffer and makes it the file's current record.
+  static std::int64_t pendingNow(RecordFile& transact);
+
+ private:
+  bool readPage();
+
+  RecordFile& file_;
+  Transact& TRA;
+  std::function<void()> tick_;
+  std::size_t pageSize_;
+  std::vector<RecPtr> page_;
+  std::size_t at_ = 0;
+  RecPtr last_ = 0;  // the last pointer given
+  bool end_ = false;
+  std::int64_t found_ = 0;
+  Status status_;
+  std::string damaged_;
 };
 
 }  // namespace kvt
