@@ -24,11 +24,7 @@ void NowBilling::show(Decimal<11, 0> acctId) {
   tick();
 }
 
-std::string NowBilling::count(std::int64_t n, int width) {
-  std::string digits = std::to_string(n < 0 ? 0 : n);
-  if (static_cast<int>(digits.size()) > width) digits = std::string(static_cast<std::size_t>(width - 1), '9') + "+";
-  return std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + digits;
-}
+std::string NowBilling::count(std::int64_t n, int width) { return Picture::count(width).format(n < 0 ? 0 : n); }
 
 void NowBilling::progress(std::int64_t billed, std::int64_t pending) {
   screen().text(24, kBilledCol, count(billed), kBright);

@@ -36,7 +36,8 @@ class NowBilling {
 
   // Where the counts stand and how wide each is.
   static constexpr int kBilledCol = 57, kOfCol = 64, kPendingCol = 68, kCountWidth = 7;
-  // n right-aligned in width columns; one that does not fit, width - 1 nines and "+".
+  // n as the count picture shows it in width columns (Picture::count): one that
+  // does not fit shows width - 1 nines and "+".
   static std::string count(std::int64_t n, int width = kCountWidth);
 
  private:
