@@ -7,6 +7,7 @@
 #include <string>
 
 #include "accounts/accounts.h"
+#include "accounts/transaction_frame.h"
 #include "runtime/screen/window.h"
 #include "runtime/store/memtable.h"
 #include "shared/books.h"
@@ -14,17 +15,12 @@
 #include "shared/handover.h"
 #include "shared/look.h"
 #include "shared/program.h"
-#include "shared/status_line.h"
 
 namespace kvt::acc {
 namespace {
 
-const Attr kBase{Color::White, Color::Blue};
-const Attr kHeading{Color::Blue, Color::LightGrey};
-const Attr kEdge{Color::Black, Color::Blue};
-
-// The list's area on the screen.
-constexpr ListArea kArea{11, 4, 8, 1, 73};
+const Attr kBase = kFrameBase;
+const Attr kHeading = kFrameHeading;
 
 // One listed transaction. The sort value turns the date around so that the
 // newest transactions come first; equal dates go by transaction number.
@@ -91,13 +87,6 @@ void showPayment(int row) {
   screen().text(row, 4, line, kBase);
 }
 
-void showBalance() {
-  static const Picture kBalance = Picture::number(5, 2).currency().commas().trailingMinus();
-  const std::int64_t balance = balanceCents(ACC);
-  display(5, 66, kBalance, balance, kBase);
-  display(5, 77, Picture::text(2), balance < 0 ? "CR" : "", kBase);
-}
-
 void drawHeader() {
   static const Picture kNumber = Picture::pattern("###-##-####");
   const std::string name = std::string(ACC.LAST.trimmed()) + ", " + std::string(ACC.FIRST.view());
@@ -108,46 +97,20 @@ void drawHeader() {
   display(3, 66, kNumber, ACC.ACCT_ID.raw(), kBase);
   display(4, 13, Picture::text(26), ACC.ADDRESS.view(), kBase);
   display(5, 13, Picture::text(35), place, kBase);
-  showBalance();
+  showAccountBalance();
 }
 
 void drawTable() {
+  drawTransactionFrame("P A Y M E N T / A D J U S T M E N T   F O R M", 18,
+                       {{5, 4}, {13, 2}, {16, 2}, {19, 11}, {56, 7}, {67, 10}}, "F3", "Bill Account");
   Screen& s = screen();
-  look::triangleBand(1, 14, 15, "P A Y M E N T / A D J U S T M E N T   F O R M", 18);
-  s.box(2, 1, 23, 80, BoxStyle::Double, kBase);
   s.text(3, 3, "Account :", kBase);
   s.text(3, 57, "Acct No:", kBase);
   s.text(5, 57, "Balance:", kBase);
-  // The list's box: one column out of its area on each side, one row below it.
-  s.box(8, kArea.left - 1, kArea.bottom() + 1, kArea.right() + 1, BoxStyle::Single, kBase);
-  s.paint(9, 4, 1, 73, kHeading);
   s.text(9, 5, "Date    No", kHeading);
   s.text(9, 16, "Dr", kHeading);
   s.text(9, 19, "Description                          Payment", kHeading);
   s.text(9, 67, "Adjustment", kHeading);
-  const struct { int col, width; } underlines[] = {{5, 4}, {13, 2}, {16, 2}, {19, 11}, {56, 7}, {67, 10}};
-  for (const auto& u : underlines) s.fill(10, u.col, 1, u.width, glyph::DH, kBase);
-  s.fill(9, 78, 11, 1, glyph::FullBlock, kEdge);
-  s.fill(20, 4, 1, 75, glyph::UpperHalf, kEdge);
-  s.text(22, 56, "* = Billed Transaction", kBase);
-  s.fill(24, 1, 1, Screen::kCols, glyph::Blank, attrs::Message);
-  const char down[] = {char(glyph::ArrowDown), '\0'}, up[] = {char(glyph::ArrowUp), '\0'};
-  look::legend(24,
-               {{2, "Ins", true},
-                {6, "Add"},
-                {12, "Enter", true},
-                {18, "Select"},
-                {27, "Del", true},
-                {31, "Delete"},
-                {40, down, true},
-                {42, up, true},
-                {44, "Scroll"},
-                {54, "F3", true},
-                {57, "Bill Account"},
-                {72, "F10", true},
-                {76, "Exit"}},
-               attrs::Message);
-  paintStatusRow();
 }
 
 // DOCTOR.DAT, which the payment form reads: false when it cannot be used. A
@@ -194,7 +157,7 @@ void PAY_TBL() {
   Browse browse({
       .file = &TRANSACT_DAT,
       .memory = &payments,
-      .list = kArea,
+      .list = kTransactionArea,
       .showLine = showPayment,
       .form = PAY_UPD,
       .f2Selects = false,
@@ -204,7 +167,7 @@ void PAY_TBL() {
             PAY_BILL();
             // The totals as they are now, also when another station billed meanwhile.
             rereadAccount(account);
-            showBalance();
+            showAccountBalance();
             return Browse::After::Refill;
           },
       .leave = [](Browse&) { return Browse::Exit::Leave; },

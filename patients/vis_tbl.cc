@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "accounts/transaction_frame.h"
 #include "patients/patients.h"
 #include "patients/visits.h"
 #include "runtime/screen/console.h"
@@ -17,17 +18,13 @@
 #include "shared/browse.h"
 #include "shared/look.h"
 #include "shared/program.h"
-#include "shared/status_line.h"
 
 namespace kvt::pat {
 namespace {
 
-const Attr kBase{Color::White, Color::Blue};
-const Attr kHeading{Color::Blue, Color::LightGrey};
-const Attr kEdge{Color::Black, Color::Blue};
-
-// The list's area on the screen.
-constexpr ListArea kArea{11, 4, 8, 1, 73};
+using acc::showAccountBalance;
+const Attr kBase = acc::kFrameBase;
+const Attr kHeading = acc::kFrameHeading;
 
 // One listed transaction: newest date first, then by number and type.
 struct VisitEntry {
@@ -89,34 +86,27 @@ void showVisit(int row) {
   screen().text(row, 4, line, kBase);
 }
 
-std::string nameOf(std::string_view last, std::string_view first) {
-  while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
-  return std::string(last) + ", " + std::string(first);
-}
-
-void showBalance() {
-  static const Picture kBalance = Picture::number(5, 2).currency().commas().trailingMinus();
-  const std::int64_t balance = balanceCents(ACC);
-  display(5, 66, kBalance, balance, kBase);
-  display(5, 77, Picture::text(2), balance < 0 ? "CR" : "", kBase);
+// "Last, First", the last name without its trailing blanks.
+template <class Record>
+std::string nameOf(const Record& r) {
+  return std::string(r.LAST.trimmed()) + ", " + std::string(r.FIRST.view());
 }
 
 void drawHeader() {
-  display(3, 13, Picture::text(30), nameOf(PAT.LAST.view(), PAT.FIRST.view()), kBase);
+  display(3, 13, Picture::text(30), nameOf(PAT), kBase);
   display(3, 66, Picture::pattern("###-##-####-#"), PAT.PAT_ID.raw(), kBase);
-  display(4, 13, Picture::text(30), nameOf(ACC.LAST.view(), ACC.FIRST.view()), kBase);
+  display(4, 13, Picture::text(30), nameOf(ACC), kBase);
   display(4, 66, Picture::pattern("###-##-####"), ACC.ACCT_ID.raw(), kBase);
   INSURCO_DAT.clear();
   INS.CODE = ACC.INSURANCE1;
   const bool insured = ACC.INSURANCE1 != 0 && INSURCO_DAT.get(INS_CODE_KEY);
   display(5, 13, Picture::text(30), insured ? INS.NAME.str() : std::string(), kBase);
-  showBalance();
+  showAccountBalance();
 }
 
 void drawTable() {
-  Screen& s = screen();
-  look::triangleBand(1, 14, 15, "V I S I T S   A N D   C H A R G E S", 22);
-  s.box(2, 1, 23, 80, BoxStyle::Double, kBase);
+  acc::drawTransactionFrame("V I S I T S   A N D   C H A R G E S", 22,
+                            {{5, 8}, {13, 2}, {16, 2}, {19, 2}, {22, 40}, {66, 10}}, "F4", "Superbill");
   look::labels({{3, 3, "Patient :"},
                 {3, 57, "Pat No :"},
                 {4, 3, "Account :"},
@@ -124,33 +114,8 @@ void drawTable() {
                 {5, 3, "Insurer :"},
                 {5, 57, "Balance:"}},
                kBase);
-  s.box(8, kArea.left - 1, kArea.bottom() + 1, kArea.right() + 1, BoxStyle::Single, kBase);
-  s.paint(9, 4, 1, 73, kHeading);
   look::labels({{9, 5, "Date"}, {9, 13, "No"}, {9, 16, "Ty"}, {9, 19, "Dr"}, {9, 22, "Description"}, {9, 70, "Amount"}},
                kHeading);
-  const struct { int col, width; } underlines[] = {{5, 8}, {13, 2}, {16, 2}, {19, 2}, {22, 40}, {66, 10}};
-  for (const auto& u : underlines) s.fill(10, u.col, 1, u.width, glyph::DH, kBase);
-  s.fill(9, 78, 11, 1, glyph::FullBlock, kEdge);
-  s.fill(20, 4, 1, 75, glyph::UpperHalf, kEdge);
-  s.text(22, 56, "* = Billed Transaction", kBase);
-  s.fill(24, 1, 1, Screen::kCols, glyph::Blank, attrs::Message);
-  const char down[] = {char(glyph::ArrowDown), '\0'}, up[] = {char(glyph::ArrowUp), '\0'};
-  look::legend(24,
-               {{2, "Ins", true},
-                {6, "Add"},
-                {12, "Enter", true},
-                {18, "Select"},
-                {27, "Del", true},
-                {31, "Delete"},
-                {40, down, true},
-                {42, up, true},
-                {44, "Scroll"},
-                {54, "F4", true},
-                {57, "Superbill"},
-                {72, "F10", true},
-                {76, "Exit"}},
-               attrs::Message);
-  paintStatusRow();
 }
 
 // Only the patient's pending charges are changed here.
@@ -206,7 +171,7 @@ void VIS_TBL() {
   Browse browse({
       .file = &TRANSACT_DAT,
       .memory = &visits,
-      .list = kArea,
+      .list = acc::kTransactionArea,
       .showLine = showVisit,
       .form =
           [&visits, account] {
@@ -217,14 +182,14 @@ void VIS_TBL() {
               CHG_UPD();
             }
             // The balance as billing left it.
-            if (readAccountOf(account)) showBalance();
+            if (readAccountOf(account)) showAccountBalance();
           },
       .f2Selects = false,
       .ownKeys = {Key::F4},
       .ownKey =
           [account](Browse&, Key) {
             SBIL_CHG();
-            if (readAccountOf(account)) showBalance();
+            if (readAccountOf(account)) showAccountBalance();
             return Browse::After::Reload;
           },
       .leave = [](Browse&) { return Browse::Exit::Leave; },
