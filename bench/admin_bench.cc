@@ -39,7 +39,6 @@
 
 #include "bench/billing_data.h"
 #include "bench/jobs.h"
-#include "shared/posting.h"
 #include "shared/records/doctor.h"
 #include "shared/records/insurco.h"
 
@@ -196,28 +195,6 @@ class BigOffice {
       ins.NAME = "Company " + std::to_string(n);
       if (Status s = i.add(); !s) failHard(s.text());
     }
-  }
-
-  // Bills the first n pending transactions in record order, as BILL_ALL would.
-  static void billFirst(int n) {
-    Account acc;
-    Patient pat;
-    Transact tra;
-    Expense exp;
-    RecordFile a(acc), p(pat), t(tra), e(exp);
-    for (RecordFile* f : {&a, &p, &t, &e})
-      if (Status s = f->open(); !s) failHard(s.text());
-    std::vector<RecPtr> pending;
-    {
-      RecordFile::ReadScope scope(t);
-      t.setPhysical();
-      while (static_cast<int>(pending.size()) < n && t.next()) pending.push_back(t.pointer());
-    }
-    Posting posting({a, &p, t, e});
-    BillingRun run(posting);
-    for (RecPtr ptr : pending)
-      if (run.bill(ptr).kind == BillResult::Failed) failHard("billing the office: " + run.stopped());
-    if (!run.finish()) failHard("billing the office: " + run.stopped());
   }
 
   void prepareJobs() {

@@ -41,6 +41,7 @@
 #include "bench/bench_common.h"
 #include "runtime/base/date.h"
 #include "runtime/store/store.h"
+#include "shared/posting.h"
 #include "shared/records/account.h"
 #include "shared/records/expense.h"
 #include "shared/records/patient.h"
@@ -404,5 +405,28 @@ class OfficeDirs {
   std::string source_;
   double buildSeconds_ = 0;
 };
+
+// Bills the first n pending transactions of the office in the current
+// directory in record order, as BILL_ALL would.
+inline void billFirst(int n) {
+  Account acc;
+  Patient pat;
+  Transact tra;
+  Expense exp;
+  RecordFile a(acc), p(pat), t(tra), e(exp);
+  for (RecordFile* f : {&a, &p, &t, &e})
+    if (Status s = f->open(); !s) failHard(s.text());
+  std::vector<RecPtr> pending;
+  {
+    RecordFile::ReadScope scope(t);
+    t.setPhysical();
+    while (static_cast<int>(pending.size()) < n && t.next()) pending.push_back(t.pointer());
+  }
+  Posting posting({a, &p, t, e});
+  BillingRun run(posting);
+  for (RecPtr ptr : pending)
+    if (run.bill(ptr).kind == BillResult::Failed) failHard("billing the office: " + run.stopped());
+  if (!run.finish()) failHard("billing the office: " + run.stopped());
+}
 
 }  // namespace kvt::bench

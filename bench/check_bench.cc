@@ -41,7 +41,6 @@
 
 #include "bench/billing_data.h"
 #include "bench/jobs.h"
-#include "shared/posting.h"
 #include "tools/admin/opening.h"
 
 namespace kvt::bench {
@@ -322,28 +321,6 @@ int plainMain() {
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Bills the first n pending transactions in record order, as BILL_ALL would.
-void billFirst(int n) {
-  Account acc;
-  Patient pat;
-  Transact tra;
-  Expense exp;
-  RecordFile a(acc), p(pat), t(tra), e(exp);
-  for (RecordFile* f : {&a, &p, &t, &e})
-    if (Status s = f->open(); !s) failHard(s.text());
-  std::vector<RecPtr> pending;
-  {
-    RecordFile::ReadScope scope(t);
-    t.setPhysical();
-    while (static_cast<int>(pending.size()) < n && t.next()) pending.push_back(t.pointer());
-  }
-  Posting posting({a, &p, t, e});
-  BillingRun run(posting);
-  for (RecPtr ptr : pending)
-    if (run.bill(ptr).kind == BillResult::Failed) failHard("billing the office: " + run.stopped());
-  if (!run.finish()) failHard("billing the office: " + run.stopped());
 }
 
 // Every transaction billed at once, written as billing writes it: TRA:STATUS
