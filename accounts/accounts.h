@@ -62,6 +62,10 @@ void tellTies(const AccountTies& ties);
 // that number, and the form shows the name.
 inline Byte lastDoctor = 0;
 inline Str<29> lastDoctorName;
+// The doctor numbered `number` read into DOC, or, when no doctor has that
+// number, the one the user picks from DOC_SEL. False when nothing was picked;
+// otherwise the doctor in DOC becomes the last accepted.
+bool acceptDoctor(Byte number);
 
 // Payment dates the payment form accepts: 1 January 1960 to 31 December 2059.
 inline constexpr Date kFirstPaymentDay = 58077, kLastPaymentDay = 94601;

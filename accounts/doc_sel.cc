@@ -6,6 +6,7 @@
 #include "accounts/accounts.h"
 #include "runtime/screen/window.h"
 #include "shared/browse.h"
+#include "shared/form.h"
 #include "shared/look.h"
 
 namespace kvt::acc {
@@ -62,6 +63,15 @@ void DOC_SEL() {
       .whenEmpty = [](Browse&) { return Browse::Exit::Leave; },
   });
   browse.run();
+}
+
+bool acceptDoctor(Byte number) {
+  DOCTOR_DAT.clear();
+  DOC.REC_ID = number;
+  if (!DOCTOR_DAT.get(DOC_REC_KEY) && !Form::lookup(DOC_SEL)) return false;
+  lastDoctor = DOC.REC_ID;
+  lastDoctorName = std::string(DOC.FIRST.trimmed()) + " " + std::string(DOC.LAST.view());
+  return true;
 }
 
 }  // namespace kvt::acc

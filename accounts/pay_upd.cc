@@ -42,19 +42,15 @@ struct Owner {
 };
 
 Form::Check doctor(Form& form) {
-  DOCTOR_DAT.clear();
-  DOC.REC_ID = TRA.DOC_ID;
-  if (!DOCTOR_DAT.get(DOC_REC_KEY)) {
-    if (!Form::lookup(DOC_SEL)) {
-      // Nothing picked: the doctor field is passed again from the type.
-      form.select(&Transact::TYPE);
-      return Form::Check::Stop;
-    }
+  if (!acceptDoctor(TRA.DOC_ID)) {
+    // Nothing picked: the doctor field is passed again from the type.
+    form.select(&Transact::TYPE);
+    return Form::Check::Stop;
+  }
+  if (TRA.DOC_ID != DOC.REC_ID) {
     TRA.DOC_ID = DOC.REC_ID;
     form.show(&Transact::DOC_ID);
   }
-  lastDoctor = DOC.REC_ID;
-  lastDoctorName = std::string(DOC.FIRST.trimmed()) + " " + std::string(DOC.LAST.view());
   showDoctorName();
   if (TRA.DATE == 0) {
     TRA.DATE = clock::today();

@@ -103,15 +103,11 @@ Form::Check transactionNumber(Form& form, const ChargeState& st) {
 }
 
 Form::Check doctor(Form& form) {
-  DOCTOR_DAT.clear();
-  DOC.REC_ID = TRA.DOC_ID;
-  if (!DOCTOR_DAT.get(DOC_REC_KEY)) {
-    if (!Form::lookup(acc::DOC_SEL)) return form.stayOnField();
+  if (!acc::acceptDoctor(TRA.DOC_ID)) return form.stayOnField();
+  if (TRA.DOC_ID != DOC.REC_ID) {
     TRA.DOC_ID = DOC.REC_ID;
     form.show(&Transact::DOC_ID);
   }
-  acc::lastDoctor = DOC.REC_ID;
-  acc::lastDoctorName = std::string(DOC.FIRST.trimmed()) + " " + std::string(DOC.LAST.view());
   return Form::Check::Next;
 }
 

@@ -176,17 +176,12 @@ class SuperbillCharges {
 
   // The doctor on file, or the one picked from the list of doctors.
   bool doctorAccepted() {
-    DOCTOR_DAT.clear();
-    DOC.REC_ID = Byte(fields_.number(doctor_));
-    if (!DOCTOR_DAT.get(DOC_REC_KEY)) {
-      if (!Form::lookup(acc::DOC_SEL)) {
-        fields_.select(doctor_);
-        return false;
-      }
-      fields_.setNumber(doctor_, DOC.REC_ID);
+    const Byte typed = Byte(fields_.number(doctor_));
+    if (!acc::acceptDoctor(typed)) {
+      fields_.select(doctor_);
+      return false;
     }
-    acc::lastDoctor = DOC.REC_ID;
-    acc::lastDoctorName = std::string(DOC.FIRST.trimmed()) + " " + std::string(DOC.LAST.view());
+    if (typed != DOC.REC_ID) fields_.setNumber(doctor_, DOC.REC_ID);
     return true;
   }
 
