@@ -703,11 +703,8 @@ ReadView::ReadView(std::initializer_list<RecordFile*> files) : ReadView(std::vec
 
 ReadView::ReadView(std::vector<RecordFile*> files) : impl_(std::make_unique<Impl>()) {
   std::vector<RecordFile*>& f = impl_->files;
-  f = std::move(files);
-  for (std::size_t i = 0; i < f.size(); ++i)
-    if (std::find(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(i), f[i]) !=
-        f.begin() + static_cast<std::ptrdiff_t>(i))
-      f.erase(f.begin() + static_cast<std::ptrdiff_t>(i--));
+  for (RecordFile* file : files)
+    if (std::find(f.begin(), f.end(), file) == f.end()) f.push_back(file);
 }
 
 ReadView::~ReadView() { end(); }
