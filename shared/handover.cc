@@ -24,10 +24,8 @@ bool isOwnProgram(std::string_view program) {
   return false;
 }
 
+// Names the program to hand back to: one of the suite's own.
 constexpr char kReturnTo[] = "KVT_RETURN_TO";
-
-// The programs a hand-over back may go to: the suite's own.
-bool mayReturnTo(std::string_view program) { return isOwnProgram(program) || program == "KVT_PAT"; }
 
 }  // namespace
 
@@ -62,7 +60,7 @@ void handOverAndBack(const Loading& line, std::string_view program, std::string_
 
 std::string takeReturnTarget() {
   const char* named = std::getenv(kReturnTo);
-  std::string target = named && mayReturnTo(named) ? named : "";
+  std::string target = named && isOwnProgram(named) ? named : "";
   ::unsetenv(kReturnTo);
   return target;
 }
