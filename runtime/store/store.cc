@@ -701,7 +701,7 @@ struct ReadView::Impl {
 
 ReadView::ReadView(std::initializer_list<RecordFile*> files) : ReadView(std::vector<RecordFile*>(files)) {}
 
-ReadView::ReadView(std::vector<RecordFile*> files) : impl_(std::make_unique<Impl>()) {
+ReadView::ReadView(const std::vector<RecordFile*>& files) : impl_(std::make_unique<Impl>()) {
   std::vector<RecordFile*>& f = impl_->files;
   for (RecordFile* file : files)
     if (std::find(f.begin(), f.end(), file) == f.end()) f.push_back(file);

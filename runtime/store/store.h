@@ -376,7 +376,7 @@ class RecordFile {
 class ReadView {
  public:
   ReadView(std::initializer_list<RecordFile*> files);
-  explicit ReadView(std::vector<RecordFile*> files);
+  explicit ReadView(const std::vector<RecordFile*>& files);
   ~ReadView();  // ends an active view
   ReadView(const ReadView&) = delete;
   ReadView& operator=(const ReadView&) = delete;
